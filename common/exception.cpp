@@ -1,0 +1,39 @@
+#include "common/exception.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace hexmarch {
+
+Exception::Exception(std::string message) : message(std::move(message)) {}
+
+std::string Exception::report() const
+{
+    std::string text = "Problem!\n\n" + message + "\n";
+    if (!detail.empty())
+        text += detail + "\n";
+    if (line != 0)
+        text += "\nError detected in module " + module + " at line number " + std::to_string(line) + "\n";
+    return text;
+}
+
+Sock_exception::Sock_exception(std::string message) : Exception(std::move(message))
+{
+    detail = "Socket error code: " + std::to_string(errno);
+}
+
+Win_exception::Win_exception(std::string message) : Exception(std::move(message))
+{
+    detail = system_error_text(errno);
+}
+
+std::string system_error_text(int code)
+{
+    char buffer[256];
+    // The GNU strerror_r may return a static string instead of filling buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return std::string(text) + "\n";
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,101 @@
+#pragma once
+// The board of 55 x 28 cells with its rule switches. The server runs
+// generation, the rules and the player commands on it and writes it to the
+// clients; each client reads it back into its own copy and draws it.
+//
+// A Board is not thread-safe: the server serialises every use under its game
+// lock; the client holds cells_lock while it stores a record into a cell and
+// while it draws one.
+
+#include "game/cell.h"
+#include "game/geometry.h"
+#include "game/random.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace hexmarch {
+
+class Socket;
+class Board_window;
+
+struct Placed_base {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t side;
+};
+
+class Board {
+public:
+    // Builds the cells at their fixed positions, all reset with explore on.
+    Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    std::int32_t own_side = 0;       // client: the local player's side
+    Board_window* window = nullptr;  // client: where cells are drawn; none in the server
+    std::array<Cell, cell_count> cells;
+    bool attrition = false;
+    bool disrupt = false;
+    bool explore = true;
+    bool hide_enemy_vectors = false;
+
+    Cell_set contested_cells;               // server: attacked during this tick
+    std::vector<Placed_base> placed_bases;  // server: bases placed for the current side
+    Cell scratch;                           // client: the record being read
+    mutable std::mutex cells_lock;          // client: see above
+
+    Point size() const { return {picture_width, picture_height}; }
+    Cell& cell(int column, int row) { return cells[row * columns + column]; }
+    const Cell& cell(int column, int row) const { return cells[row * columns + column]; }
+    Cell* cell_at_pixel(std::int32_t px, std::int32_t py);
+    Cell* neighbour(int column, int row, int direction);
+
+    // Where random draws come from (the process-wide clock-seeded source
+    // unless a test or the program's state object sets its own).
+    Random_source& random() const { return *random_source; }
+    void set_random_source(Random_source& source) { random_source = &source; }
+
+    // Generation (game/board_initialise.cpp).
+    void initialise(bool explore, bool hide_enemy_vectors, bool attrition, bool disrupt);
+    void generate_terrain();
+    void place_bases(int side, int number_of_bases, bool group_bases);
+    Point find_base_position(int side, int column, int row);
+    // A cell without base near (column, row), anywhere when column < 0; none
+    // when a bounded search found no such cell.
+    Cell* random_free_cell(int column, int row);
+
+    // Rules (game/board_advance.cpp).
+    void advance(double seconds);
+    void march_step(int row, int column, double seconds);
+    void flow(int row, int column, double seconds);
+
+    // Player commands (game/player_commands.cpp).
+    void key_command(int side, int key_code, std::int32_t px, std::int32_t py);
+    void mouse_command(int side, int button, std::int32_t px, std::int32_t py);
+    void attack(int side, Cell& target);
+    void fill(int side, Cell& cell);
+    void scuttle(int side, Cell& cell);
+
+    // Transfer format, server side (game/board_transfer.cpp).
+    void write_board(Socket& socket) const;
+    void write_changes(Socket& socket) const;
+    void clear_changes();
+    // Transfer format, client side.
+    void read_board(Socket& socket);
+    void read_changes(Socket& socket);
+    void read_changed_cell(Socket& socket);
+
+    // Client: draws every cell in index order through window.
+    void draw() const;
+
+private:
+    Random_source* random_source;
+};
+
+// The process-wide clock-seeded source that boards use by default.
+Random_source& default_random_source();
+
+}  // namespace hexmarch

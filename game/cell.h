@@ -1,0 +1,77 @@
+#pragma once
+// One hexagonal cell: terrain, troops of one side, a base, six vectors and a
+// march order. The same type serves the server's authoritative board and the
+// client's copy; some fields are used by only one of the two.
+
+#include "game/geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <set>
+
+namespace hexmarch {
+
+class Cell;
+class Drawing_surface;  // the client's renderer (client/drawing_surface.h)
+class Board_window;     // game/board_window.h
+
+// Orders cell references by board index (row * 55 + column).
+struct By_board_index {
+    bool operator()(const Cell* a, const Cell* b) const;
+};
+
+using Cell_set = std::set<Cell*, By_board_index>;
+
+class Cell {
+public:
+    // Fields in the order of the board's records; values after reset() noted.
+    bool changed = false;   // send in the next update
+    bool explored = false;  // client: the player may see it (!explore after reset)
+    bool marching = false;  // a march order waits here
+    bool revealed = false;  // client: an own cell that has revealed its surroundings
+    std::array<bool, 6> vectors{};  // by direction: troops flow toward that neighbour
+    double height = 0;       // -100..100; below 0 is water
+    double march_timer = 0;  // seconds until the march order moves on (kept by reset)
+    double troops = 0;       // 0..100; 0 or less is empty
+    double base_size = 0;    // percent; 100 when placed, 0 without base
+    std::int32_t column = 0;           // fixed
+    std::int32_t row = 0;              // fixed
+    std::int32_t march_direction = 0;  // kept by reset
+    std::int32_t owner = -1;           // side 0..5, -1 for none
+    std::int32_t is_base = 0;          // 1 with a base
+    std::int32_t x = 0;                // fixed: top-left of the cell box
+    std::int32_t y = 0;                // fixed
+    Cell_set attackers;  // server: enemy cells that attacked it this tick
+
+    int index() const { return row * columns + column; }
+
+    void reset(bool explore);
+    Point centre() const;
+    // 0..5 toward the pixel, -1 when within 3 pixels of the centre on both axes.
+    int direction_toward(std::int32_t px, std::int32_t py) const;
+    // Sets changed; -1 clears all six vectors, 0..5 only that one.
+    void clear_vectors(int direction);
+    int first_vector() const;  // lowest set direction, or -1
+
+    // Vector orders with the pixel the player clicked.
+    void toggle_vector(std::int32_t px, std::int32_t py);
+    void set_vector(std::int32_t px, std::int32_t py);
+    void start_march(std::int32_t px, std::int32_t py);
+
+    // Rules of one tick (game/board_advance.cpp).
+    void grow(double seconds);
+    void resolve_combat(double seconds);
+
+    // Client: copies the fields that a cell record carries; changed, explored
+    // and revealed stay as they are.
+    void copy_state(const Cell& other);
+
+    // Client: draws this cell into its window, as the player with own_side
+    // sees it (forwards to the window, which holds the drawing surface).
+    void draw(Board_window& window, bool hide_enemy_vectors, std::int32_t own_side) const;
+    // Client: the drawing proper (defined by the client's renderer,
+    // client/renderer.cpp; the server never links it).
+    void draw_on(Drawing_surface& surface, bool hide_enemy_vectors, std::int32_t own_side) const;
+};
+
+}  // namespace hexmarch

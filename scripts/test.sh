@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test; then builds the tests that need no
+# window with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== build"
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON
+echo "== tests"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== build with sanitizers"
+scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHEXMARCH_WERROR=ON \
+  -DHEXMARCH_SANITIZE=ON -DHEXMARCH_GUI=OFF -DHEXMARCH_BENCH=OFF
+echo "== tests with sanitizers"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
