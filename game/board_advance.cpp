@@ -1,0 +1,169 @@
+// The rules of one tick. Cells are visited in index order and changed in
+// place, so later cells see what earlier cells did in the same tick.
+
+#include "game/board.h"
+
+#include <array>
+
+namespace hexmarch {
+namespace {
+
+constexpr double production_per_size = 0.01 * 10;  // troops per second per percent
+constexpr double troop_cap = 100;
+constexpr double attrition_rate = 0.05;
+constexpr double base_reserve = 80;
+constexpr double march_step_delay = 2;
+constexpr double defender_loss = 0.8;
+constexpr double loss_rate = 0.1;
+constexpr double captured_troops = 10;
+
+}  // namespace
+
+void Board::advance(double seconds)
+{
+    contested_cells.clear();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            Cell& c = cell(column, row);
+            c.grow(seconds);
+            march_step(row, column, seconds);
+            if (c.troops > 0) {
+                if (attrition) {
+                    c.changed = true;
+                    c.troops -= attrition_rate * seconds;
+                }
+                flow(row, column, seconds);
+            }
+        }
+    }
+    for (Cell* contested : contested_cells)
+        contested->resolve_combat(seconds);
+}
+
+void Cell::grow(double seconds)
+{
+    if (is_base != 1 || !(troops < troop_cap))
+        return;
+    troops += base_size * production_per_size * seconds;
+    if (troops > troop_cap)
+        troops = troop_cap;
+    changed = true;
+}
+
+void Board::march_step(int row, int column, double seconds)
+{
+    Cell& from = cell(column, row);
+    if (!from.marching)
+        return;
+    Cell* to = neighbour(column, row, from.march_direction);
+    if (to == nullptr || to->height < 0 || (to->troops > 0 && to->owner != from.owner)) {
+        from.marching = false;
+        return;
+    }
+    from.march_timer -= seconds;
+    if (from.march_timer > 0)
+        return;
+    // The order waits here, timer run out, until troops arrive.
+    if (!(from.troops > 0))
+        return;
+    to->clear_vectors(-1);
+    to->marching = true;
+    from.marching = false;
+    to->march_timer = march_step_delay;
+    from.vectors[from.march_direction] = true;
+    to->march_direction = from.march_direction;
+}
+
+void Board::flow(int row, int column, double seconds)
+{
+    Cell& source = cell(column, row);
+    // 0..6; 6 serves the directions in the same order as 0.
+    const int start = static_cast<int>(random_real(random(), 0, 6));
+    for (int i = 0; i < 6; ++i) {
+        if (!(source.troops > 0))
+            return;
+        const int d = (start + i) % 6;
+        if (!source.vectors[d])
+            continue;
+        Cell* target = neighbour(column, row, d);
+        if (target == nullptr || target->height < 0)
+            continue;
+        if (target->owner != source.owner) {
+            if (target->troops > 0) {
+                // An attack moves no troops; the fight is settled after the sweep.
+                if (disrupt)
+                    target->clear_vectors(-1);
+                target->attackers.insert(&source);
+                contested_cells.insert(target);
+                continue;
+            }
+            target->clear_vectors(-1);
+        }
+        if (target->troops == troop_cap)
+            continue;
+        double amount = ((source.height - target->height) * 0.5 + 20) * seconds;
+        if (!(amount > 0))
+            continue;
+        const double available = source.troops - (source.is_base == 1 ? base_reserve : 0);
+        if (amount > available) {
+            if (!(available > 0))
+                continue;
+            amount = available;
+        }
+        if (amount + target->troops > troop_cap)
+            amount = troop_cap - target->troops;
+        source.troops -= amount;
+        target->troops += amount;
+        target->changed = true;
+        source.changed = true;
+        target->owner = source.owner;
+        if (target->troops > troop_cap)
+            target->troops = troop_cap;
+        if (source.troops < 0)
+            source.troops = 0;
+    }
+}
+
+void Cell::resolve_combat(double seconds)
+{
+    // Totals by side, indexed owner + 1 so that an unowned attacker cannot
+    // fall outside the table.
+    std::array<double, sides + 1> total{};
+    int winner = 0;
+    double strongest = 0;
+    for (const Cell* a : attackers) {
+        total[a->owner + 1] += a->troops;
+        if (a->troops > 0 && a->troops > strongest) {
+            strongest = a->troops;
+            winner = a->owner;
+        }
+    }
+    // Attackers' troops never go below 0, so the side total of an attacker
+    // with troops is positive and x is positive by the loop condition:
+    // neither division can be by zero.
+    for (Cell* a : attackers) {
+        if (!(troops > 0))
+            break;
+        if (!(a->troops > 0))
+            continue;
+        const double x = troops;
+        const double t = total[a->owner + 1];
+        const double strength = a->troops;
+        troops = x - (t / x) * strength * defender_loss * seconds * loss_rate;
+        a->troops = strength - (x / t) * x * seconds * loss_rate;
+        if (troops < 0)
+            troops = 0;
+        if (a->troops < 0)
+            a->troops = 0;
+        a->changed = true;
+    }
+    changed = true;
+    attackers.clear();
+    if (!(troops > 0)) {
+        troops = captured_troops;
+        owner = winner;
+        clear_vectors(-1);
+    }
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,118 @@
+#include "game/cell.h"
+
+#include "game/board_window.h"
+
+#include <cmath>
+
+namespace hexmarch {
+
+bool By_board_index::operator()(const Cell* a, const Cell* b) const
+{
+    return a->index() < b->index();
+}
+
+void Cell::reset(bool explore)
+{
+    changed = false;
+    explored = !explore;
+    marching = false;
+    revealed = false;
+    vectors.fill(false);
+    height = 0;
+    troops = 0;
+    base_size = 0;
+    owner = -1;
+    is_base = 0;
+}
+
+Point Cell::centre() const
+{
+    return {x + cell_box / 2, y + cell_box / 2};
+}
+
+int Cell::direction_toward(std::int32_t px, std::int32_t py) const
+{
+    // 64-bit so that a far-off pixel cannot overflow the offset.
+    const std::int64_t dx = std::int64_t{px} - (x + cell_box / 2);
+    const std::int64_t dy = std::int64_t{py} - (y + cell_box / 2);
+    if (dx >= -3 && dx <= 3 && dy >= -3 && dy <= 3)
+        return -1;
+    // This constant, not pi: 4 px straight left comes to 179.9999996 degrees,
+    // which is direction 2 and not 3.
+    double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * (180 / 3.14159266);
+    if (angle < 0)
+        angle += 360;
+    return static_cast<int>(angle * (1.0 / 60));
+}
+
+void Cell::clear_vectors(int direction)
+{
+    changed = true;
+    if (direction == -1)
+        vectors.fill(false);
+    else
+        vectors[direction] = false;
+}
+
+int Cell::first_vector() const
+{
+    for (int d = 0; d < 6; ++d)
+        if (vectors[d])
+            return d;
+    return -1;
+}
+
+void Cell::toggle_vector(std::int32_t px, std::int32_t py)
+{
+    marching = false;
+    const int d = direction_toward(px, py);
+    if (d == -1) {
+        clear_vectors(-1);
+        return;
+    }
+    vectors[d] = !vectors[d];
+    changed = true;
+}
+
+void Cell::set_vector(std::int32_t px, std::int32_t py)
+{
+    marching = false;
+    const int d = direction_toward(px, py);
+    clear_vectors(-1);
+    if (d != -1) {
+        vectors[d] = true;
+        changed = true;
+    }
+}
+
+void Cell::start_march(std::int32_t px, std::int32_t py)
+{
+    clear_vectors(-1);
+    const int d = direction_toward(px, py);
+    if (d != -1) {
+        march_direction = d;
+        march_timer = 0;
+        marching = true;
+    }
+}
+
+void Cell::copy_state(const Cell& other)
+{
+    column = other.column;
+    row = other.row;
+    owner = other.owner;
+    is_base = other.is_base;
+    troops = other.troops;
+    height = other.height;
+    base_size = other.base_size;
+    x = other.x;
+    y = other.y;
+    vectors = other.vectors;
+}
+
+void Cell::draw(Board_window& window, bool hide_enemy_vectors, std::int32_t own_side) const
+{
+    window.draw_cell(*this, hide_enemy_vectors, own_side);
+}
+
+}  // namespace hexmarch

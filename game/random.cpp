@@ -1,0 +1,42 @@
+#include "game/random.h"
+
+#include <ctime>
+#include <utility>
+
+namespace hexmarch {
+
+int Clock_seeded_random::draw()
+{
+    std::lock_guard guard(lock);
+    if (!seeded) {
+        generator.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
+        seeded = true;
+    }
+    return std::uniform_int_distribution<int>(0, max_draw)(generator);
+}
+
+Scripted_random::Scripted_random(std::vector<int> draws) : draws(std::move(draws)) {}
+
+int Scripted_random::draw()
+{
+    ++taken;
+    if (draws.empty())
+        return 0;
+    const int r = draws[next];
+    if (next + 1 < draws.size())
+        ++next;
+    return r;
+}
+
+double random_real(Random_source& source, double lo, double hi)
+{
+    const int r = source.draw();
+    return lo + r * (1.0 / max_draw) * (hi - lo);
+}
+
+std::int32_t random_int(Random_source& source, std::int32_t lo, std::int32_t hi)
+{
+    return static_cast<std::int32_t>(random_real(source, lo, hi));
+}
+
+}  // namespace hexmarch
