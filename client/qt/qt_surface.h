@@ -1,0 +1,37 @@
+#pragma once
+// The drawing surface over a QPainter (the client paints its board picture,
+// a QImage, with it). Antialiasing is off so that colours stay exact and
+// the cells' shared sides line up pixel for pixel. Pens have round caps and
+// joins, as the platform's wide pens had: a 3-pixel vector line ends in a
+// half-disc that just crosses the side it points at.
+//
+// The constructor selects the fresh surface's black 1-pixel pen and white
+// brush into the painter; the painter must stay active while the surface
+// lives. One thread at a time.
+
+#include "client/drawing_surface.h"
+
+#include <QPainter>
+#include <QPoint>
+
+namespace hexmarch {
+
+class Qt_surface : public Drawing_surface {
+public:
+    explicit Qt_surface(QPainter& painter);
+
+    Pen_style select_pen(const Pen_style& pen) override;
+    Brush_style select_brush(const Brush_style& brush) override;
+    void polygon(std::span<const Point> points) override;
+    void ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
+    void move_to(Point to) override;
+    void line_to(Point to) override;
+
+private:
+    QPainter& painter;
+    Pen_style pen = default_pen;
+    Brush_style brush = default_brush;
+    QPoint position;
+};
+
+}  // namespace hexmarch
