@@ -1,0 +1,23 @@
+#pragma once
+// Runs a test in a network namespace of its own, with only a loopback
+// interface: fixed ports (the server's 3333) are free there and nothing of
+// the machine's network is reachable, so such tests can run side by side.
+//
+//   TEST(Server_program, Joins) {
+//       if (rerun_in_private_network()) return;
+//       ...  // runs in the namespace
+//   }
+//
+// In the test process it starts the same test program again, filtered to
+// this one test, inside a new user and network namespace, waits for it and
+// reports its failures; it then returns true. In that inner run it returns
+// false, and the body goes on.
+
+namespace hexmarch::testing {
+
+bool rerun_in_private_network();
+
+// True inside the inner run.
+bool in_private_network();
+
+}  // namespace hexmarch::testing
