@@ -9,9 +9,8 @@ namespace {
 
 constexpr int base_position_attempts = 5000;
 // Draws before random_free_cell gives up on a window that still has a free
-// cell; with at least one free cell among at most 1540 this is never reached
-// by a fair source, but it ends the search on a forced one.
-constexpr int free_cell_draws = 10000;
+// cell: a fair source practically never needs them all, a forced one may.
+constexpr int free_cell_draws = 1000;
 constexpr int group_reach = 2;
 constexpr int feature_reach = 250;
 constexpr double slope = 0.004;
@@ -108,15 +107,20 @@ Cell* Board::random_free_cell(int column, int row)
 {
     const Window w = search_window(column, row);
     Random_source& source = random();
+    bool checked = false;
     for (int draw = 0; draw < free_cell_draws; ++draw) {
         const int c = static_cast<int>(random_real(source, w.first_column, w.last_column));
         const int r = static_cast<int>(random_real(source, w.first_row, w.last_row));
         Cell& candidate = cell(c, r);
         if (candidate.is_base != 1)
             return &candidate;
-        // Only checked once a draw hits a base, so a normal search costs nothing extra.
-        if (!has_free_cell(*this, w))
-            return nullptr;
+        // A window full of bases would be searched for ever. Looked at only
+        // once a draw hits a base, so the usual search costs nothing extra.
+        if (!checked) {
+            if (!has_free_cell(*this, w))
+                return nullptr;
+            checked = true;
+        }
     }
     return nullptr;
 }

@@ -1,0 +1,219 @@
+#include "game/board.h"
+#include "game/board_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace hexmarch;
+
+namespace {
+
+using Vectors = std::array<bool, 6>;
+
+// A cell at (100, 200), centre (112, 212).
+Cell placed_cell()
+{
+    Cell c;
+    c.x = 100;
+    c.y = 200;
+    return c;
+}
+
+TEST(Cell, ResetKeepsPositionAndMarchOrderFields)
+{
+    Cell c = placed_cell();
+    c.column = 5;
+    c.row = 8;
+    c.changed = c.marching = c.revealed = true;
+    c.vectors = {true, true, true, true, true, true};
+    c.height = -7;
+    c.troops = 40;
+    c.base_size = 100;
+    c.owner = 3;
+    c.is_base = 1;
+    c.march_timer = 1.5;
+    c.march_direction = 4;
+
+    c.reset(false);
+    EXPECT_FALSE(c.changed);
+    EXPECT_TRUE(c.explored);
+    EXPECT_FALSE(c.marching);
+    EXPECT_FALSE(c.revealed);
+    EXPECT_EQ(c.vectors, Vectors{});
+    EXPECT_EQ(c.height, 0);
+    EXPECT_EQ(c.troops, 0);
+    EXPECT_EQ(c.base_size, 0);
+    EXPECT_EQ(c.owner, -1);
+    EXPECT_EQ(c.is_base, 0);
+    EXPECT_EQ(c.march_timer, 1.5);
+    EXPECT_EQ(c.march_direction, 4);
+    EXPECT_EQ(c.column, 5);
+    EXPECT_EQ(c.row, 8);
+    EXPECT_EQ(c.x, 100);
+    EXPECT_EQ(c.y, 200);
+
+    c.reset(true);
+    EXPECT_FALSE(c.explored);
+}
+
+TEST(Cell, ClearAndFirstVector)
+{
+    Cell c;
+    EXPECT_EQ(c.first_vector(), -1);
+    c.vectors = {false, false, true, false, true, false};
+    EXPECT_EQ(c.first_vector(), 2);
+    c.clear_vectors(2);
+    EXPECT_TRUE(c.changed);
+    EXPECT_EQ(c.vectors, (Vectors{false, false, false, false, true, false}));
+    EXPECT_EQ(c.first_vector(), 4);
+    c.changed = false;
+    c.clear_vectors(-1);
+    EXPECT_TRUE(c.changed);
+    EXPECT_EQ(c.vectors, Vectors{});
+}
+
+TEST(Cell, ToggleFlipsTheVectorAndCancelsTheMarch)
+{
+    Cell c = placed_cell();
+    c.vectors[4] = true;
+    c.marching = true;
+    c.toggle_vector(130, 224);  // direction 0
+    EXPECT_EQ(c.vectors, (Vectors{true, false, false, false, true, false}));
+    EXPECT_TRUE(c.changed);
+    EXPECT_FALSE(c.marching);
+
+    c.changed = false;
+    c.toggle_vector(130, 224);
+    EXPECT_EQ(c.vectors, (Vectors{false, false, false, false, true, false}));
+    EXPECT_TRUE(c.changed);
+
+    c.toggle_vector(114, 210);  // near the centre: all cleared
+    EXPECT_EQ(c.vectors, Vectors{});
+}
+
+TEST(Cell, SetVectorLeavesAtMostOne)
+{
+    Cell c = placed_cell();
+    c.vectors = {true, true, false, false, false, true};
+    c.marching = true;
+    c.set_vector(112, 188);  // above: direction 4
+    EXPECT_EQ(c.vectors, (Vectors{false, false, false, false, true, false}));
+    EXPECT_TRUE(c.changed);
+    EXPECT_FALSE(c.marching);
+
+    c.set_vector(115, 209);  // within 3 pixels
+    EXPECT_EQ(c.vectors, Vectors{});
+}
+
+TEST(Cell, StartMarchClearsVectorsAndGivesTheOrder)
+{
+    Cell c = placed_cell();
+    c.vectors = {true, false, true, false, false, false};
+    c.march_timer = 1.2;
+    c.start_march(94, 224);  // lower left: direction 2
+    EXPECT_EQ(c.vectors, Vectors{});
+    EXPECT_TRUE(c.changed);
+    EXPECT_TRUE(c.marching);
+    EXPECT_EQ(c.march_direction, 2);
+    EXPECT_EQ(c.march_timer, 0);
+
+    // Near the centre an existing order goes on as it was.
+    c.march_timer = 0.8;
+    c.vectors[5] = true;
+    c.start_march(112, 212);
+    EXPECT_EQ(c.vectors, Vectors{});
+    EXPECT_TRUE(c.marching);
+    EXPECT_EQ(c.march_direction, 2);
+    EXPECT_EQ(c.march_timer, 0.8);
+}
+
+TEST(Cell, CopyStateTakesTheRecordFieldsOnly)
+{
+    Cell from;
+    from.column = 7;
+    from.row = 9;
+    from.owner = 2;
+    from.is_base = 1;
+    from.troops = 33.5;
+    from.height = -12.25;
+    from.base_size = 90;
+    from.x = 126;
+    from.y = 228;
+    from.vectors = {false, true, false, false, false, true};
+    from.changed = from.explored = from.revealed = from.marching = true;
+    from.march_timer = 1.5;
+    from.march_direction = 3;
+
+    Cell to;
+    to.copy_state(from);
+    EXPECT_EQ(to.column, 7);
+    EXPECT_EQ(to.row, 9);
+    EXPECT_EQ(to.owner, 2);
+    EXPECT_EQ(to.is_base, 1);
+    EXPECT_EQ(to.troops, 33.5);
+    EXPECT_EQ(to.height, -12.25);
+    EXPECT_EQ(to.base_size, 90);
+    EXPECT_EQ(to.x, 126);
+    EXPECT_EQ(to.y, 228);
+    EXPECT_EQ(to.vectors, from.vectors);
+    EXPECT_FALSE(to.changed);
+    EXPECT_FALSE(to.explored);
+    EXPECT_FALSE(to.revealed);
+    EXPECT_FALSE(to.marching);
+    EXPECT_EQ(to.march_timer, 0);
+    EXPECT_EQ(to.march_direction, 0);
+}
+
+TEST(Cell_set, OrdersByBoardIndex)
+{
+    auto board = std::make_unique<Board>();
+    Cell_set set{&board->cell(3, 2), &board->cell(54, 0), &board->cell(0, 1), &board->cell(3, 2)};
+    std::vector<int> order;
+    for (const Cell* c : set)
+        order.push_back(c->index());
+    EXPECT_EQ(order, (std::vector<int>{54, 55, 113}));
+}
+
+// Records the cells drawn and whether the board's lock was free meanwhile.
+class Recording_window : public Board_window {
+public:
+    explicit Recording_window(const Board& board) : board(board) {}
+    void draw_cell(const Cell& cell, bool hide, std::int32_t side) override
+    {
+        const bool free = board.cells_lock.try_lock();
+        if (free)
+            board.cells_lock.unlock();
+        lock_was_free = lock_was_free && free;
+        drawn.push_back(cell.index());
+        hide_seen = hide;
+        side_seen = side;
+    }
+
+    const Board& board;
+    std::vector<int> drawn;
+    bool lock_was_free = true;
+    bool hide_seen = false;
+    std::int32_t side_seen = -1;
+};
+
+TEST(Board, DrawsEveryCellInIndexOrderWithoutHoldingTheLock)
+{
+    auto board = std::make_unique<Board>();
+    board->draw();  // no window: nothing to do
+
+    Recording_window window(*board);
+    board->window = &window;
+    board->hide_enemy_vectors = true;
+    board->own_side = 4;
+    board->draw();
+    ASSERT_EQ(window.drawn.size(), static_cast<std::size_t>(cell_count));
+    for (int i = 0; i < cell_count; ++i)
+        ASSERT_EQ(window.drawn[i], i);
+    EXPECT_TRUE(window.lock_was_free);
+    EXPECT_TRUE(window.hide_seen);
+    EXPECT_EQ(window.side_seen, 4);
+}
+
+}  // namespace

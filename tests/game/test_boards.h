@@ -1,0 +1,69 @@
+#pragma once
+// Boards and random sources for the game model's tests.
+
+#include "game/board.h"
+#include "game/random.h"
+
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace hexmarch::testing {
+
+// Hands out its draws in a ring, for searches that must not hit the same
+// cell for ever.
+class Cycling_random : public Random_source {
+public:
+    explicit Cycling_random(std::vector<int> draws) : draws(std::move(draws)) {}
+    int draw() override
+    {
+        const int r = draws[next];
+        next = (next + 1) % draws.size();
+        return r;
+    }
+
+private:
+    std::vector<int> draws;
+    std::size_t next = 0;
+};
+
+// A fair source with a fixed seed, so that long runs repeat exactly.
+class Seeded_random : public Random_source {
+public:
+    explicit Seeded_random(unsigned seed) : generator(seed) {}
+    int draw() override { return std::uniform_int_distribution<int>(0, max_draw)(generator); }
+
+private:
+    std::mt19937 generator;
+};
+
+// A level board of land with every random draw forced to 0 (so each flow
+// starts at direction 0), as the constructor leaves it.
+struct Flat_board {
+    Scripted_random draws{{0}};
+    std::unique_ptr<Board> board = std::make_unique<Board>();
+
+    Flat_board() { board->set_random_source(draws); }
+    Board& operator*() { return *board; }
+    Board* operator->() { return board.get(); }
+
+    // Gives the cell at (column, row) to the side with troops.
+    Cell& hold(int column, int row, int side, double troops)
+    {
+        Cell& c = board->cell(column, row);
+        c.owner = side;
+        c.troops = troops;
+        return c;
+    }
+};
+
+inline bool any_cell_changed(const Board& board)
+{
+    for (const Cell& c : board.cells)
+        if (c.changed)
+            return true;
+    return false;
+}
+
+}  // namespace hexmarch::testing
