@@ -1,0 +1,83 @@
+#include "client/client.h"
+
+#include "client/computer_name.h"
+#include "client/input.h"
+
+#include <chrono>
+
+namespace hexmarch {
+
+Client::Client(std::int32_t port) : server_port(port) {}
+
+Client::~Client()
+{
+    end_server_link();
+}
+
+void Client::start_server_link()
+{
+    command_socket.connect_to(server_host.c_str(), server_port);
+    link = std::thread([this] { server_handler(); });
+}
+
+void Client::send_connect()
+{
+    const std::string line =
+        "connect " + computer_name() + " " + std::to_string(listen_port.load()) + "\n";
+    command_socket << line.c_str();
+    std::int32_t side = 0;
+    if (command_socket >> side) {
+        // The link thread reads own_side while it draws.
+        std::lock_guard guard(board.cells_lock);
+        board.own_side = side;
+    }
+}
+
+void Client::stop_server_link()
+{
+    if (listen_port.load() != 0) {
+        command_socket << "disconnect\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    command_socket.close_connection();
+}
+
+void Client::pointer_moved(std::int32_t x, std::int32_t y)
+{
+    pointer = pointer_position(x, y);
+}
+
+void Client::send_mouse(int button, std::int32_t x, std::int32_t y)
+{
+    pointer_moved(x, y);
+    command_socket << mouse_line(button, pointer).c_str();
+}
+
+void Client::send_key(std::uint32_t character)
+{
+    command_socket << key_line(key_code(character), pointer).c_str();
+}
+
+void Client::end_server_link()
+{
+    if (!link.joinable())
+        return;
+    {
+        std::lock_guard guard(link_lock);
+        link_stopping = true;
+    }
+    // The thread may be about to listen again, so keep waking it until it
+    // has seen the flag.
+    while (!link_ended.load()) {
+        Socket::shut_down(board_socket.buffer().listen_handle);
+        {
+            std::lock_guard guard(link_lock);
+            if (back_connected)
+                Socket::shut_down(back_handle);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    link.join();
+}
+
+}  // namespace hexmarch

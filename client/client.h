@@ -1,0 +1,100 @@
+#pragma once
+// One client program's state: the two connections to the server, the board
+// copy, the pointer and the server-link thread.
+//
+// Threads. The window thread calls start_server_link, send_connect, the input
+// calls and stop_server_link, and is the only user of command_socket. The
+// server-link thread (server_handler, client/server_handler.cpp) is the only
+// reader of board_socket and writes every field of board but own_side. They
+// meet at listen_port, at own_side (written under cells_lock) and at the two
+// calls of Client_window.
+//
+// The program keeps its Client for the whole run and ends the process with
+// the link thread still running, as the platform's process exit does. Tests
+// destroy theirs: the destructor wakes the link thread by shutting its
+// sockets down and joins it, and a link thread that is told to stop ends
+// silently, without an error box.
+
+#include "client/client_window.h"
+#include "common/socket.h"
+#include "game/board.h"
+#include "game/geometry.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace hexmarch {
+
+inline constexpr std::int32_t game_port = 3333;
+
+class Client {
+public:
+    // Binds the back connection's listener to a port the system chooses;
+    // throws Sock_exception when it cannot.
+    explicit Client(std::int32_t server_port = game_port);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    std::string server_host = "localhost";
+    const std::int32_t server_port;
+    Socket command_socket{-1};
+    Socket board_socket{0};
+    // The back connection's port once the link thread has read it; 0 before
+    // and after "shut-down". While it is not 0 closing sends "disconnect".
+    std::atomic<std::int32_t> listen_port{0};
+    Board board;
+    Point pointer;  // last pointer position; window thread only
+    // Set before start_server_link; board.window likewise.
+    Client_window* window = nullptr;
+
+    // Connects the command connection (throws when there is no server) and
+    // starts the server-link thread.
+    void start_server_link();
+    // "connect NAME PORT", then the reply becomes own_side. Blocks until the
+    // server answers.
+    void send_connect();
+    // On closing the window: "disconnect" while listen_port is not 0, a
+    // pause for the server's "shut-down", then the command connection closes.
+    void stop_server_link();
+
+    // Input from the window. Writes never throw: a lost server makes the
+    // command stream bad and later commands are dropped.
+    void pointer_moved(std::int32_t x, std::int32_t y);
+    void send_mouse(int button, std::int32_t x, std::int32_t y);
+    void send_key(std::uint32_t character);
+
+    // Wakes the link thread and waits for it (the destructor's first step).
+    // Must not run on a thread that the link thread may be waiting for, such
+    // as the GUI thread that shows its error boxes.
+    void end_server_link();
+
+    // True once the link thread has ended, for any reason.
+    bool server_link_ended() const { return link_ended; }
+
+private:
+    struct Board_command {
+        const char* word;
+        bool (Client::*handler)();
+    };
+    static const Board_command board_commands[3];
+
+    void server_handler();
+    void serve_back_connection();
+    // Handlers of the back connection's words; false ends the thread.
+    bool on_new_board();
+    bool on_update_board();
+    bool on_shut_down();
+
+    std::thread link;
+    std::mutex link_lock;  // link_stopping and back_handle
+    bool link_stopping = false;
+    Socket_handle back_handle{};
+    bool back_connected = false;
+    std::atomic<bool> link_ended{false};
+};
+
+}  // namespace hexmarch
