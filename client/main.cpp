@@ -1,7 +1,36 @@
+// hexmarch [HOST]: a player's window on the game that the server at HOST runs.
+
+#include "client/client.h"
+#include "client/command_line.h"
+#include "client/qt/client_program.h"
+#include "common/error_box.h"
+#include "common/fp_traps.h"
+#include "gui/qt_error_box.h"
+#include "gui/termination_signals.h"
+
+#include <QApplication>
+
 #include <cstdio>
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("hexmarch: not built yet");
+    using namespace hexmarch;
+    enable_fp_traps();
+    const Command_line line = parse_command_line(argc, argv);
+    if (line.action == Command_line::Action::help) {
+        std::fputs(client_usage_text, stdout);
+        return 0;
+    }
+    if (line.action == Command_line::Action::version) {
+        std::fputs(client_version_text, stdout);
+        return 0;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("hexmarch");
+    QApplication::setDesktopFileName("hexmarch");
+    install_qt_error_box(client_error_caption);
+    on_termination_signal(close_client_windows);
+    run_client(line.host, game_port);
     return 0;
 }

@@ -1,0 +1,78 @@
+#include "client/qt/main_window.h"
+
+#include "client/client.h"
+#include "client/qt/about_box.h"
+#include "client/qt/board_view.h"
+#include "client/qt/program_icon.h"
+#include "common/outermost.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QMetaObject>
+
+namespace hexmarch {
+
+Main_window::Main_window(Client& client) : client(client), board_picture(client.board)
+{
+    setWindowTitle("Hexmarch");
+    setWindowIcon(program_icon());
+
+    board_view = new Board_view(client, board_picture, this);
+    setCentralWidget(board_view);
+    build_menus();
+    board_view->setFocus();
+
+    board_picture.on_painted = [view = board_view](QRect rect) {
+        QMetaObject::invokeMethod(view, [view, rect] { view->update(rect); }, Qt::QueuedConnection);
+    };
+    // The grey board until the first one arrives.
+    board_picture.draw_board();
+
+    client.board.window = &board_picture;
+    client.window = this;
+
+    // The client area one pixel larger than the board picture each way.
+    adjustSize();
+}
+
+Main_window::~Main_window()
+{
+    client.end_server_link();
+    client.board.window = nullptr;
+    client.window = nullptr;
+}
+
+void Main_window::build_menus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("E&xit", this, [] { QCoreApplication::quit(); });
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&About ...", this, [] { About_box::open_one(); });
+}
+
+void Main_window::post_connect()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { run_guarded(Place::process_message, [this] { client.send_connect(); }); },
+        Qt::QueuedConnection);
+}
+
+void Main_window::post_repaint()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { run_guarded(Place::process_message, [this] { board_picture.draw_board(); }); },
+        Qt::QueuedConnection);
+}
+
+void Main_window::closeEvent(QCloseEvent* event)
+{
+    if (!stopped) {
+        stopped = true;
+        run_guarded(Place::process_message, [this] { client.stop_server_link(); });
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace hexmarch

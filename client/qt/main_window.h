@@ -1,0 +1,48 @@
+#pragma once
+// The client's one window: title "Hexmarch", the menus File / Exit and
+// Help / About, and the board view as its client area. It owns the board
+// picture and is the board's window; the server link reaches it through
+// Client_window, whose calls it queues into the GUI thread.
+//
+// Closing it (title bar, system menu, a termination signal) runs the
+// client's stop_server_link and ends the event loop; Exit ends the loop at
+// once, without "disconnect". Destroying it first ends the server-link
+// thread, which draws into its picture.
+
+#include "client/client_window.h"
+#include "client/qt/board_picture.h"
+
+#include <QMainWindow>
+
+namespace hexmarch {
+
+class Board_view;
+class Client;
+
+class Main_window : public QMainWindow, public Client_window {
+    Q_OBJECT
+
+public:
+    explicit Main_window(Client& client);
+    ~Main_window() override;
+
+    // Client_window: from the server-link thread.
+    void post_connect() override;
+    void post_repaint() override;
+
+    Board_view* view() const { return board_view; }
+    const Board_picture& picture() const { return board_picture; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_menus();
+
+    Client& client;
+    Board_picture board_picture;
+    Board_view* board_view = nullptr;
+    bool stopped = false;
+};
+
+}  // namespace hexmarch
