@@ -1,0 +1,277 @@
+// The endpoint: listening, connecting, handing over and binary blocks, over
+// real loopback connections on ports the system chooses.
+#include "common/exception.h"
+#include "common/socket.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+using namespace hexmarch;
+using hexmarch::testing::Raw_listener;
+using hexmarch::testing::Raw_peer;
+using hexmarch::testing::Refusing_port;
+using hexmarch::testing::connect_when_listening;
+
+namespace {
+
+// The Sock_exception that body throws; fails the test when none comes.
+Sock_exception thrown_by(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const Sock_exception& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no Sock_exception thrown";
+    return Sock_exception("");
+}
+
+// A Socket connected to a raw peer that the test drives byte by byte.
+struct Caller_and_peer {
+    Raw_listener listener;
+    Socket socket{-1};
+    Raw_peer peer;
+
+    Caller_and_peer()
+    {
+        socket.connect_to("127.0.0.1", listener.port());
+        peer = listener.accept();
+    }
+};
+
+}  // namespace
+
+TEST(Socket, ListenerOnPortZeroAcceptsOneClientAfterAnother)
+{
+    Socket listener(0);
+    const std::int32_t port = listener.local_port();
+    ASSERT_GT(port, 0);
+    ASSERT_LE(port, 65535);
+
+    for (const std::string word : {"first", "second"}) {
+        auto accepted = std::async(std::launch::async, [&] { listener.listen_and_accept(); });
+        Raw_peer client = connect_when_listening(port);
+        accepted.get();
+        EXPECT_EQ(listener.peer_address(), "127.0.0.1");
+        listener << word.c_str() << "\n";
+        EXPECT_EQ(client.receive(word.size() + 1), word + "\n");
+        Socket_handle handle = listener.connection_handle();
+        Socket::shut_down(handle);
+        Socket adopter(-1);
+        adopter.attach(handle);  // closes it
+    }
+}
+
+TEST(Socket, ConnectToAListenerByName)
+{
+    Socket listener(0);
+    auto accepted = std::async(std::launch::async, [&] { listener.listen_and_accept(); });
+    Socket caller(-1);
+    // The listener may not be listening yet when the first attempt goes out.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            caller.connect_to("localhost", listener.local_port());
+            break;
+        } catch (const Sock_exception&) {
+            ASSERT_LT(attempt, 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    accepted.get();
+    caller << "ping\n";
+    std::string word;
+    listener >> word;
+    EXPECT_EQ(word, "ping");
+}
+
+TEST(Socket, SecondLiveListenerOnTheSamePortFails)
+{
+    Socket first(0);
+    const std::int32_t before = socket_count();
+    const Sock_exception error = thrown_by([&] { Socket second(first.local_port()); });
+    EXPECT_EQ(error.message, "Unable to bind socket to specified port");
+    EXPECT_EQ(error.module, "common/socket.cpp");
+    EXPECT_NE(error.line, 0);
+    EXPECT_EQ(socket_count(), before) << "a failed construction must leave no Socket counted";
+}
+
+TEST(Socket, RestartedListenerBindsWhileOldConnectionsWaitOut)
+{
+    std::int32_t port = 0;
+    {
+        Socket listener(0);
+        port = listener.local_port();
+        auto accepted = std::async(std::launch::async, [&] { listener.listen_and_accept(); });
+        Raw_peer client = connect_when_listening(port);
+        accepted.get();
+        // Closing our end first leaves it in TIME_WAIT.
+        listener.close_connection();
+        EXPECT_EQ(client.receive_all(), "");
+    }
+    Socket restarted(port);
+    EXPECT_EQ(restarted.local_port(), port);
+}
+
+TEST(Socket, ConnectFailuresNameTheirCause)
+{
+    Refusing_port refusing;
+    const struct {
+        const char* host;
+        std::int32_t port;
+        const char* message;
+    } cases[] = {
+        {"no-such-host.invalid", 3333, "Cannot find remote host"},
+        {"127.0.0.1", refusing.port(), "Unable to make connection to remote system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Socket caller(-1);
+        const Sock_exception error = thrown_by([&] { caller.connect_to(c.host, c.port); });
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(error.module, "common/socket.cpp");
+    }
+    Socket caller(-1);
+    const Sock_exception refused = thrown_by([&] { caller.connect_to("127.0.0.1", refusing.port()); });
+    EXPECT_EQ(refused.detail, "Socket error code: " + std::to_string(ECONNREFUSED));
+}
+
+TEST(Socket, BinaryReadWaitsForABlockThatArrivesInPieces)
+{
+    Caller_and_peer pair;
+    std::string block(64, '\0');
+    for (int i = 0; i < 64; ++i)
+        block[i] = static_cast<char>(i * 7 + 1);
+    std::thread sender([&] {
+        for (const auto& [from, count] : {std::pair{0, 10}, {10, 30}, {40, 24}}) {
+            pair.peer.send_piece(block.substr(from, count));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::string received(64, '\0');
+    pair.socket.read_binary(received.data(), 64);
+    sender.join();
+    EXPECT_EQ(received, block);
+}
+
+TEST(Socket, BinaryReadFailsWhenThePeerClosesEarly)
+{
+    Caller_and_peer pair;
+    pair.peer.send_piece(std::string(40, 'x'));
+    pair.peer.close();
+    char received[64];
+    const Sock_exception error = thrown_by([&] { pair.socket.read_binary(received, 64); });
+    EXPECT_EQ(error.message, "Socket binary read failed");
+}
+
+TEST(Socket, BinaryBlockRightAfterATextLineIsNotSwallowed)
+{
+    Caller_and_peer pair;
+    std::string block(64, '\0');
+    block[0] = '\n';  // bytes that look like text must not matter
+    block[1] = 'x';
+    block[63] = '\xff';
+    pair.peer.send_piece("new-board\n" + block + "next 7\n");
+
+    std::string word;
+    pair.socket >> word;
+    EXPECT_EQ(word, "new-board");
+    std::string received(64, '\0');
+    pair.socket.read_binary(received.data(), 64);
+    EXPECT_EQ(received, block);
+    int number = 0;
+    pair.socket >> word >> number;
+    EXPECT_EQ(word, "next");
+    EXPECT_EQ(number, 7);
+    EXPECT_TRUE(pair.socket.good());
+}
+
+TEST(Socket, WritingToAGonePeerFailsWithoutEndingTheProcess)
+{
+    Caller_and_peer pair;
+    pair.peer.close();
+    // The first sends may still be taken; once the reset is back they fail.
+    const std::string block(64, 'b');
+    const Sock_exception error = thrown_by([&] {
+        for (int i = 0; i < 1000; ++i) {
+            pair.socket.write_binary(block.data(), 64);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(error.message, "Socket binary write failed");
+    // Text writes fail softly.
+    EXPECT_NO_THROW(pair.socket << "disconnect\n" << 3333);
+    EXPECT_TRUE(pair.socket.bad());
+}
+
+TEST(Socket, CloseConnectionTwiceIsHarmlessAndDropsUnreadText)
+{
+    Caller_and_peer pair;
+    pair.peer.send_piece("one two\n");
+    std::string word;
+    pair.socket >> word;
+    ASSERT_EQ(word, "one");
+    ASSERT_GT(pair.socket.rdbuf()->in_avail(), 0);
+
+    pair.socket.close_connection();
+    EXPECT_EQ(pair.socket.rdbuf()->in_avail(), 0);
+    EXPECT_FALSE(pair.socket.buffer().connected);
+    EXPECT_EQ(pair.peer.receive_all(), "") << "the peer sees the connection end";
+    pair.socket.close_connection();
+    EXPECT_EQ(pair.socket.rdbuf()->in_avail(), 0);
+}
+
+TEST(Socket, HandedOverConnectionOutlivesTheListener)
+{
+    Socket adopter(-1);
+    Raw_peer client;
+    {
+        Socket listener(0);
+        auto accepted = std::async(std::launch::async, [&] { listener.listen_and_accept(); });
+        client = connect_when_listening(listener.local_port());
+        accepted.get();
+        adopter.attach(listener.connection_handle());
+        EXPECT_TRUE(listener.buffer().listening);
+        EXPECT_FALSE(listener.buffer().connected);
+    }
+    adopter << "still here\n";
+    EXPECT_EQ(client.receive(11), "still here\n");
+}
+
+TEST(Socket, ShutDownWakesABlockedReader)
+{
+    Caller_and_peer pair;
+    const Socket_handle handle = pair.socket.buffer().conn_handle;
+    auto reader = std::async(std::launch::async, [&] {
+        std::string word;
+        pair.socket >> word;
+        return pair.socket.bad();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Socket::shut_down(handle);
+    EXPECT_TRUE(reader.get());
+}
+
+TEST(Socket, LastSocketCleansUpAndTheNextStartsAgain)
+{
+    ASSERT_EQ(socket_count(), 0) << "a socket of an earlier test is still alive";
+    {
+        Socket a(-1);
+        Socket b(0);
+        EXPECT_EQ(socket_count(), 2);
+    }
+    EXPECT_EQ(socket_count(), 0);
+
+    Caller_and_peer pair;
+    EXPECT_EQ(socket_count(), 1);
+    pair.peer.send_piece("after restart\n");
+    std::string word;
+    pair.socket >> word;
+    EXPECT_EQ(word, "after");
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A bare POSIX end of a loopback connection, for tests that need exact
+// control over the bytes and their timing on the other side of a Socket.
+
+#include <cstdint>
+#include <string>
+
+namespace hexmarch::testing {
+
+// One connected descriptor; closed when it goes.
+class Raw_peer {
+public:
+    explicit Raw_peer(int handle = -1) : handle_(handle) {}
+    ~Raw_peer();
+    Raw_peer(Raw_peer&& other) noexcept;
+    Raw_peer& operator=(Raw_peer&& other) noexcept;
+    Raw_peer(const Raw_peer&) = delete;
+    Raw_peer& operator=(const Raw_peer&) = delete;
+
+    int handle() const { return handle_; }
+    // One send call per piece; fails the test when the system takes less.
+    void send_piece(const std::string& bytes) const;
+    // Exactly count bytes, or what came before the peer closed.
+    std::string receive(std::size_t count) const;
+    // Everything until the other side closes.
+    std::string receive_all() const;
+    void close();
+
+private:
+    int handle_;
+};
+
+// Listens on 127.0.0.1 at a port the system chooses.
+class Raw_listener {
+public:
+    Raw_listener();
+    ~Raw_listener();
+    Raw_listener(const Raw_listener&) = delete;
+    Raw_listener& operator=(const Raw_listener&) = delete;
+
+    std::int32_t port() const { return port_; }
+    Raw_peer accept() const;
+
+private:
+    int handle_ = -1;
+    std::int32_t port_ = 0;
+};
+
+// Connects to 127.0.0.1:port, retrying while nothing listens yet (a
+// listener thread may not have reached listen() when the test connects).
+Raw_peer connect_when_listening(std::int32_t port);
+
+// A port on 127.0.0.1 that is bound but never listens, so a connection to it
+// is refused; kept while the object lives.
+class Refusing_port {
+public:
+    Refusing_port();
+    ~Refusing_port();
+    Refusing_port(const Refusing_port&) = delete;
+    Refusing_port& operator=(const Refusing_port&) = delete;
+    std::int32_t port() const { return port_; }
+
+private:
+    int handle_ = -1;
+    std::int32_t port_ = 0;
+};
+
+}  // namespace hexmarch::testing
