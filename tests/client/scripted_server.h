@@ -1,0 +1,214 @@
+#pragma once
+// Test doubles around a Client: a server played by the test over real
+// loopback Sockets, a window that records what the server link asks of it,
+// a board window that records every cell drawn, and an error-box recorder.
+// Header-only, shared by test_client and test_client_gui.
+
+#include "common/error_box.h"
+#include "common/socket.h"
+#include "client/client_window.h"
+#include "game/board.h"
+#include "game/board_window.h"
+#include "game/cell.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hexmarch::testing {
+
+inline constexpr auto generous = std::chrono::seconds(10);
+
+// Waits, polling, until ready() holds; false after the timeout.
+inline bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout = generous)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The server side of one client: the command connection it accepts and the
+// back connection it opens.
+class Scripted_server {
+public:
+    Scripted_server()
+    {
+        // Listening before any client connects, so the client's connect
+        // cannot be refused while the test has not reached accept yet.
+        ::listen(command.buffer().listen_handle, SOMAXCONN);
+    }
+
+    std::int32_t port() const { return command.local_port(); }
+
+    void accept_client() { command.listen_and_accept(); }
+
+    // The next word on the command connection ("" when the stream failed).
+    std::string word()
+    {
+        std::string w;
+        if (!(command >> w))
+            return {};
+        return w;
+    }
+
+    // The rest of the current command line after its word, e.g. " 0 130 250".
+    std::string command_line()
+    {
+        std::string w = word();
+        if (w.empty())
+            return {};
+        std::string line = w;
+        int fields = 0;
+        if (w == "mouse" || w == "key")
+            fields = 3;
+        else if (w == "connect")
+            fields = 2;
+        for (int i = 0; i < fields; ++i)
+            line += " " + word();
+        return line;
+    }
+
+    // Reads "connect NAME PORT", answers with side and connects back to
+    // 127.0.0.1 at the announced port. Returns the announced port.
+    std::int32_t answer_connect(std::int32_t side, std::string* name = nullptr)
+    {
+        EXPECT_EQ(word(), "connect");
+        const std::string announced = word();
+        if (name != nullptr)
+            *name = announced;
+        std::int32_t back_port = 0;
+        command >> back_port;
+        command << std::to_string(side).c_str() << "\n";
+        back.connect_to("127.0.0.1", back_port);
+        return back_port;
+    }
+
+    // Words and board payloads on the back connection.
+    void send(const std::string& text) { back << text.c_str(); }
+    void send_board(const Board& board)
+    {
+        send("new-board\n");
+        board.write_board(back);
+    }
+    void send_changes(const Board& board)
+    {
+        send("update-board\n");
+        board.write_changes(back);
+    }
+
+    // True when the command connection ends with nothing (more) on it.
+    bool command_ends_silently()
+    {
+        char byte;
+        return ::recv(command.buffer().conn_handle, &byte, 1, 0) == 0;
+    }
+
+    Socket command{0};
+    Socket back{-1};
+};
+
+// Records the server link's requests to the window.
+class Recording_client_window : public Client_window {
+public:
+    void post_connect() override
+    {
+        std::lock_guard guard(lock);
+        ++connects;
+    }
+    void post_repaint() override
+    {
+        std::lock_guard guard(lock);
+        ++repaints;
+    }
+    int connect_posts() const
+    {
+        std::lock_guard guard(lock);
+        return connects;
+    }
+    int repaint_posts() const
+    {
+        std::lock_guard guard(lock);
+        return repaints;
+    }
+
+private:
+    mutable std::mutex lock;
+    int connects = 0;
+    int repaints = 0;
+};
+
+// Records every cell drawn, as it was when drawn.
+class Recording_board_window : public Board_window {
+public:
+    explicit Recording_board_window(const Board& board) : board(board) {}
+
+    struct Drawn {
+        int column;
+        int row;
+        double troops;
+        double height;
+        std::int32_t owner;
+        bool explored;
+        std::int32_t own_side;
+    };
+
+    void draw_cell(const Cell& cell, bool, std::int32_t own_side) override
+    {
+        std::lock_guard cells_guard(board.cells_lock);
+        std::lock_guard guard(lock);
+        drawn.push_back({cell.column, cell.row, cell.troops, cell.height, cell.owner, cell.explored, own_side});
+    }
+
+    std::vector<Drawn> cells() const
+    {
+        std::lock_guard guard(lock);
+        return drawn;
+    }
+    std::size_t count() const
+    {
+        std::lock_guard guard(lock);
+        return drawn.size();
+    }
+
+private:
+    const Board& board;
+    mutable std::mutex lock;
+    std::vector<Drawn> drawn;
+};
+
+// Collects the error boxes shown while it lives.
+class Box_recorder {
+public:
+    Box_recorder()
+    {
+        install_error_box(client_error_caption, [this](const std::string& caption, const std::string& text) {
+            std::lock_guard guard(lock);
+            boxes.push_back(caption + "|" + text);
+        });
+    }
+    ~Box_recorder() { install_error_box(server_error_caption, nullptr); }
+    std::vector<std::string> shown() const
+    {
+        std::lock_guard guard(lock);
+        return boxes;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::string> boxes;
+};
+
+}  // namespace hexmarch::testing

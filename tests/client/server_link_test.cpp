@@ -1,0 +1,326 @@
+// The client's server link against a server played by the test over
+// loopback: the announcement, the back connection's words, shut-down, a
+// lost server and closing.
+
+#include "client/client.h"
+#include "client/computer_name.h"
+#include "common/exception.h"
+#include "tests/client/scripted_server.h"
+#include "tests/support/private_network.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+using namespace hexmarch;
+using namespace hexmarch::testing;
+
+namespace {
+
+class Server_link : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client.server_host = "127.0.0.1";
+        client.window = &window;
+        client.board.window = &drawn;
+        source.explore = false;
+    }
+    void TearDown() override { client.end_server_link(); }
+
+    // Starts the link, then plays the window thread's "connect" while the
+    // server answers it with side.
+    void join(std::int32_t side = 0, std::string* name = nullptr, std::int32_t* port = nullptr)
+    {
+        client.start_server_link();
+        server.accept_client();
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        auto connected = std::async(std::launch::async, [&] { client.send_connect(); });
+        const std::int32_t announced = server.answer_connect(side, name);
+        if (port != nullptr)
+            *port = announced;
+        connected.get();
+    }
+
+    // Marks one cell of the server's board changed with the given troops.
+    void change(int column, int row, double troops)
+    {
+        Cell& c = source.cell(column, row);
+        c.troops = troops;
+        c.owner = 1;
+        c.changed = true;
+    }
+
+    void send_one_change(int column, int row, double troops)
+    {
+        source.clear_changes();
+        change(column, row, troops);
+        server.send_changes(source);
+    }
+
+    bool drawn_cell(int column, int row, double troops) const
+    {
+        for (const auto& d : drawn.cells())
+            if (d.column == column && d.row == row && d.troops == troops)
+                return true;
+        return false;
+    }
+
+    Box_recorder boxes;
+    Scripted_server server;
+    Recording_client_window window;
+    Client client{server.port()};
+    Recording_board_window drawn{client.board};
+    Board source;  // the server's board
+};
+
+TEST_F(Server_link, ConnectAnnouncesNameAndRealListeningPortAndTakesTheReplyAsOwnSide)
+{
+    std::string name;
+    std::int32_t port = 0;
+    join(3, &name, &port);
+
+    EXPECT_EQ(name, computer_name());
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(port, client.board_socket.local_port());
+    EXPECT_EQ(client.listen_port.load(), port);
+    EXPECT_EQ(client.board.own_side, 3);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Server_link, NewBoardIsReadAndRepaintedWholeAndUpdatesDrawEachChangedCellAtOnce)
+{
+    join(3);
+    source.cell(4, 2).height = 30;
+    source.cell(4, 2).owner = 3;
+    server.send_board(source);
+    ASSERT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
+    EXPECT_EQ(client.board.cell(4, 2).height, 30);
+    EXPECT_EQ(client.board.cell(4, 2).owner, 3);
+    // The window thread draws a new board; the link draws nothing of it.
+    EXPECT_EQ(drawn.count(), 0u);
+
+    source.clear_changes();
+    change(7, 3, 50);
+    change(8, 3, 20);
+    server.send_changes(source);
+    ASSERT_TRUE(eventually([&] { return drawn.count() == 2; }));
+    const auto cells = drawn.cells();
+    EXPECT_EQ(cells[0].column, 7);
+    EXPECT_EQ(cells[0].troops, 50);
+    EXPECT_EQ(cells[1].column, 8);
+    EXPECT_EQ(cells[1].troops, 20);
+    EXPECT_EQ(cells[0].own_side, 3);
+    EXPECT_EQ(client.board.cell(7, 3).troops, 50);
+
+    // An update with nothing changed reads no record and draws nothing.
+    source.clear_changes();
+    server.send_changes(source);
+    send_one_change(9, 3, 10);
+    ASSERT_TRUE(eventually([&] { return drawn.count() == 3; }));
+    EXPECT_EQ(window.repaint_posts(), 1);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Each word is followed by a one-cell update: had the word been taken for a
+// command, the update would be misread, or (after a shut-down) never read.
+TEST_F(Server_link, WordsThatAreNoCommandAreSkippedAndOnlyExactWordsMatch)
+{
+    join();
+    const char* skipped[] = {
+        "hello",      "new-boardx",   "New-board", "NEW-BOARD", "new-boar", "update-board2",
+        "Update-board", "update-boar", "shut-downs", "Shut-down", "disconnect", "1",
+    };
+    int column = 0;
+    for (const char* word : skipped) {
+        SCOPED_TRACE(word);
+        server.send(std::string(word) + " 7 x\n");
+        send_one_change(column, 1, 10 + column);
+        EXPECT_TRUE(eventually([&] { return drawn_cell(column, 1, 10 + column); }));
+        ++column;
+    }
+    EXPECT_EQ(window.repaint_posts(), 0);
+    EXPECT_NE(client.listen_port.load(), 0);
+    EXPECT_FALSE(client.server_link_ended());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Server_link, AfterShutDownTheLinkEndsCommandsStillGoAndClosingSendsNothing)
+{
+    join();
+    server.send_board(source);
+    server.send("shut-down\n");
+    ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
+    EXPECT_EQ(client.listen_port.load(), 0);
+    EXPECT_EQ(window.repaint_posts(), 1);
+
+    client.send_mouse(2, 30, 40);
+    EXPECT_EQ(server.command_line(), "mouse 2 30 40");
+
+    client.stop_server_link();
+    EXPECT_TRUE(server.command_ends_silently());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Server_link, ClosingSendsDisconnectThenPausesBeforeTheConnectionCloses)
+{
+    join();
+    const auto start = std::chrono::steady_clock::now();
+    client.stop_server_link();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_GE(took, std::chrono::milliseconds(100));
+    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_TRUE(server.command_ends_silently());
+}
+
+TEST_F(Server_link, ClosingWhileTheServerNeverConnectedBackStillSendsDisconnect)
+{
+    client.start_server_link();
+    server.accept_client();
+    ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+    client.stop_server_link();
+    EXPECT_EQ(server.word(), "disconnect");
+}
+
+// How the server goes away, and what the box then says.
+struct Break {
+    const char* name;
+    std::function<void(Scripted_server&, const Board&)> act;
+    const char* message;
+    const char* module;  // the throw site's file where it is ours
+};
+
+class Lost_server : public Server_link, public ::testing::WithParamInterface<Break> {};
+
+TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
+{
+    join();
+    source.cell(4, 2).height = -40;
+    server.send_board(source);
+    ASSERT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
+
+    GetParam().act(server, source);
+    ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
+
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Tidewar Client|Problem!\n\n", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(GetParam().message), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(std::string("Error detected in module ") + GetParam().module), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[0].back(), '\n');
+    EXPECT_EQ(client.board.cell(4, 2).height, -40);
+    EXPECT_NE(client.listen_port.load(), 0);
+
+    client.stop_server_link();
+    EXPECT_EQ(server.word(), "disconnect");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, Lost_server,
+    ::testing::Values(
+        Break{"ClosedBetweenMessages", [](Scripted_server& s, const Board&) { s.back.close_connection(); },
+              "Lost socket IO stream\nSocket error code: ", "client/server_handler.cpp"},
+        Break{"ClosedInsideAnUpdate",
+              [](Scripted_server& s, const Board&) {
+                  s.send("update-board\n2\n");
+                  const char half_record[30] = {0x4E, 0x61, static_cast<char>(0xBC), 0};
+                  s.back.write_binary(half_record, sizeof half_record);
+                  s.back.close_connection();
+              },
+              "Socket binary read failed", ""},
+        Break{"RecordOutOfSync",
+              [](Scripted_server& s, const Board&) {
+                  s.send("update-board\n1\n");
+                  const char shifted[64] = {'\n', 0x4E, 0x61, static_cast<char>(0xBC), 0};
+                  s.back.write_binary(shifted, sizeof shifted);
+              },
+              "Data transmission sync lost", ""}),
+    [](const ::testing::TestParamInfo<Break>& info) { return std::string(info.param.name); });
+
+TEST_F(Server_link, InputBecomesCommandLinesWithTheLastPointerPosition)
+{
+    join();
+    struct Step {
+        std::function<void(Client&)> act;
+        const char* line;
+    };
+    const Step steps[] = {
+        {[](Client& c) { c.send_key('x'); }, "key 120 0 0"},  // the pointer never moved
+        {[](Client& c) { c.send_mouse(0, 130, 250); }, "mouse 0 130 250"},
+        {[](Client& c) { c.send_key('A'); }, "key 97 130 250"},  // where the press was
+        {[](Client& c) { c.pointer_moved(40, 60); c.send_key('a'); }, "key 97 40 60"},
+        {[](Client& c) { c.send_key('1'); }, "key 49 40 60"},
+        {[](Client& c) { c.send_key(13); }, "key 13 40 60"},
+        {[](Client& c) { c.send_key('Z'); }, "key 122 40 60"},
+        {[](Client& c) { c.send_key('['); }, "key 91 40 60"},
+        {[](Client& c) { c.send_mouse(1, 5, 6); }, "mouse 1 5 6"},
+        {[](Client& c) { c.send_mouse(2, 0, 0); }, "mouse 2 0 0"},
+        // Positions travel as 16-bit pointer messages carry them.
+        {[](Client& c) { c.pointer_moved(-1, 70000); c.send_key('q'); }, "key 113 65535 4464"},
+    };
+    for (const Step& step : steps) {
+        step.act(client);
+        EXPECT_EQ(server.command_line(), step.line);
+    }
+}
+
+TEST_F(Server_link, StoppingTheClientWhileItWaitsOrReadsEndsTheLinkWithoutABox)
+{
+    client.start_server_link();
+    server.accept_client();
+    ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+    client.end_server_link();  // waiting for the back connection
+    EXPECT_TRUE(client.server_link_ended());
+
+    Scripted_server second;
+    Recording_client_window second_window;
+    {
+        Client reading(second.port());
+        reading.server_host = "127.0.0.1";
+        reading.window = &second_window;
+        reading.start_server_link();
+        second.accept_client();
+        ASSERT_TRUE(eventually([&] { return second_window.connect_posts() == 1; }));
+        auto connected = std::async(std::launch::async, [&] { reading.send_connect(); });
+        second.answer_connect(0);
+        connected.get();
+        second.send("hello\n");
+    }  // destroyed while it reads the back connection
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
+{
+    Refusing_port nobody;
+    Client client(nobody.port());
+    client.server_host = "127.0.0.1";
+    try {
+        client.start_server_link();
+        FAIL() << "connected to nobody";
+    } catch (const Sock_exception& error) {
+        EXPECT_EQ(error.message, "Unable to make connection to remote system");
+    }
+    EXPECT_FALSE(client.server_link_ended());
+    EXPECT_EQ(client.listen_port.load(), 0);
+}
+
+TEST(Server_link_start, AHostThatDoesNotResolveThrowsCannotFindRemoteHost)
+{
+    if (rerun_in_private_network())
+        return;
+    Client client;
+    client.server_host = "no such host";  // several words, used whole
+    try {
+        client.start_server_link();
+        FAIL() << "found a host of that name";
+    } catch (const Sock_exception& error) {
+        EXPECT_EQ(error.message, "Cannot find remote host");
+    }
+}
+
+}  // namespace
