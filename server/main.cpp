@@ -1,7 +1,55 @@
-#include <cstdio>
+// The server program: the control panel window, or with --console the same
+// server run from a terminal.
 
-int main()
+#include "common/fp_traps.h"
+#include "common/outermost.h"
+#include "server/command_line.h"
+#include "server/console_main.h"
+#include "server/server.h"
+
+#ifdef HEXMARCH_HAVE_GUI
+#include "server/qt/run_control_panel.h"
+#endif
+
+#include <iostream>
+
+namespace {
+
+#ifdef HEXMARCH_HAVE_GUI
+constexpr bool have_window = true;
+#else
+constexpr bool have_window = false;
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv)
 {
-    std::puts("hexmarch-server: not built yet");
-    return 0;
+    hexmarch::enable_fp_traps();
+    int status = 0;
+    hexmarch::run_guarded(hexmarch::Place::server_main, [&] {
+        const auto line = hexmarch::parse_command_line(argc, argv, have_window);
+        switch (line.mode) {
+        case hexmarch::Program_mode::help:
+            std::cout << hexmarch::usage_text();
+            break;
+        case hexmarch::Program_mode::version:
+            std::cout << hexmarch::version_text;
+            break;
+        case hexmarch::Program_mode::usage_error:
+            std::cerr << "hexmarch-server: unrecognised argument '" << line.bad_argument << "'\n"
+                      << hexmarch::usage_text();
+            status = 2;
+            break;
+        case hexmarch::Program_mode::console:
+            status = hexmarch::run_console(hexmarch::server_port);
+            break;
+        case hexmarch::Program_mode::window:
+#ifdef HEXMARCH_HAVE_GUI
+            status = hexmarch::run_control_panel(argc, argv, hexmarch::server_port);
+#endif
+            break;
+        }
+    });
+    return status;
 }

@@ -1,0 +1,128 @@
+#include "server/client_handler.h"
+
+#include "common/exception.h"
+#include "common/fp_traps.h"
+#include "common/outermost.h"
+#include "server/server.h"
+#include "server/word_reader.h"
+
+#include <chrono>
+#include <thread>
+
+namespace hexmarch {
+
+const Client_handler::Command Client_handler::commands[] = {
+    {"connect", &Client_handler::connect},
+    {"disconnect", &Client_handler::disconnect},
+    {"key", &Client_handler::key},
+    {"mouse", &Client_handler::mouse},
+};
+
+void run_client_handler(Server& server, int slot, Socket_handle command_handle)
+{
+    enable_fp_traps();
+    run_guarded(Place::client_handler, [&] {
+        Client_handler handler(server, slot, command_handle);
+        handler.run();
+    });
+}
+
+Client_handler::Client_handler(Server& owner, int slot_number, Socket_handle command_handle)
+    : server(owner), slot(slot_number)
+{
+    command.attach(command_handle);
+}
+
+void Client_handler::run()
+{
+    try {
+        serve();
+    } catch (...) {
+        // The slot is freed before the error box, which may wait for the
+        // operator: a failing client must not hold a slot meanwhile.
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void Client_handler::serve()
+{
+    peer_address = command.peer_address();
+    std::string word;
+    while (read_word(command, word)) {
+        Next next = Next::read_on;
+        for (const Command& row : commands)
+            if (word == row.word)
+                next = (this->*row.carry_out)();
+        if (next == Next::end)
+            return;
+    }
+}
+
+void Client_handler::finish()
+{
+    // The slot lets go of the command connection before it is closed, so
+    // that nobody shuts down a handle that may already be reused.
+    server.release_slot(slot);
+    command.close_connection();
+    leaving_back_connection.reset();
+    server.show_player_count();
+}
+
+Client_handler::Next Client_handler::connect()
+{
+    if (!read_word(command, announced_name))
+        return Next::end;
+    std::int32_t port = 0;
+    if (!(command >> port)) {
+        if (command.bad())
+            return Next::end;
+        // Not a number: it counts as 0, and the back connection fails.
+        port = 0;
+        command.clear();
+    }
+    command << slot << "\n";
+    if (port < 0 || port > 65535)
+        HEXMARCH_THROW(Exception, "Back connection port out of range");
+    // Only to the peer that is talking to us, whatever name it announced:
+    // no client can make the server connect to a third party.
+    auto back_connection = std::make_unique<Socket>(-1);
+    back_connection->connect_to(peer_address.c_str(), port);
+    server.record_connect(slot, std::move(back_connection));
+    server.show_player_count();
+    return Next::read_on;
+}
+
+Client_handler::Next Client_handler::disconnect()
+{
+    leaving_back_connection = server.leave_with_shut_down(slot);
+    // Gives the client time to read "shut-down" before the connections close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Next::end;
+}
+
+bool Client_handler::read_three(std::int32_t& first, std::int32_t& x, std::int32_t& y)
+{
+    // A field that is no number fails the stream: the command is not applied
+    // and the next read ends the handler.
+    return static_cast<bool>(command >> first >> x >> y);
+}
+
+Client_handler::Next Client_handler::key()
+{
+    std::int32_t code = 0, x = 0, y = 0;
+    if (read_three(code, x, y))
+        server.player_command([&](Board& board) { board.key_command(slot, code, x, y); });
+    return Next::read_on;
+}
+
+Client_handler::Next Client_handler::mouse()
+{
+    std::int32_t button = 0, x = 0, y = 0;
+    if (read_three(button, x, y))
+        server.player_command([&](Board& board) { board.mouse_command(slot, button, x, y); });
+    return Next::read_on;
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,57 @@
+#pragma once
+// One client's command connection, read by a thread of its own: "connect"
+// (reply with the slot number, open the back connection), "key" and "mouse"
+// (applied to the board with the slot as the side), "disconnect". Words
+// that are no command are skipped, and with them the fields of unknown
+// messages, one word at a time.
+//
+// However the handler ends (a "disconnect", a failed read, a back connection
+// that cannot be opened), it frees its slot, closes its back connection and
+// counts its client out before it closes its command connection.
+
+#include "common/socket.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hexmarch {
+
+class Server;
+
+// The handler thread's body, with its outermost handler.
+void run_client_handler(Server& server, int slot, Socket_handle command_handle);
+
+class Client_handler {
+public:
+    Client_handler(Server& server, int slot, Socket_handle command_handle);
+    // Reads and carries out commands until the client leaves or fails.
+    void run();
+
+private:
+    enum class Next { read_on, end };
+    Next connect();
+    Next disconnect();
+    Next key();
+    Next mouse();
+
+    struct Command {
+        const char* word;
+        Next (Client_handler::*carry_out)();
+    };
+    static const Command commands[];
+
+    void serve();
+    void finish();
+    bool read_three(std::int32_t& first, std::int32_t& x, std::int32_t& y);
+
+    Server& server;
+    const int slot;
+    Socket command{-1};
+    // Where the command connection came from: the back connection goes there.
+    std::string peer_address;
+    std::string announced_name;  // read, kept, never used to connect
+    std::unique_ptr<Socket> leaving_back_connection;
+};
+
+}  // namespace hexmarch

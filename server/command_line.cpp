@@ -1,0 +1,54 @@
+#include "server/command_line.h"
+
+#include <string_view>
+
+namespace hexmarch {
+namespace {
+
+struct Option {
+    std::string_view word;
+    Program_mode mode;
+};
+
+constexpr Option options[] = {
+    {"--console", Program_mode::console},
+    {"--help", Program_mode::help},
+    {"-h", Program_mode::help},
+    {"--version", Program_mode::version},
+};
+
+}  // namespace
+
+Command_line parse_command_line(int argc, const char* const* argv, bool have_window)
+{
+    bool asked[5] = {};  // by mode; help and version win over the rest
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        const Option* found = nullptr;
+        for (const Option& option : options)
+            if (argument == option.word)
+                found = &option;
+        if (found == nullptr)
+            return {Program_mode::usage_error, std::string(argument)};
+        asked[static_cast<int>(found->mode)] = true;
+    }
+    for (Program_mode mode : {Program_mode::help, Program_mode::version, Program_mode::console})
+        if (asked[static_cast<int>(mode)])
+            return {mode, {}};
+    return {have_window ? Program_mode::window : Program_mode::console, {}};
+}
+
+std::string usage_text()
+{
+    return "Usage: hexmarch-server [--console]\n"
+           "Serves a game of Hexmarch to up to six players on TCP port 3333.\n"
+           "\n"
+           "  --console   no window: operator commands on standard input\n"
+           "              (start, stop, exit, status, explore on|off, attrition on|off,\n"
+           "              disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
+           "              bases N with N from 1 to 9); end of input exits\n"
+           "  --help      show this help and exit\n"
+           "  --version   show the version and exit\n";
+}
+
+}  // namespace hexmarch

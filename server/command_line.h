@@ -1,0 +1,21 @@
+#pragma once
+// The server program's options.
+
+#include <string>
+
+namespace hexmarch {
+
+enum class Program_mode { window, console, help, version, usage_error };
+
+struct Command_line {
+    Program_mode mode = Program_mode::window;
+    std::string bad_argument;  // with usage_error
+};
+
+// Without a window (a build with no GUI) the console is the default.
+Command_line parse_command_line(int argc, const char* const* argv, bool have_window);
+
+std::string usage_text();
+inline constexpr const char* version_text = "hexmarch-server 1.0\n";
+
+}  // namespace hexmarch

@@ -1,0 +1,154 @@
+#include "server/console_panel.h"
+
+#include "server/server.h"
+
+#include <sstream>
+
+namespace hexmarch {
+namespace {
+
+struct Switch {
+    const char* word;
+    bool Game_options::*option;
+};
+
+// Also the order of the status report.
+constexpr Switch switches[] = {
+    {"explore", &Game_options::explore},
+    {"attrition", &Game_options::attrition},
+    {"disrupt", &Game_options::disrupt},
+    {"hide-enemy-vectors", &Game_options::hide_enemy_vectors},
+    {"group-bases", &Game_options::group_bases},
+};
+
+const char* status_text(bool running) { return running ? "Running" : "Stopped"; }
+
+}  // namespace
+
+const Console_panel::Command Console_panel::commands[] = {
+    {"start", 0, &Console_panel::start},
+    {"stop", 0, &Console_panel::stop},
+    {"exit", 0, &Console_panel::finish},
+    {"status", 0, &Console_panel::status},
+    {"explore", 1, &Console_panel::set_switch},
+    {"attrition", 1, &Console_panel::set_switch},
+    {"disrupt", 1, &Console_panel::set_switch},
+    {"hide-enemy-vectors", 1, &Console_panel::set_switch},
+    {"group-bases", 1, &Console_panel::set_switch},
+    {"bases", 1, &Console_panel::set_bases},
+};
+
+Console_panel::Console_panel(Server& owner, std::ostream& output, std::ostream& error_output)
+    : server(owner), out(output), errors(error_output)
+{
+}
+
+bool Console_panel::execute(const std::string& line)
+{
+    std::istringstream words(line);
+    Fields fields;
+    for (std::string word; words >> word;)
+        fields.push_back(word);
+    if (fields.empty())
+        return true;
+    for (const Command& row : commands) {
+        if (fields[0] != row.word)
+            continue;
+        if (fields.size() != row.fields + 1) {
+            complain(fields[0] + ": expected " + std::to_string(row.fields) + " field(s)");
+            return true;
+        }
+        return (this->*row.carry_out)(fields);
+    }
+    complain("unknown command: " + fields[0]);
+    return true;
+}
+
+bool Console_panel::start(const Fields&)
+{
+    if (server.running()) {
+        complain("start: the game is already running");
+        return true;
+    }
+    // A start that fails has shown its error and leaves the game stopped.
+    if (server.start_game(chosen))
+        say(std::string("status ") + status_text(true));
+    return true;
+}
+
+bool Console_panel::stop(const Fields&)
+{
+    if (!server.running()) {
+        complain("stop: the game is not running");
+        return true;
+    }
+    server.stop_game();
+    say(std::string("status ") + status_text(false));
+    return true;
+}
+
+bool Console_panel::finish(const Fields&)
+{
+    exit_server();
+    return false;
+}
+
+void Console_panel::exit_server()
+{
+    if (exited)
+        return;
+    exited = true;
+    server.exit_game();
+}
+
+bool Console_panel::status(const Fields&)
+{
+    std::string line = std::string("status ") + status_text(server.running()) + " players " +
+                       std::to_string(server.player_count());
+    for (const Switch& entry : switches)
+        line += std::string(" ") + entry.word + (chosen.*entry.option ? " on" : " off");
+    line += " bases " + std::to_string(chosen.bases);
+    say(line);
+    return true;
+}
+
+bool Console_panel::set_switch(const Fields& fields)
+{
+    const std::string& value = fields[1];
+    if (value != "on" && value != "off") {
+        complain(fields[0] + ": expected on or off");
+        return true;
+    }
+    for (const Switch& entry : switches)
+        if (fields[0] == entry.word)
+            chosen.*entry.option = value == "on";
+    return true;
+}
+
+bool Console_panel::set_bases(const Fields& fields)
+{
+    const std::string& value = fields[1];
+    // One digit: nothing else lies in 1..9.
+    if (value.size() != 1 || value[0] < '0' + min_bases || value[0] > '0' + max_bases) {
+        complain("bases: expected a number from " + std::to_string(min_bases) + " to " + std::to_string(max_bases));
+        return true;
+    }
+    chosen.bases = value[0] - '0';
+    return true;
+}
+
+void Console_panel::show_player_count(int count) { say("players " + std::to_string(count)); }
+
+void Console_panel::say(const std::string& line)
+{
+    std::lock_guard guard(output_lock);
+    out << line << '\n' << std::flush;
+}
+
+void Console_panel::complain(const std::string& line)
+{
+    std::lock_guard guard(output_lock);
+    errors << "hexmarch-server: " << line << '\n' << std::flush;
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,66 @@
+#pragma once
+// The control panel on a terminal: operator commands one a line, the player
+// count and the game status as lines on the output.
+//
+//   start | stop | exit | status
+//   explore | attrition | disrupt | hide-enemy-vectors | group-bases  on|off
+//   bases N            (1..9)
+//
+// Options are read at the next start, as the window's check boxes are.
+// Output lines ("players N", "status Running", "status Stopped", the status
+// report) are written whole and flushed at once; complaints go to the error
+// stream, one line each.
+
+#include "server/game_options.h"
+#include "server/server_view.h"
+
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace hexmarch {
+
+class Server;
+
+class Console_panel : public Server_view {
+public:
+    Console_panel(Server& server, std::ostream& out, std::ostream& errors);
+
+    // Carries out one line; false once the server is to end.
+    bool execute(const std::string& line);
+    // What "exit" does (also end of input and the termination signals).
+    void exit_server();
+
+    void show_player_count(int count) override;
+
+    const Game_options& options() const { return chosen; }
+
+private:
+    using Fields = std::vector<std::string>;
+    bool start(const Fields& fields);
+    bool stop(const Fields& fields);
+    bool finish(const Fields& fields);
+    bool status(const Fields& fields);
+    bool set_switch(const Fields& fields);
+    bool set_bases(const Fields& fields);
+
+    struct Command {
+        const char* word;
+        std::size_t fields;  // after the word
+        bool (Console_panel::*carry_out)(const Fields&);
+    };
+    static const Command commands[];
+
+    void say(const std::string& line);
+    void complain(const std::string& line);
+
+    Server& server;
+    std::ostream& out;
+    std::ostream& errors;
+    std::mutex output_lock;  // the player count comes from other threads
+    Game_options chosen;
+    bool exited = false;
+};
+
+}  // namespace hexmarch

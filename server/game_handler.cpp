@@ -1,0 +1,93 @@
+// The listener: accepts clients and gives each the lowest free slot.
+
+#include "server/server.h"
+
+#include "common/exception.h"
+#include "common/outermost.h"
+#include "server/client_handler.h"
+
+#include <chrono>
+
+namespace hexmarch {
+namespace {
+
+// Closes a connection that nobody serves.
+void turn_away(Socket_handle handle)
+{
+    Socket unserved(-1);
+    unserved.attach(handle);
+}
+
+}  // namespace
+
+void Server::game_handler()
+{
+    run_guarded(Place::game_handler, [this] {
+        while (!closing) {
+            try {
+                listener->listen_and_accept();
+            } catch (const Exception&) {
+                if (closing)
+                    return;
+                // On a listener that stays open a failed accept is passing (a
+                // client that gave up before it was accepted, no descriptor
+                // free for a moment); the listener must not end for it.
+                std::unique_lock lock(wake_lock);
+                wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return closing.load(); });
+                continue;
+            }
+            const Socket_handle handle = listener->connection_handle();
+            const int slot = closing ? -1 : give_out_slot(handle);
+            // All six slots in use: the client learns it at once instead of
+            // waiting for a reply that never comes.
+            if (slot < 0) {
+                turn_away(handle);
+                continue;
+            }
+            start_client_handler(slot, handle);
+        }
+    });
+}
+
+int Server::give_out_slot(Socket_handle handle)
+{
+    std::lock_guard guard(game_lock);
+    for (int number = 0; number < slot_count; ++number) {
+        Slot& slot = slot_table[number];
+        if (!slot.in_use) {
+            slot.in_use = true;
+            slot.counted = false;
+            slot.command_handle = handle;
+            return number;
+        }
+    }
+    return -1;
+}
+
+void Server::start_client_handler(int slot, Socket_handle handle)
+{
+    std::lock_guard guard(threads_lock);
+    // Handlers that have ended are joined here, so the list stays short.
+    std::erase_if(handler_threads, [](Handler_thread& handler) {
+        if (!*handler.done)
+            return false;
+        handler.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    handler_threads.reserve(handler_threads.size() + 1);
+    try {
+        handler_threads.push_back({std::thread([this, slot, handle, done] {
+                                       run_client_handler(*this, slot, handle);
+                                       *done = true;
+                                   }),
+                                   done});
+    } catch (...) {
+        // No thread to serve it: the slot goes back and the client away.
+        release_slot(slot);
+        turn_away(handle);
+        throw;
+    }
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,22 @@
+#pragma once
+// The server's messages on a back connection. Each is written whole; the
+// result says whether it reached the connection. A gone peer shows up
+// either as a bad stream (text fails softly) or as a thrown binary write,
+// and both count as a failure here.
+
+#include "common/socket.h"
+#include "game/board.h"
+
+namespace hexmarch {
+
+inline constexpr const char* new_board_word = "new-board\n";
+inline constexpr const char* update_board_word = "update-board\n";
+inline constexpr const char* shut_down_word = "shut-down\n";
+
+// "new-board" and the whole board.
+bool send_whole_board(Socket& back_connection, const Board& board);
+// "update-board" and the changed cells.
+bool send_update(Socket& back_connection, const Board& board);
+bool send_shut_down(Socket& back_connection);
+
+}  // namespace hexmarch

@@ -1,0 +1,62 @@
+#pragma once
+// The server's control panel: the game options, Start, Stop and Exit, the
+// player count and the game status. Enter presses Exit (the default
+// button), Escape does nothing, closing the window exits.
+//
+// The widgets carry their control numbers as object names ("1000" is the
+// player count, "1008" the number of bases, whose edit field is "1007").
+
+#include "server/qt/control.h"
+#include "server/server_view.h"
+
+#include <QDialog>
+
+class QLabel;
+
+namespace hexmarch {
+
+class Server;
+
+class Control_panel : public QDialog, public Server_view {
+    Q_OBJECT
+public:
+    explicit Control_panel(Server& server, QWidget* parent = nullptr);
+
+    // The dialog's opening: finds the controls, sets the defaults, then
+    // starts the server's threads.
+    void open_panel();
+
+    // Any thread: queued to the window's thread, never waited for.
+    void show_player_count(int count) override;
+
+    // The dialog's commands, by control number (1 Exit, 1001 Start, 1002 Stop).
+    void command(int id);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void start();
+    void stop();
+    void exit_with_button();
+    void exit_with(int result);
+    void show_running(bool running);
+
+    Server& server;
+    QLabel* player_count = nullptr;
+    bool exited = false;
+
+    Control attrition{1010};
+    Control up_down{1008};
+    Control disrupt{1011};
+    Control explore{1004};
+    Control game_status{1003};
+    Control group_bases{1013};
+    Control hide_enemy_vectors{1012};
+    Control start_button{1001};
+    Control stop_button{1002};
+};
+
+}  // namespace hexmarch

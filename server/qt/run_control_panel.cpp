@@ -1,0 +1,33 @@
+#include "server/qt/run_control_panel.h"
+
+#include "common/error_box.h"
+#include "game/board.h"
+#include "gui/qt_error_box.h"
+#include "gui/termination_signals.h"
+#include "server/qt/control_panel.h"
+#include "server/server.h"
+
+#include <QApplication>
+
+namespace hexmarch {
+
+int run_control_panel(int argc, char** argv, std::int32_t port)
+{
+    QApplication application(argc, argv);
+    install_qt_error_box(server_error_caption);
+    Server server(default_random_source(), Server_settings{.port = port});
+    {
+        Control_panel panel(server);
+        panel.open_panel();
+        on_termination_signal([&panel] { panel.command(1); });
+        QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
+        panel.show();
+        application.exec();
+        // The panel's player count is shown by the server's threads until
+        // they have ended.
+        server.close();
+    }
+    return 0;
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,12 @@
+#pragma once
+// The server with its control panel window. Free of the GUI toolkit's
+// headers, so that the program's main can call it.
+
+#include <cstdint>
+
+namespace hexmarch {
+
+// Runs until the operator exits; returns the program's exit status.
+int run_control_panel(int argc, char** argv, std::int32_t port);
+
+}  // namespace hexmarch

@@ -1,0 +1,84 @@
+#include "server/server.h"
+
+#include "common/fp_traps.h"
+#include "common/outermost.h"
+
+#include <chrono>
+
+namespace hexmarch {
+
+std::uint32_t steady_clock_ms()
+{
+    const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+}
+
+Server::Server(Random_source& random_source, Server_settings server_settings)
+    : random(random_source), settings(std::move(server_settings)), board(std::make_unique<Board>())
+{
+    board->set_random_source(random);
+}
+
+Server::~Server() { close(); }
+
+void Server::open(Server_view& server_view)
+{
+    view = &server_view;
+    run_guarded(Place::game_handler, [this] { listener = std::make_unique<Socket>(settings.port); });
+    if (listener)
+        game_thread = std::thread([this] {
+            enable_fp_traps();
+            game_handler();
+        });
+    if (settings.run_update_loop)
+        update_thread = std::thread([this] {
+            enable_fp_traps();
+            update_handler();
+        });
+}
+
+void Server::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    closing = true;
+    // Wakes the listener from its accept.
+    if (listener)
+        Socket::shut_down(listener->buffer().listen_handle);
+    if (game_thread.joinable())
+        game_thread.join();
+    // No slot is given out any more; every handler still serving one owns
+    // its open command connection, and a failed read ends it.
+    {
+        std::lock_guard guard(game_lock);
+        for (Slot& slot : slot_table)
+            if (slot.in_use)
+                Socket::shut_down(slot.command_handle);
+    }
+    {
+        std::lock_guard guard(wake_lock);
+        wake.notify_all();
+    }
+    if (update_thread.joinable())
+        update_thread.join();
+    for (auto& handler : handler_threads)
+        handler.thread.join();
+    handler_threads.clear();
+    listener.reset();
+}
+
+std::int32_t Server::port() const { return listener ? listener->local_port() : 0; }
+
+void Server::show_player_count()
+{
+    std::lock_guard guard(display_lock);
+    const int count = players;
+    // While the server closes, its handlers end one by one: no news.
+    if (count == shown_players || view == nullptr || closing)
+        return;
+    shown_players = count;
+    view->show_player_count(count);
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,154 @@
+#pragma once
+// The server's one state object: the board, the six slots, the player count,
+// the game lock and the running flag, and the threads that work on them: the
+// game handler (accepts clients and gives out slots), one client handler per
+// client (client_handler.h) and the update handler (the clock). The program
+// makes one on port 3333; tests make their own on port 0 with a fake clock
+// and forced random draws.
+//
+// The game lock makes each of these whole with respect to the others: one
+// player command; giving out or freeing a slot; recording a "connect"; the
+// slot changes of a "disconnect"; a tick (advance, broadcast, clearing the
+// changed flags); a start (building the board, sending it); the exit's
+// "shut-down" messages. Waits on the network, sleeps and calls into the
+// view are made without it.
+//
+// A client whose back connection fails while a board or an update is being
+// written to it is dropped: its back connection is closed and its command
+// connection shut down, so that its handler's next read fails and the
+// handler frees the slot. Nobody else notices.
+
+#include "common/socket.h"
+#include "game/board.h"
+#include "game/random.h"
+#include "server/game_options.h"
+#include "server/server_view.h"
+#include "server/slot.h"
+#include "server/update_timing.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hexmarch {
+
+inline constexpr std::int32_t server_port = 3333;
+
+// The platform's millisecond clock, kept as an unsigned 32-bit count that
+// wraps like the counter it stands for.
+std::uint32_t steady_clock_ms();
+
+struct Server_settings {
+    std::int32_t port = server_port;  // 0: the system chooses
+    // Off in tests that drive update_pass with a fake clock themselves.
+    bool run_update_loop = true;
+    std::function<std::uint32_t()> clock = steady_clock_ms;
+};
+
+class Server {
+public:
+    explicit Server(Random_source& random, Server_settings settings = {});
+    // Stops and joins every thread of the server (close).
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the listener (so port() is known on return) and starts the game
+    // handler and, when the settings say so, the update handler. A listener
+    // that cannot be opened is shown in the error box; then nobody can join.
+    void open(Server_view& view);
+    // Shuts the listener and every command connection down, wakes the clock
+    // and waits for all threads. Harmless when called again.
+    void close();
+
+    // The listener's port; 0 when there is no listener.
+    std::int32_t port() const;
+
+    // Builds a new board from the options, places the bases of every slot in
+    // use and sends "new-board" and the whole board to every connected
+    // client in slot order; then the game runs. When a base cannot be
+    // placed the error box shows why and nothing changes: the previous board
+    // stays, nothing is sent and the game stays stopped (false).
+    bool start_game(const Game_options& options);
+    void stop_game();
+    // Stops the game and sends "shut-down" to every connected client.
+    void exit_game();
+    bool running() const { return game_running; }
+    int player_count() const { return players; }
+
+    // One pass of the update loop at clock reading now_ms: ticks when one is
+    // due and a game runs. Returns how many milliseconds to sleep before the
+    // next pass.
+    std::uint32_t update_pass(std::uint32_t now_ms);
+
+    // Tests and benchmarks: body(board, slots) runs under the game lock.
+    template <class Body>
+    auto inspect(Body body)
+    {
+        std::lock_guard guard(game_lock);
+        return body(*board, static_cast<const std::array<Slot, slot_count>&>(slot_table));
+    }
+
+private:
+    friend class Client_handler;
+
+    void game_handler();
+    void update_handler();
+    void start_client_handler(int slot, Socket_handle handle);
+    int give_out_slot(Socket_handle handle);
+    void tick(double seconds);
+    void drop_client(Slot& slot);
+
+    // For the client handlers.
+    template <class Command>
+    void player_command(Command command)
+    {
+        std::lock_guard guard(game_lock);
+        command(*board);
+    }
+    void record_connect(int slot, std::unique_ptr<Socket> back_connection);
+    // "disconnect": writes "shut-down" and takes the back connection out of
+    // the slot, so that nothing follows it there.
+    std::unique_ptr<Socket> leave_with_shut_down(int slot);
+    void release_slot(int slot);
+    // Shows the count as it is now, once per change; never under the game lock.
+    void show_player_count();
+
+    Random_source& random;
+    Server_settings settings;
+
+    std::mutex game_lock;
+    std::unique_ptr<Board> board;
+    std::array<Slot, slot_count> slot_table;
+    std::atomic<int> players{0};  // written under the game lock
+    std::atomic<bool> game_running{false};
+
+    Server_view* view = nullptr;
+    std::mutex display_lock;
+    int shown_players = 0;
+
+    Update_timing timing;
+    std::unique_ptr<Socket> listener;
+    std::atomic<bool> closing{false};
+    bool closed = false;
+    std::mutex wake_lock;
+    std::condition_variable wake;
+    std::thread game_thread;
+    std::thread update_thread;
+
+    struct Handler_thread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex threads_lock;
+    std::vector<Handler_thread> handler_threads;
+};
+
+}  // namespace hexmarch
