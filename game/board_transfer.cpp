@@ -1,0 +1,124 @@
+// The board on the wire: the server writes a whole board or its changed
+// cells; the client reads them back into its own board, applies the explore
+// reveal and has each changed cell drawn.
+#include "common/socket.h"
+#include "game/board.h"
+#include "game/board_window.h"
+#include "game/cell_record.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace hexmarch {
+
+namespace {
+
+// An own cell reveals 3 columns and 2 rows on each side of it.
+constexpr int reveal_columns = 3;
+constexpr int reveal_rows = 2;
+constexpr int reveal_most = (2 * reveal_columns + 1) * (2 * reveal_rows + 1);
+
+}  // namespace
+
+void Board::write_board(Socket& socket) const
+{
+    socket << explore << " " << hide_enemy_vectors << "\n";
+    for (const Cell& cell : cells)
+        write_cell(socket, cell);
+}
+
+void Board::write_changes(Socket& socket) const
+{
+    // One pass picks the cells, so the count always matches the records
+    // (the caller holds the game lock, the flags cannot change meanwhile).
+    std::array<const Cell*, cell_count> changed_cells;
+    int count = 0;
+    for (const Cell& cell : cells)
+        if (cell.changed)
+            changed_cells[count++] = &cell;
+    socket << count << "\n";
+    for (int i = 0; i < count; ++i)
+        write_cell(socket, *changed_cells[i]);
+}
+
+void Board::clear_changes()
+{
+    for (Cell& cell : cells)
+        cell.changed = false;
+}
+
+void Board::read_board(Socket& socket)
+{
+    bool new_explore = false;
+    bool new_hide = false;
+    socket >> new_explore >> new_hide;
+    {
+        std::lock_guard guard(cells_lock);
+        explore = new_explore;
+        hide_enemy_vectors = new_hide;
+    }
+    // The network wait happens outside the lock, so the window can paint
+    // meanwhile; the client repaints the whole board afterwards.
+    for (int i = 0; i < cell_count; ++i) {
+        read_cell(socket, scratch);
+        const bool fits = record_fits_board(scratch);
+        std::lock_guard guard(cells_lock);
+        cells[i].reset(explore);
+        if (fits)
+            cells[i].copy_state(scratch);
+    }
+}
+
+void Board::read_changes(Socket& socket)
+{
+    std::int32_t count = 0;
+    socket >> count;
+    for (std::int32_t i = 0; i < count; ++i)
+        read_changed_cell(socket);
+}
+
+void Board::read_changed_cell(Socket& socket)
+{
+    read_cell(socket, scratch);
+    if (!record_fits_board(scratch))
+        return;  // read whole and skipped: the next record is still in step
+
+    std::array<const Cell*, reveal_most> newly_explored;
+    int newly = 0;
+    const Cell* target = nullptr;
+    bool hide = false;
+    std::int32_t side = 0;
+    {
+        std::lock_guard guard(cells_lock);
+        Cell& cell = cells[scratch.row * columns + scratch.column];
+        cell.copy_state(scratch);
+        target = &cell;
+        hide = hide_enemy_vectors;
+        side = own_side;
+        // An own cell lights up its surroundings once; only a new board
+        // makes them unexplored again.
+        if (explore && cell.owner == own_side && !cell.revealed) {
+            cell.explored = true;
+            cell.revealed = true;
+            const int last_column = std::min(cell.column + reveal_columns, columns - 1);
+            const int last_row = std::min(cell.row + reveal_rows, rows - 1);
+            for (int row = std::max(cell.row - reveal_rows, 0); row <= last_row; ++row)
+                for (int column = std::max(cell.column - reveal_columns, 0); column <= last_column; ++column) {
+                    Cell& around = cells[row * columns + column];
+                    if (!around.explored) {
+                        around.explored = true;
+                        newly_explored[newly++] = &around;
+                    }
+                }
+        }
+    }
+    // The window takes cells_lock itself while it draws.
+    if (window == nullptr)
+        return;
+    for (int i = 0; i < newly; ++i)
+        newly_explored[i]->draw(*window, hide, side);
+    target->draw(*window, hide, side);
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,446 @@
+// The board on the wire: record layout, whole boards and updates, the
+// explore reveal, the drawing calls and the refusal of broken records, over
+// real loopback connections.
+#include "common/exception.h"
+#include "common/socket.h"
+#include "game/board.h"
+#include "game/board_window.h"
+#include "game/cell_record.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <future>
+#include <limits>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace hexmarch;
+using hexmarch::testing::Raw_listener;
+using hexmarch::testing::Raw_peer;
+
+namespace {
+
+// A Socket whose other end is a raw descriptor: the test sees or makes
+// every byte.
+struct Wire {
+    Raw_listener listener;
+    Socket socket{-1};
+    Raw_peer peer;
+
+    Wire()
+    {
+        socket.connect_to("127.0.0.1", listener.port());
+        peer = listener.accept();
+    }
+};
+
+// Two Sockets, as the server's back connection and the client's end of it.
+struct Socket_pair {
+    Socket client{0};
+    Socket server{-1};
+
+    Socket_pair()
+    {
+        server.connect_to("127.0.0.1", client.local_port());
+        client.listen_and_accept();
+    }
+};
+
+// Records every cell drawn, with the switches, and whether the board's lock
+// was free at that moment (the real window takes it itself).
+class Drawing_log : public Board_window {
+public:
+    struct Drawn {
+        int column;
+        int row;
+        bool hide;
+        std::int32_t side;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+
+    explicit Drawing_log(const Board& board) : board(board) {}
+    void draw_cell(const Cell& cell, bool hide, std::int32_t side) override
+    {
+        const bool free = board.cells_lock.try_lock();
+        if (free)
+            board.cells_lock.unlock();
+        lock_always_free = lock_always_free && free;
+        drawn.push_back({cell.column, cell.row, hide, side});
+    }
+
+    const Board& board;
+    std::vector<Drawn> drawn;
+    bool lock_always_free = true;
+};
+
+// Little-endian bytes of a value, written here by hand so that the layout is
+// checked independently of the code under test.
+std::string le32(std::uint32_t value)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string le64(double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    std::string bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string bytes_of(const Cell_record& record) { return std::string(record.bytes.begin(), record.bytes.end()); }
+
+// The record of a plain cell at (column, row) held by owner.
+Cell cell_at(int column, int row, int owner, double troops)
+{
+    Cell cell;
+    cell.column = column;
+    cell.row = row;
+    cell.x = column * column_pitch;
+    cell.y = row * row_pitch + (column % 2 == 1 ? odd_column_shift : 0);
+    cell.owner = owner;
+    cell.troops = troops;
+    return cell;
+}
+
+std::string record_of(const Cell& cell) { return bytes_of(make_cell_record(cell)); }
+
+void patch(std::string& record, int offset, const std::string& bytes) { record.replace(offset, bytes.size(), bytes); }
+
+// Every field that a record carries, for whole-board comparisons.
+auto carried(const Cell& c)
+{
+    return std::tuple(c.column, c.row, c.owner, c.is_base, c.troops, c.height, c.base_size, c.x, c.y, c.vectors);
+}
+
+// A server board in which every carried field differs from cell to cell.
+std::unique_ptr<Board> varied_board(bool explore, bool hide)
+{
+    auto board = std::make_unique<Board>();
+    board->explore = explore;
+    board->hide_enemy_vectors = hide;
+    for (int i = 0; i < cell_count; ++i) {
+        Cell& c = board->cells[i];
+        c.owner = i % 7 - 1;
+        c.is_base = i % 5 == 0 ? 1 : 0;
+        c.troops = i * 0.0625 - 3.3;
+        c.height = (i % 201) - 100 + 1.0 / 3;
+        c.base_size = c.is_base ? 100 - i * 0.01 : 0;
+        for (int d = 0; d < 6; ++d)
+            c.vectors[d] = ((i >> d) & 1) != 0;
+        c.changed = i % 3 == 0;
+        c.marching = true;
+        c.march_timer = 7;
+    }
+    return board;
+}
+
+}  // namespace
+
+TEST(CellRecord, LayoutFieldByField)
+{
+    Cell cell = cell_at(5, 2, -1, 1.5);
+    cell.is_base = 1;
+    cell.height = -2.25;
+    cell.base_size = 100;
+    cell.vectors = {true, false, true, false, false, true};
+    cell.changed = cell.marching = cell.explored = cell.revealed = true;  // not carried
+
+    const std::string expected = std::string("\x4E\x61\xBC\x00", 4) + le32(5) + le32(2) + "\xFF\xFF\xFF\xFF" +
+                                 le32(1) + std::string(4, '\0') + le64(1.5) + le64(-2.25) + le64(100) + le32(90) +
+                                 le32(60) + std::string("\1\0\1\0\0\1", 6) + std::string(2, '\0');
+    ASSERT_EQ(expected.size(), 64u);
+    EXPECT_EQ(record_of(cell), expected);
+
+    Cell parsed;
+    Cell_record record;
+    std::copy(expected.begin(), expected.end(), record.bytes.begin());
+    ASSERT_TRUE(parse_cell_record(record, parsed));
+    EXPECT_EQ(carried(parsed), carried(cell));
+    EXPECT_FALSE(parsed.changed || parsed.marching || parsed.explored || parsed.revealed);
+}
+
+TEST(Transfer, WholeBoardBytes)
+{
+    Wire wire;
+    const auto board = varied_board(true, false);
+    board->cells[0].owner = -1;
+    std::string bytes;
+    {
+        auto received = std::async(std::launch::async, [&] { return wire.peer.receive_all(); });
+        board->write_board(wire.socket);
+        wire.socket.close_connection();
+        bytes = received.get();
+    }
+    ASSERT_EQ(bytes.size(), 98564u);
+    EXPECT_EQ(bytes.substr(0, 4), "1 0\n");
+    for (int i = 0; i < cell_count; ++i) {
+        const std::string record = bytes.substr(4 + 64 * i, 64);
+        ASSERT_EQ(record.substr(0, 4), std::string("\x4E\x61\xBC\x00", 4)) << "record " << i;
+        ASSERT_EQ(record, record_of(board->cells[i])) << "record " << i << " out of index order";
+    }
+    EXPECT_EQ(bytes.substr(4 + 12, 4), "\xFF\xFF\xFF\xFF");
+}
+
+TEST(Transfer, WholeBoardReadBackEqualsTheOriginal)
+{
+    const struct {
+        bool explore;
+        bool hide;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "explore " << c.explore << " hide " << c.hide);
+        const auto server = varied_board(c.explore, c.hide);
+        auto client = std::make_unique<Board>();
+        client->explore = !c.explore;
+        client->hide_enemy_vectors = !c.hide;
+        for (Cell& cell : client->cells) {  // left over from an earlier game
+            cell.explored = c.explore;
+            cell.revealed = true;
+            cell.owner = 4;
+        }
+        Drawing_log log(*client);
+        client->window = &log;
+
+        Socket_pair pair;
+        auto sent = std::async(std::launch::async, [&] { server->write_board(pair.server); });
+        client->read_board(pair.client);
+        sent.get();
+
+        EXPECT_EQ(client->explore, c.explore);
+        EXPECT_EQ(client->hide_enemy_vectors, c.hide);
+        for (int i = 0; i < cell_count; ++i) {
+            const Cell& cell = client->cells[i];
+            ASSERT_EQ(carried(cell), carried(server->cells[i])) << "cell " << i;
+            ASSERT_EQ(cell.explored, !c.explore) << "cell " << i;
+            ASSERT_FALSE(cell.revealed) << "cell " << i;
+        }
+        EXPECT_TRUE(log.drawn.empty()) << "a new board is repainted whole by the client";
+        EXPECT_TRUE(pair.client.good());
+    }
+}
+
+TEST(Transfer, UpdateCarriesTheChangedCellsInIndexOrder)
+{
+    Wire wire;
+    auto board = std::make_unique<Board>();
+    board->write_changes(wire.socket);
+    EXPECT_EQ(wire.peer.receive(2), "0\n");
+
+    for (const int i : {1539, 0, 777})
+        board->cells[i].changed = true;
+    board->write_changes(wire.socket);
+    EXPECT_EQ(wire.peer.receive(2 + 3 * 64),
+              "3\n" + record_of(board->cells[0]) + record_of(board->cells[777]) + record_of(board->cells[1539]));
+
+    board->clear_changes();
+    for (const Cell& cell : board->cells)
+        EXPECT_FALSE(cell.changed);
+    board->write_changes(wire.socket);
+    wire.socket.close_connection();
+    EXPECT_EQ(wire.peer.receive_all(), "0\n");
+}
+
+TEST(Transfer, ExploreRevealAroundTheFirstOwnCell)
+{
+    const struct {
+        bool explore;
+        int column;
+        int row;
+        int owner;
+        int first_column, last_column, first_row, last_row;  // explored afterwards; -1: none
+    } cases[] = {
+        {true, 10, 5, 3, 7, 13, 3, 7},
+        {true, 0, 0, 3, 0, 3, 0, 2},
+        {true, 54, 27, 3, 51, 54, 25, 27},
+        {true, 10, 5, 2, -1, -1, -1, -1},  // an enemy cell reveals nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "(" << c.column << ", " << c.row << ") owner " << c.owner);
+        auto board = std::make_unique<Board>();
+        board->explore = true;
+        board->hide_enemy_vectors = true;
+        board->own_side = 3;
+        for (Cell& cell : board->cells)
+            cell.reset(true);
+        Drawing_log log(*board);
+        board->window = &log;
+
+        Wire wire;
+        wire.peer.send_piece("1\n" + record_of(cell_at(c.column, c.row, c.owner, 5)));
+        board->read_changes(wire.socket);
+
+        std::vector<Drawing_log::Drawn> expected_draws;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const bool inside = column >= c.first_column && column <= c.last_column && row >= c.first_row &&
+                                    row <= c.last_row;
+                ASSERT_EQ(board->cell(column, row).explored, inside) << column << ", " << row;
+                const bool target = column == c.column && row == c.row;
+                ASSERT_EQ(board->cell(column, row).revealed, target && inside) << column << ", " << row;
+                if (inside && !target)
+                    expected_draws.push_back({column, row, true, 3});
+            }
+        expected_draws.push_back({c.column, c.row, true, 3});
+        EXPECT_EQ(log.drawn, expected_draws) << "each newly explored cell, then the target";
+        EXPECT_TRUE(log.lock_always_free);
+
+        // Once only: a cell hidden again by hand stays hidden at the next record.
+        if (c.first_column < 0)
+            continue;
+        Cell& neighbour = board->cell(c.first_column, c.first_row);
+        neighbour.explored = false;
+        log.drawn.clear();
+        wire.peer.send_piece("1\n" + record_of(cell_at(c.column, c.row, c.owner, 6)));
+        board->read_changes(wire.socket);
+        EXPECT_FALSE(neighbour.explored);
+        EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{c.column, c.row, true, 3}}));
+    }
+}
+
+TEST(Transfer, ExploreOffUpdatesNeverTouchExplored)
+{
+    auto board = std::make_unique<Board>();
+    board->explore = false;
+    board->own_side = 1;
+    for (Cell& cell : board->cells)
+        cell.reset(false);
+    board->cell(12, 12).explored = false;  // would be revealed with explore on
+    Drawing_log log(*board);
+    board->window = &log;
+
+    Wire wire;
+    wire.peer.send_piece("2\n" + record_of(cell_at(11, 11, 1, 9)) + record_of(cell_at(0, 0, 1, 9)));
+    board->read_changes(wire.socket);
+    EXPECT_FALSE(board->cell(12, 12).explored);
+    EXPECT_FALSE(board->cell(11, 11).revealed);
+    EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{11, 11, false, 1}, {0, 0, false, 1}}));
+}
+
+TEST(Transfer, SameCellTwiceInOneUpdateAppliesBothInOrder)
+{
+    auto board = std::make_unique<Board>();
+    board->explore = false;
+    Drawing_log log(*board);
+    board->window = &log;
+    Wire wire;
+    Cell later = cell_at(4, 4, 2, 20);
+    later.vectors[5] = true;
+    wire.peer.send_piece("2\n" + record_of(cell_at(4, 4, 1, 10)) + record_of(later));
+    board->read_changes(wire.socket);
+    EXPECT_EQ(carried(board->cell(4, 4)), carried(later));
+    EXPECT_EQ(log.drawn.size(), 2u);
+}
+
+TEST(Transfer, ShiftedStreamLosesSync)
+{
+    auto board = std::make_unique<Board>();
+    board->explore = false;
+    Wire wire;
+    // A stray line feed ahead of the second record shifts it by one byte.
+    wire.peer.send_piece("2\n" + record_of(cell_at(1, 1, 0, 50)) + "\n" + record_of(cell_at(2, 2, 0, 50)));
+    try {
+        board->read_changes(wire.socket);
+        FAIL() << "a shifted record was accepted";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message, "Data transmission sync lost");
+        EXPECT_EQ(error.module, "game/cell_record.cpp");
+        EXPECT_NE(error.line, 0);
+    }
+    EXPECT_EQ(board->cell(1, 1).troops, 50) << "records before the bad one keep their effect";
+    EXPECT_EQ(board->cell(2, 2).troops, 0);
+}
+
+namespace {
+
+// Ways a record can be broken that the reader must refuse: (offset, bytes).
+const std::pair<const char*, std::pair<int, std::string>> broken_records[] = {
+    {"column 55", {4, le32(55)}},
+    {"column -1", {4, le32(0xFFFFFFFF)}},
+    {"row 28", {8, le32(28)}},
+    {"row -2", {8, le32(0xFFFFFFFE)}},
+    {"owner 6", {12, le32(6)}},
+    {"owner -2", {12, le32(0xFFFFFFFE)}},
+    {"is_base 2", {16, le32(2)}},
+    {"troops NaN", {24, le64(std::numeric_limits<double>::quiet_NaN())}},
+    {"height infinite", {32, le64(std::numeric_limits<double>::infinity())}},
+    {"base_size minus infinite", {40, le64(-std::numeric_limits<double>::infinity())}},
+};
+
+}  // namespace
+
+TEST(Transfer, BrokenUpdateRecordIsSkippedAndTheNextStillApplies)
+{
+    for (const auto& [name, field] : broken_records) {
+        SCOPED_TRACE(name);
+        auto board = std::make_unique<Board>();
+        board->explore = true;
+        board->own_side = 0;
+        Drawing_log log(*board);
+        board->window = &log;
+
+        std::string broken = record_of(cell_at(6, 6, 0, 77));
+        patch(broken, field.first, field.second);
+        std::string good = record_of(cell_at(7, 7, 1, 33));
+        good[56 + 2] = 7;  // any non-zero vector byte means set
+        Wire wire;
+        wire.peer.send_piece("2\n" + broken + good);
+        board->read_changes(wire.socket);
+
+        for (const Cell& cell : board->cells) {
+            const bool good_cell = cell.column == 7 && cell.row == 7;
+            ASSERT_EQ(cell.troops, good_cell ? 33 : 0) << cell.column << ", " << cell.row;
+            ASSERT_FALSE(cell.explored) << "the broken own cell revealed its surroundings";
+        }
+        EXPECT_TRUE(board->cell(7, 7).vectors[2]);
+        EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{7, 7, false, 0}}));
+    }
+}
+
+TEST(Transfer, BrokenRecordInAWholeBoardLeavesThatCellReset)
+{
+    const auto server = varied_board(false, false);
+    std::string payload = "0 0\n";
+    for (const Cell& cell : server->cells)
+        payload += record_of(cell);
+    constexpr int broken_at = 100;
+    const std::string good = payload.substr(4 + 64 * broken_at, 64);
+
+    for (const auto& [name, field] : broken_records) {
+        SCOPED_TRACE(name);
+        std::string sent = payload;
+        std::string broken = good;
+        patch(broken, field.first, field.second);
+        sent.replace(4 + 64 * broken_at, 64, broken);
+
+        auto client = std::make_unique<Board>();
+        client->cells[broken_at].owner = 2;  // from the last game
+        client->cells[broken_at].troops = 40;
+        Wire wire;
+        auto sending = std::async(std::launch::async, [&] { wire.peer.send_piece(sent); });
+        client->read_board(wire.socket);
+        sending.get();
+
+        Cell reset = client->cells[broken_at];
+        reset.reset(false);
+        EXPECT_EQ(carried(client->cells[broken_at]), carried(reset));
+        EXPECT_EQ(client->cells[broken_at].owner, -1);
+        EXPECT_EQ(client->cells[broken_at].troops, 0);
+        for (int i = 0; i < cell_count; ++i) {
+            if (i != broken_at) {
+                ASSERT_EQ(carried(client->cells[i]), carried(server->cells[i])) << "cell " << i;
+            }
+        }
+    }
+}
