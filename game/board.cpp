@@ -16,21 +16,23 @@ Board::Board() : random_source(&default_random_source())
     }
 }
 
-Cell* Board::cell_at_pixel(std::int32_t px, std::int32_t py)
+namespace {
+
+// Board index of the cell whose hexagon holds the pixel, or -1.
+constexpr int index_at_pixel(std::int32_t px, std::int32_t py)
 {
     if (px < 0 || py < 0)
-        return nullptr;
+        return -1;
     int column = px / column_pitch;
     const bool odd = column % 2 == 1;
     if (odd && py < odd_column_shift)
-        return nullptr;
+        return -1;
     int row = odd ? (py - odd_column_shift) / row_pitch : py / row_pitch;
     if (column >= columns || row >= rows)
-        return nullptr;
+        return -1;
 
-    const Cell& candidate = cell(column, row);
-    const int dx = px - candidate.x;
-    const int dy = py - candidate.y;
+    const int dx = px - column * column_pitch;
+    const int dy = py - (row * row_pitch + (odd ? odd_column_shift : 0));
     // The slanted left edges hand the pixel to the column on the left; dy is
     // never negative, so halving by integer division truncates as required.
     if (dy < 12) {
@@ -45,15 +47,38 @@ Cell* Board::cell_at_pixel(std::int32_t px, std::int32_t py)
             ++row;
     }
     if (column < 0 || column >= columns || row < 0 || row >= rows)
-        return nullptr;
-    return &cell(column, row);
+        return -1;
+    return row * columns + column;
+}
+
+// Neighbour indices by cell and direction, -1 off the board: the rules ask
+// for neighbours thousands of times a tick, and cells never move.
+constexpr auto neighbour_table = [] {
+    std::array<std::array<std::int16_t, 6>, cell_count> table{};
+    for (int i = 0; i < cell_count; ++i) {
+        const int column = i % columns;
+        const int row = i / columns;
+        const int centre_x = column * column_pitch + cell_box / 2;
+        const int centre_y = row * row_pitch + (column % 2 == 1 ? odd_column_shift : 0) + cell_box / 2;
+        for (int d = 0; d < 6; ++d)
+            table[i][d] = static_cast<std::int16_t>(
+                index_at_pixel(centre_x + neighbour_offsets[d].x, centre_y + neighbour_offsets[d].y));
+    }
+    return table;
+}();
+
+}  // namespace
+
+Cell* Board::cell_at_pixel(std::int32_t px, std::int32_t py)
+{
+    const int i = index_at_pixel(px, py);
+    return i < 0 ? nullptr : &cells[i];
 }
 
 Cell* Board::neighbour(int column, int row, int direction)
 {
-    const Point centre = cell(column, row).centre();
-    const Point offset = neighbour_offsets[direction];
-    return cell_at_pixel(centre.x + offset.x, centre.y + offset.y);
+    const int i = neighbour_table[row * columns + column][direction];
+    return i < 0 ? nullptr : &cells[i];
 }
 
 void Board::draw() const

@@ -4,6 +4,7 @@
 #include "game/board.h"
 
 #include <array>
+#include <bit>
 
 namespace hexmarch {
 namespace {
@@ -78,13 +79,18 @@ void Board::flow(int row, int column, double seconds)
 {
     Cell& source = cell(column, row);
     // 0..6; 6 serves the directions in the same order as 0.
-    const int start = static_cast<int>(random_real(random(), 0, 6));
-    for (int i = 0; i < 6; ++i) {
+    const int start = static_cast<int>(random_real(random(), 0, 6)) % 6;
+    // Only set vectors do anything, and the source's own vectors do not change
+    // here, so visit just those, in turn from start.
+    unsigned set = 0;
+    for (int d = 0; d < 6; ++d)
+        set |= static_cast<unsigned>(source.vectors[d]) << d;
+    unsigned turn = ((set >> start) | (set << (6 - start))) & 0x3fu;
+    while (turn != 0) {
+        const int d = (start + std::countr_zero(turn)) % 6;
+        turn &= turn - 1;
         if (!(source.troops > 0))
             return;
-        const int d = (start + i) % 6;
-        if (!source.vectors[d])
-            continue;
         Cell* target = neighbour(column, row, d);
         if (target == nullptr || target->height < 0)
             continue;

@@ -12,7 +12,8 @@ int Clock_seeded_random::draw()
         generator.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
         seeded = true;
     }
-    return std::uniform_int_distribution<int>(0, max_draw)(generator);
+    // The top 15 of the generator's 32 uniform bits.
+    return static_cast<int>(generator() >> 17);
 }
 
 Scripted_random::Scripted_random(std::vector<int> draws) : draws(std::move(draws)) {}
