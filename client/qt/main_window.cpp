@@ -32,8 +32,9 @@ Main_window::Main_window(Client& client) : client(client), board_picture(client.
     client.board.window = &board_picture;
     client.window = this;
 
-    // The client area one pixel larger than the board picture each way.
-    adjustSize();
+    // The client area one pixel larger than the board picture each way
+    // (not adjustSize, which would keep it within part of the screen).
+    resize(sizeHint());
 }
 
 Main_window::~Main_window()
@@ -46,7 +47,10 @@ Main_window::~Main_window()
 void Main_window::build_menus()
 {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("E&xit", this, [] { QCoreApplication::quit(); });
+    file->addAction("E&xit", this, [this] {
+        exiting = true;
+        end_event_loop();
+    });
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&About ...", this, [] { About_box::open_one(); });
 }
@@ -67,12 +71,19 @@ void Main_window::post_repaint()
 
 void Main_window::closeEvent(QCloseEvent* event)
 {
-    if (!stopped) {
+    if (!exiting && !stopped) {
         stopped = true;
         run_guarded(Place::process_message, [this] { client.stop_server_link(); });
     }
     event->accept();
-    QCoreApplication::quit();
+    end_event_loop();
+}
+
+void Main_window::end_event_loop()
+{
+    // Not quit(): that closes every window first, which an open About box
+    // refuses, and would close this one (sending "disconnect") after Exit.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace hexmarch

@@ -38,11 +38,13 @@ protected:
 
 private:
     void build_menus();
+    void end_event_loop();
 
     Client& client;
     Board_picture board_picture;
     Board_view* board_view = nullptr;
-    bool stopped = false;
+    bool stopped = false;  // stop_server_link has run
+    bool exiting = false;  // Exit was chosen: leave without "disconnect"
 };
 
 }  // namespace hexmarch

@@ -1,0 +1,319 @@
+// The client's window on Qt's offscreen platform, against a server played
+// by the test: input through the real widget, menus, About box, the board
+// picture, closing, Exit, termination signals and a failed start.
+
+#include "client/client.h"
+#include "client/qt/about_box.h"
+#include "client/qt/board_view.h"
+#include "client/qt/client_program.h"
+#include "client/qt/main_window.h"
+#include "gui/termination_signals.h"
+#include "tests/client/scripted_server.h"
+#include "tests/client_gui/gui_test_support.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <csignal>
+#include <future>
+#include <memory>
+
+using namespace hexmarch;
+using namespace hexmarch::testing;
+
+namespace {
+
+class Client_window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_application();
+        client = std::make_unique<Client>(server.port());
+        client->server_host = "127.0.0.1";
+        window = std::make_unique<Main_window>(*client);
+        client->start_server_link();
+        server.accept_client();
+        window->show();
+        // The window thread sends "connect" when the link asks it to, and
+        // waits for the answer, so the server answers from another thread.
+        auto answered = std::async(std::launch::async, [this] { server.answer_connect(side); });
+        ASSERT_TRUE(pump_until([&] {
+            return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        answered.get();
+        ASSERT_TRUE(pump_until([&] { return client->board.own_side == side; }));
+        source.explore = false;
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        client.reset();
+    }
+
+    QWidget* view() const { return window->view(); }
+
+    void send_mouse(QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {})
+    {
+        hexmarch::testing::send_mouse(view(), type, button, at, modifiers);
+    }
+    void click(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {})
+    {
+        hexmarch::testing::click(view(), button, at, modifiers);
+    }
+    void move_to(QPoint at) { send_mouse(QEvent::MouseMove, Qt::NoButton, at); }
+    void type(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = {})
+    {
+        hexmarch::testing::type(view(), key, text, modifiers);
+    }
+
+    QRgb picture_pixel(int column, int row) const
+    {
+        const Cell& c = client->board.cell(column, row);
+        return window->picture().snapshot().pixel(c.x + 12, c.y + 12);
+    }
+
+    const std::int32_t side = 2;
+    Box_recorder boxes;
+    Scripted_server server;
+    std::unique_ptr<Client> client;
+    std::unique_ptr<Main_window> window;
+    Board source;  // the server's board
+};
+
+TEST_F(Client_window, PressesSendTheButtonAndThePressPosition)
+{
+    click(Qt::LeftButton, QPoint(130, 250), Qt::NoModifier);
+    EXPECT_EQ(server.command_line(), "mouse 0 130 250");
+    click(Qt::LeftButton, QPoint(130, 250), Qt::ShiftModifier);
+    EXPECT_EQ(server.command_line(), "mouse 1 130 250");
+    click(Qt::RightButton, QPoint(130, 250), Qt::NoModifier);
+    EXPECT_EQ(server.command_line(), "mouse 2 130 250");
+
+    // A double click as the platform delivers it is two presses.
+    send_mouse(QEvent::MouseButtonPress, Qt::LeftButton, {300, 200});
+    send_mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {300, 200});
+    send_mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, {300, 200});
+    send_mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {300, 200});
+    // The middle button sends nothing.
+    click(Qt::MiddleButton, QPoint(5, 5), Qt::NoModifier);
+    click(Qt::RightButton, QPoint(990, 680), Qt::NoModifier);
+    EXPECT_EQ(server.command_line(), "mouse 0 300 200");
+    EXPECT_EQ(server.command_line(), "mouse 0 300 200");
+    EXPECT_EQ(server.command_line(), "mouse 2 990 680");
+}
+
+TEST_F(Client_window, TypedCharactersSendTheirCodeAndTheLastPointerPosition)
+{
+    type(Qt::Key_X, "x");
+    EXPECT_EQ(server.command_line(), "key 120 0 0");  // before the pointer ever moved
+
+    move_to({40, 60});
+    type(Qt::Key_A, "A", Qt::ShiftModifier);
+    EXPECT_EQ(server.command_line(), "key 97 40 60");
+    type(Qt::Key_A, "a");
+    EXPECT_EQ(server.command_line(), "key 97 40 60");
+    type(Qt::Key_1, "1");
+    EXPECT_EQ(server.command_line(), "key 49 40 60");
+    type(Qt::Key_Return, "\r");
+    EXPECT_EQ(server.command_line(), "key 13 40 60");
+    type(Qt::Key_Tab, "\t");
+    EXPECT_EQ(server.command_line(), "key 9 40 60");
+
+    // Keys that type nothing send nothing; the next line is the marker's.
+    type(Qt::Key_Shift, "", Qt::ShiftModifier);
+    type(Qt::Key_F1, "");
+    type(Qt::Key_Left, "");
+    move_to({500, 400});
+    type(Qt::Key_M, "m");
+    EXPECT_EQ(server.command_line(), "key 109 500 400");
+}
+
+TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
+{
+    EXPECT_EQ(window->windowTitle(), "Hexmarch");
+    EXPECT_FALSE(window->windowIcon().isNull());
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menus[1]->text(), "&Help");
+    ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "E&xit");
+    ASSERT_EQ(menus[1]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), "&About ...");
+
+    EXPECT_EQ(view()->size(), QSize(997, 685));
+    EXPECT_EQ(view()->x(), 0);
+    EXPECT_EQ(view()->y(), window->menuBar()->geometry().bottom() + 1);
+
+    window->resize(1300, 950);
+    ASSERT_TRUE(pump_until([&] { return view()->width() == 1300; }));
+    const QImage shown = view()->grab().toImage();
+    // Before any board every cell is grey; beyond the board the window colour.
+    EXPECT_EQ(shown.pixel(12, 12), qRgb(128, 128, 128));
+    EXPECT_EQ(shown.pixel(1200, 800), view()->palette().color(QPalette::Window).rgb());
+    EXPECT_EQ(shown.pixel(996, 684), view()->palette().color(QPalette::Window).rgb());
+
+    // Presses beyond the board still go out, at their window position.
+    click(Qt::LeftButton, QPoint(1200, 800), Qt::NoModifier);
+    EXPECT_EQ(server.command_line(), "mouse 0 1200 800");
+}
+
+About_box* open_about_box(Main_window& window)
+{
+    window.menuBar()->actions()[1]->menu()->actions()[0]->trigger();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<About_box*>(widget); box != nullptr && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+TEST_F(Client_window, AboutBoxClosesOnlyWithOkOrEnterAndLeavesTheBoardWorking)
+{
+    QPointer<About_box> box = open_about_box(*window);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "About");
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    bool has_text = false;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        has_text = has_text || label->text() == "Hexmarch Client Version 1.0";
+    EXPECT_TRUE(has_text);
+    auto* icon = box->findChild<QLabel*>("2");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    auto* ok = box->findChild<QPushButton*>("1");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_TRUE(ok->isDefault());
+
+    hexmarch::testing::type(box, Qt::Key_Escape, "\x1b");
+    box->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(box->isVisible());
+
+    // Nothing is modal: the board still takes the player's presses and keys.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window->isEnabled());
+    click(Qt::RightButton, QPoint(60, 70), Qt::NoModifier);
+    EXPECT_EQ(server.command_line(), "mouse 2 60 70");
+    // ... and still paints a new board.
+    server.send_board(source);
+    EXPECT_TRUE(pump_until([&] { return picture_pixel(10, 5) == qRgb(0, 225, 0); }));
+
+    hexmarch::testing::click(ok, Qt::LeftButton, ok->rect().center());
+    EXPECT_TRUE(pump_until([&] { return box.isNull() || !box->isVisible(); }));
+
+    QPointer<About_box> second = open_about_box(*window);
+    ASSERT_NE(second, nullptr);
+    hexmarch::testing::type(second, Qt::Key_Return, "\r");
+    EXPECT_TRUE(pump_until([&] { return second.isNull() || !second->isVisible(); }));
+}
+
+TEST_F(Client_window, NewBoardRepaintsThePictureAndUpdatesRedrawTheirCells)
+{
+    source.cell(10, 5).height = 0;
+    source.cell(11, 5).height = 100;
+    server.send_board(source);
+    ASSERT_TRUE(pump_until([&] { return picture_pixel(10, 5) == qRgb(0, 225, 0); }));
+    EXPECT_EQ(picture_pixel(11, 5), qRgb(112, 67, 0));
+    EXPECT_EQ(picture_pixel(30, 20), qRgb(0, 225, 0));
+
+    source.clear_changes();
+    source.cell(10, 5).height = -50;
+    source.cell(10, 5).changed = true;
+    server.send_changes(source);
+    ASSERT_TRUE(pump_until([&] { return picture_pixel(10, 5) == qRgb(0, 0, 146); }));
+    // The widget shows what the picture holds.
+    const Cell& c = client->board.cell(10, 5);
+    EXPECT_EQ(view()->grab().toImage().pixel(c.x + 12, c.y + 12), qRgb(0, 0, 146));
+}
+
+TEST_F(Client_window, LostServerShowsTheBoxAndTheWindowStaysWithItsBoardUntilClosed)
+{
+    source.cell(10, 5).height = 100;
+    server.send_board(source);
+    ASSERT_TRUE(pump_until([&] { return picture_pixel(10, 5) == qRgb(112, 67, 0); }));
+
+    server.back.close_connection();
+    ASSERT_TRUE(pump_until([&] { return !boxes.shown().empty(); }));
+    EXPECT_NE(boxes.shown()[0].find("Lost socket IO stream"), std::string::npos);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(picture_pixel(10, 5), qRgb(112, 67, 0));
+
+    window->close();
+    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_TRUE(server.command_ends_silently());
+}
+
+// Runs the event loop until it is told to end (or a safety timeout).
+void run_event_loop(const std::function<void()>& first)
+{
+    QTimer::singleShot(0, first);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::quit(); });
+    safety.start(10000);
+    QApplication::exec();
+    EXPECT_TRUE(safety.isActive()) << "the event loop did not end by itself";
+}
+
+TEST_F(Client_window, ClosingSendsDisconnectAndEndsTheEventLoopEvenWithAnAboutBoxOpen)
+{
+    QPointer<About_box> box = open_about_box(*window);
+    run_event_loop([&] { window->close(); });
+    delete box;
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_TRUE(server.command_ends_silently());
+}
+
+TEST_F(Client_window, ExitEndsTheEventLoopWithoutDisconnect)
+{
+    run_event_loop([&] { window->menuBar()->actions()[0]->menu()->actions()[0]->trigger(); });
+    window.reset();
+    client.reset();
+    EXPECT_TRUE(server.command_ends_silently());
+}
+
+TEST_F(Client_window, TerminationSignalClosesTheWindowAsItsCloseButtonDoes)
+{
+    on_termination_signal(close_client_windows);
+    run_event_loop([] { std::raise(SIGTERM); });
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(server.word(), "disconnect");
+}
+
+TEST(Client_start, NoServerShowsTheConnectionErrorAndNeverShowsTheWindow)
+{
+    ensure_application();
+    Box_recorder boxes;
+    Refusing_port nobody;
+    bool window_shown = false;
+    // Watch for a window being shown while the start-up runs.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            window_shown = window_shown || (qobject_cast<Main_window*>(widget) && widget->isVisible());
+    });
+    watch.start(1);
+    run_client("127.0.0.1", nobody.port());
+
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Tidewar Client|Problem!\n\nUnable to make connection to remote system\n", 0), 0u)
+        << shown[0];
+    EXPECT_FALSE(window_shown);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<Main_window*>(widget), nullptr);
+}
+
+}  // namespace
