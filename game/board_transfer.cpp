@@ -62,7 +62,9 @@ void Board::read_board(Socket& socket)
     // meanwhile; the client repaints the whole board afterwards.
     for (int i = 0; i < cell_count; ++i) {
         read_cell(socket, scratch);
-        const bool fits = record_fits_board(scratch);
+        // The i-th record fills the i-th cell; one naming another cell would
+        // move this one, so it is skipped like any broken record.
+        const bool fits = record_fits_board(scratch) && scratch.column == cells[i].column && scratch.row == cells[i].row;
         std::lock_guard guard(cells_lock);
         cells[i].reset(explore);
         if (fits)

@@ -444,3 +444,28 @@ TEST(Transfer, BrokenRecordInAWholeBoardLeavesThatCellReset)
         }
     }
 }
+
+TEST(Transfer, WholeBoardRecordNamingAnotherCellDoesNotMoveTheCell)
+{
+    const auto server = varied_board(false, false);
+    std::string payload = "0 0\n";
+    for (const Cell& cell : server->cells)
+        payload += record_of(cell);
+    constexpr int misplaced_at = 200;
+    // Record 200 claims to be cell (3, 1) at (3, 1)'s pixel box.
+    payload.replace(4 + 64 * misplaced_at, 64, record_of(cell_at(3, 1, 0, 50)));
+
+    auto client = std::make_unique<Board>();
+    Wire wire;
+    auto sending = std::async(std::launch::async, [&] { wire.peer.send_piece(payload); });
+    client->read_board(wire.socket);
+    sending.get();
+
+    const Cell& kept = client->cells[misplaced_at];
+    EXPECT_EQ(kept.index(), misplaced_at);
+    EXPECT_EQ(kept.x, server->cells[misplaced_at].x);
+    EXPECT_EQ(kept.y, server->cells[misplaced_at].y);
+    EXPECT_EQ(kept.owner, -1);
+    EXPECT_EQ(kept.troops, 0);
+    EXPECT_EQ(carried(client->cell(3, 1)), carried(server->cell(3, 1)));
+}
