@@ -11,6 +11,8 @@
 namespace hexmarch {
 namespace {
 
+constexpr int max_accept_failures_in_a_row = 40;
+
 // Closes a connection that nobody serves.
 void turn_away(Socket_handle handle)
 {
@@ -23,15 +25,19 @@ void turn_away(Socket_handle handle)
 void Server::game_handler()
 {
     run_guarded(Place::game_handler, [this] {
+        int failures_in_a_row = 0;
         while (!closing) {
             try {
                 listener->listen_and_accept();
+                failures_in_a_row = 0;
             } catch (const Exception&) {
                 if (closing)
                     return;
-                // On a listener that stays open a failed accept is passing (a
-                // client that gave up before it was accepted, no descriptor
-                // free for a moment); the listener must not end for it.
+                // A failed accept is mostly passing (a client that gave up
+                // before it was accepted, no descriptor free for a moment):
+                // the listener must not end for one. A lasting failure ends it.
+                if (++failures_in_a_row > max_accept_failures_in_a_row)
+                    throw;
                 std::unique_lock lock(wake_lock);
                 wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return closing.load(); });
                 continue;

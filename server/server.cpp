@@ -2,6 +2,7 @@
 
 #include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "common/socket_platform.h"
 
 #include <chrono>
 
@@ -25,6 +26,10 @@ void Server::open(Server_view& server_view)
 {
     view = &server_view;
     run_guarded(Place::game_handler, [this] { listener = std::make_unique<Socket>(settings.port); });
+    // Listening already, so that a client may connect as soon as this
+    // returns; the game handler's accept listens again, which is harmless.
+    if (listener)
+        ::listen(listener->buffer().listen_handle, SOMAXCONN);
     if (listener)
         game_thread = std::thread([this] {
             enable_fp_traps();

@@ -1,0 +1,57 @@
+#pragma once
+// Setting up and reading cells of an in-process server's board, under its
+// game lock.
+
+#include "game/board.h"
+#include "server/server.h"
+
+#include <array>
+#include <string>
+
+namespace hexmarch::testing {
+
+struct Probe_cell {
+    int column;
+    int row;
+};
+
+// Gives the side a fresh base with troops on the cell; returns its centre.
+inline Point give_base(Server& server, int side, Probe_cell at)
+{
+    return server.inspect([&](Board& board, const auto&) {
+        Cell& cell = board.cell(at.column, at.row);
+        cell.owner = side;
+        cell.is_base = 1;
+        cell.base_size = 100;
+        cell.troops = 50;
+        cell.vectors = {};
+        return cell.centre();
+    });
+}
+
+inline double base_size_at(Server& server, Probe_cell at)
+{
+    return server.inspect([&](Board& board, const auto&) { return board.cell(at.column, at.row).base_size; });
+}
+
+inline std::array<bool, 6> vectors_at(Server& server, Probe_cell at)
+{
+    return server.inspect([&](Board& board, const auto&) { return board.cell(at.column, at.row).vectors; });
+}
+
+// The single vector a right click at (x, y) gives the cell.
+inline std::array<bool, 6> right_click_vectors(Server& server, Probe_cell at, Point pointer)
+{
+    return server.inspect([&](Board& board, const auto&) {
+        std::array<bool, 6> expected{};
+        const int direction = board.cell(at.column, at.row).direction_toward(pointer.x, pointer.y);
+        if (direction >= 0)
+            expected[direction] = true;
+        return expected;
+    });
+}
+
+// "key 115 x y": the scuttle key on the pixel.
+inline std::string scuttle(Point at) { return "key 115 " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n"; }
+
+}  // namespace hexmarch::testing

@@ -1,0 +1,250 @@
+// The server's side of the game protocol over real loopback connections.
+
+#include "tests/server/board_probe.h"
+#include "tests/server/server_fixture.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+namespace hexmarch::testing {
+namespace {
+
+using Protocol = Server_test;
+
+TEST_F(Protocol, ClientsGetTheLowestFreeSlotAndTheirBackConnection)
+{
+    Scripted_client first(port());
+    first.send("connect tester " + std::to_string(first.listen_port()) + "\n");
+    EXPECT_EQ(first.read_reply(), "0\n");
+    ASSERT_TRUE(first.accept_back());
+    EXPECT_TRUE(view.shows(1));
+
+    auto second = joined_client(1);
+    auto third = joined_client(2);
+    EXPECT_TRUE(view.shows(3));
+    EXPECT_EQ(server->player_count(), 3);
+
+    second->send("disconnect\n");
+    ASSERT_TRUE(slot_freed(1));
+    EXPECT_TRUE(view.shows(2));
+    // Slots 0 and 2 are taken: the next client gets 1, not 3.
+    auto fourth = joined_client(1);
+    EXPECT_TRUE(view.shows(3));
+}
+
+TEST_F(Protocol, BackConnectionGoesToThePeerWhateverNameIsAnnounced)
+{
+    // A name elsewhere must not make the server connect there: the address
+    // is one no connection can reach, so the test would fail, not hang.
+    for (const char* name : {"255.255.255.255", "no-such-host.invalid"}) {
+        Scripted_client client(port());
+        client.send(std::string("connect ") + name + " " + std::to_string(client.listen_port()) + "\n");
+        ASSERT_TRUE(client.read_reply()) << name;
+        ASSERT_TRUE(client.accept_back()) << name;
+        EXPECT_EQ(client.back_connection_peer(), "127.0.0.1") << name;
+        client.send("disconnect\n");
+        EXPECT_EQ(client.next_word(), "shut-down") << name;
+    }
+    EXPECT_TRUE(boxes.all().empty());
+}
+
+TEST_F(Protocol, KeyAndMouseActWithTheSlotsSide)
+{
+    // The client under test holds slot 1; slot 0 is someone else.
+    auto other = joined_client(0);
+    struct Case {
+        const char* what;
+        bool connect_first;
+        const char* separator;  // between the fields
+    };
+    const Case cases[] = {
+        {"after connect", true, " "},
+        {"before connect", false, " "},
+        {"split over lines", true, "\n  "},
+    };
+    int column = 10;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const Probe_cell own{column, 10}, foreign{column, 14};
+        column += 4;
+        const Point own_centre = give_base(*server, 1, own);
+        const Point foreign_centre = give_base(*server, 0, foreign);
+        const Point pointer{own_centre.x + 6, own_centre.y + 1};
+
+        Scripted_client client(port());
+        if (test.connect_first) {
+            ASSERT_EQ(client.join(), 1);
+        }
+        const std::string sep = test.separator;
+        auto send_command = [&](const char* word, int first, Point at) {
+            client.send(std::string(word) + sep + std::to_string(first) + sep + std::to_string(at.x) + sep +
+                        std::to_string(at.y) + "\n");
+        };
+        send_command("key", 115, own_centre);
+        send_command("key", 115, foreign_centre);
+        send_command("mouse", 2, pointer);
+        send_command("mouse", 2, Point{foreign_centre.x + 6, foreign_centre.y});
+        if (!test.connect_first) {
+            ASSERT_EQ(client.join(), 1);  // the reply comes after the commands were applied
+        }
+        // A final scuttle tells when all before it were applied.
+        send_command("key", 115, own_centre);
+        ASSERT_TRUE(eventually([&] { return base_size_at(*server, own) == 80; }));
+
+        EXPECT_EQ(vectors_at(*server, own), right_click_vectors(*server, own, pointer));
+        // Commands act only on the slot's own side.
+        EXPECT_EQ(base_size_at(*server, foreign), 100);
+        EXPECT_EQ(vectors_at(*server, foreign), (std::array<bool, 6>{}));
+        client.send("disconnect\n");
+        ASSERT_TRUE(slot_freed(1));
+    }
+}
+
+TEST_F(Protocol, WordsThatAreNoCommandAreSkippedWithTheirFields)
+{
+    auto client = joined_client(0);
+    const Probe_cell skipped{20, 5}, applied{24, 5};
+    const Point skipped_at = give_base(*server, 0, skipped);
+    const Point applied_at = give_base(*server, 0, applied);
+    const std::string fields = " 115 " + std::to_string(skipped_at.x) + " " + std::to_string(skipped_at.y);
+    // Exact comparison: case, length and prefixes count.
+    client->send("hello 1 2 3\nKEY" + fields + "\nkeys" + fields + " key115" + fields + "\nke" + fields +
+                 "\r\n");
+    client->send(scuttle(applied_at));
+    ASSERT_TRUE(eventually([&] { return base_size_at(*server, applied) == 90; }));
+    EXPECT_EQ(base_size_at(*server, skipped), 100);
+    EXPECT_EQ(server->player_count(), 1);
+}
+
+TEST_F(Protocol, OverlongWordsAreDroppedAndTheHandlerGoesOn)
+{
+    auto client = joined_client(0);
+    const Probe_cell cell{30, 8};
+    const Point at = give_base(*server, 0, cell);
+    // A long run without white space, then a key word with 300 letters
+    // after it: neither is a command, and neither is held whole.
+    client->send(std::string(100000, 'x') + " key" + std::string(300, 'y') + " 1 2 3\n");
+    client->send(scuttle(at));
+    ASSERT_TRUE(eventually([&] { return base_size_at(*server, cell) == 90; }));
+    EXPECT_EQ(server->player_count(), 1);
+}
+
+TEST_F(Protocol, DisconnectGivesThatClientOneShutDownAndTheOthersNothing)
+{
+    auto leaving = joined_client(0);
+    auto staying = joined_client(1);
+    ASSERT_TRUE(view.shows(2));
+    leaving->send("disconnect\n");
+    EXPECT_EQ(leaving->next_word(), "shut-down");
+    // Then the server closes the back connection: nothing else comes.
+    EXPECT_EQ(leaving->next_word(), closed_word);
+    EXPECT_TRUE(leaving->command_closed_by_server());
+    EXPECT_TRUE(view.shows(1));
+    ASSERT_TRUE(slot_freed(0));
+
+    // The first message the other client ever gets is the exit's shut-down.
+    server->exit_game();
+    EXPECT_EQ(staying->next_word(), "shut-down");
+}
+
+TEST_F(Protocol, DisconnectBeforeConnectFreesTheSlotAndCountsNobodyOut)
+{
+    auto counted = joined_client(0);
+    Scripted_client anonymous(port());
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[1].in_use; }); }));
+    anonymous.send("disconnect\n");
+    EXPECT_TRUE(anonymous.command_closed_by_server());
+    ASSERT_TRUE(slot_freed(1));
+    EXPECT_EQ(server->player_count(), 1);
+}
+
+TEST_F(Protocol, SeventhClientIsClosedAtOnce)
+{
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int slot = 0; slot < slot_count; ++slot)
+        six.push_back(joined_client(slot));
+    Scripted_client seventh(port());
+    EXPECT_TRUE(seventh.command_closed_by_server());
+
+    // Once a slot is free again, the next client is served.
+    six[4]->send("disconnect\n");
+    ASSERT_TRUE(slot_freed(4));
+    auto next = joined_client(4);
+    EXPECT_TRUE(view.shows(6));
+}
+
+TEST_F(Protocol, ClientThatBreaksItsConnectionIsCountedOutAndFreesItsSlot)
+{
+    auto breaking = joined_client(0);
+    auto staying = joined_client(1);
+    ASSERT_TRUE(view.shows(2));
+    breaking->break_command_connection();
+    ASSERT_TRUE(slot_freed(0));
+    EXPECT_TRUE(view.shows(1));
+    EXPECT_EQ(server->player_count(), 1);
+    // Its back connection is closed, not left open for nobody.
+    EXPECT_EQ(breaking->next_word(), closed_word);
+    auto next = joined_client(0);
+    EXPECT_TRUE(view.shows(2));
+}
+
+TEST_F(Protocol, FieldThatIsNoNumberEndsOnlyThatHandler)
+{
+    auto failing = joined_client(0);
+    auto other = joined_client(1);
+    const Probe_cell cell{12, 20};
+    const Point at = give_base(*server, 1, cell);
+    for (const char* bad : {"key 115 x 3\n", "mouse 2 10 -\n"}) {
+        SCOPED_TRACE(bad);
+        failing->send(bad);
+        EXPECT_TRUE(failing->command_closed_by_server());
+        ASSERT_TRUE(slot_freed(0));
+        EXPECT_TRUE(view.shows(1));
+        failing = joined_client(0);
+    }
+    other->send(scuttle(at));
+    EXPECT_TRUE(eventually([&] { return base_size_at(*server, cell) == 90; }));
+    EXPECT_TRUE(view.shows(2));
+}
+
+TEST_F(Protocol, ConnectWithoutAUsablePortIsAnsweredThenTheClientIsLetGo)
+{
+    // Refused, not a number (counts as 0), out of range: the reply is sent,
+    // the failure shown, and the slot does not stay taken.
+    Refusing_port refusing;
+    const std::string ports[] = {std::to_string(refusing.port()), "port", "-1", "70000"};
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& announced : ports) {
+            SCOPED_TRACE(announced);
+            Scripted_client client(port());
+            client.send("connect tester " + announced + "\n");
+            EXPECT_EQ(client.read_reply(), "0\n");
+            EXPECT_TRUE(client.command_closed_by_server());
+            ASSERT_TRUE(slot_freed(0));
+        }
+    // Eight failing clients later, nobody is locked out and nobody counted.
+    EXPECT_TRUE(boxes.saw("Unable to make connection to remote system"));
+    EXPECT_TRUE(boxes.saw("Back connection port out of range"));
+    EXPECT_EQ(server->player_count(), 0);
+    EXPECT_TRUE(view.history().empty());
+    auto client = joined_client(0);
+}
+
+TEST_F(Protocol, SecondConnectReplacesTheBackConnectionButCountsOnce)
+{
+    auto client = joined_client(0);
+    ASSERT_TRUE(view.shows(1));
+    Scripted_client second_listener(port());  // only for its listening port
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[1].in_use; }); }));
+    client->send("connect again " + std::to_string(second_listener.listen_port()) + "\n");
+    EXPECT_EQ(client->read_reply(), "0\n");
+    ASSERT_TRUE(second_listener.accept_back());
+    // The old back connection is closed; the new one gets the messages.
+    EXPECT_EQ(client->next_word(), closed_word);
+    server->exit_game();
+    EXPECT_EQ(second_listener.next_word(), "shut-down");
+    EXPECT_EQ(server->player_count(), 1);
+}
+
+}  // namespace
+}  // namespace hexmarch::testing

@@ -1,0 +1,297 @@
+#pragma once
+// The client's side of the game protocol, scripted by a test, over the real
+// Socket class: a command connection to the server and a listener for the
+// back connection. A reader thread takes every message off the back
+// connection as it comes, so the server never waits on a full buffer, and
+// the test waits for the messages with a timeout.
+
+#include "common/exception.h"
+#include "common/socket.h"
+#include "common/socket_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hexmarch::testing {
+
+using namespace std::chrono_literals;
+inline constexpr auto patience = std::chrono::milliseconds(10000);
+
+// One cell record as it came over the wire.
+struct Wire_cell {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    std::int32_t owner = -1;
+    std::int32_t is_base = 0;
+    double troops = 0;
+    double height = 0;
+    double base_size = 0;
+    std::array<bool, 6> vectors{};
+    bool operator==(const Wire_cell&) const = default;
+};
+
+// "new-board", "update-board", "shut-down", any other word the server sent,
+// or "(closed)" when the back connection ended.
+struct Back_message {
+    std::string word;
+    std::string header;  // the text line after new-board / update-board
+    std::vector<Wire_cell> cells;
+};
+
+inline constexpr const char* closed_word = "(closed)";
+
+inline std::int32_t int_at(const unsigned char* bytes, int offset)
+{
+    const std::uint32_t value = std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8 |
+                                std::uint32_t(bytes[offset + 2]) << 16 | std::uint32_t(bytes[offset + 3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+inline double double_at(const unsigned char* bytes, int offset)
+{
+    double value;
+    std::memcpy(&value, bytes + offset, sizeof value);  // the test host is little-endian
+    return value;
+}
+
+// Waits until the handle has something to read (or has ended).
+inline bool readable(Socket_handle handle, std::chrono::milliseconds timeout)
+{
+    pollfd wait{handle, POLLIN, 0};
+    return ::poll(&wait, 1, static_cast<int>(timeout.count())) > 0;
+}
+
+class Scripted_client {
+public:
+    // Connects the command connection, retrying while nobody listens yet.
+    explicit Scripted_client(std::int32_t server_port, std::chrono::milliseconds timeout = patience)
+    {
+        ::listen(back.buffer().listen_handle, SOMAXCONN);
+        const auto give_up = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            try {
+                command.connect_to("127.0.0.1", server_port);
+                return;
+            } catch (const Exception&) {
+                command.close_connection();
+                if (std::chrono::steady_clock::now() > give_up)
+                    throw;
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+    }
+
+    ~Scripted_client()
+    {
+        if (reader.joinable()) {
+            Socket::shut_down(back.buffer().conn_handle);
+            reader.join();
+        }
+    }
+
+    Scripted_client(const Scripted_client&) = delete;
+    Scripted_client& operator=(const Scripted_client&) = delete;
+
+    std::int32_t listen_port() const { return back.local_port(); }
+    Socket_handle command_handle() { return command.buffer().conn_handle; }
+
+    void send(const std::string& text)
+    {
+        const auto sent = ::send(command_handle(), text.data(), text.size(), MSG_NOSIGNAL);
+        ASSERT_EQ(sent, static_cast<long>(text.size())) << "sending " << text;
+    }
+
+    // The raw reply line on the command connection, line feed included; none
+    // when it did not come in time or the connection ended first.
+    std::optional<std::string> read_reply(std::chrono::milliseconds timeout = patience)
+    {
+        std::string line;
+        while (line.empty() || line.back() != '\n') {
+            char byte;
+            if (!readable(command_handle(), timeout) || ::recv(command_handle(), &byte, 1, 0) != 1)
+                return std::nullopt;
+            line += byte;
+        }
+        return line;
+    }
+
+    // True when the server closed the command connection within the timeout.
+    bool command_closed_by_server(std::chrono::milliseconds timeout = patience)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < give_up) {
+            if (!readable(command_handle(), 100ms))
+                continue;
+            char byte;
+            const auto got = ::recv(command_handle(), &byte, 1, 0);
+            if (got <= 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Waits for the server's back connection and starts reading it.
+    bool accept_back(std::chrono::milliseconds timeout = patience)
+    {
+        if (!readable(back.buffer().listen_handle, timeout))
+            return false;
+        back.listen_and_accept();
+        back_peer = back.peer_address();
+        reader = std::thread([this] { read_back_connection(); });
+        return true;
+    }
+
+    // "connect", the reply as a number, and the back connection; -1 when
+    // any of it failed.
+    int join(const std::string& name = "tester")
+    {
+        send("connect " + name + " " + std::to_string(listen_port()) + "\n");
+        const auto reply = read_reply();
+        if (!reply || !accept_back())
+            return -1;
+        return std::stoi(*reply);
+    }
+
+    // The next message on the back connection, or none within the timeout.
+    std::optional<Back_message> next_message(std::chrono::milliseconds timeout = patience)
+    {
+        std::unique_lock lock(messages_lock);
+        if (!arrived.wait_for(lock, timeout, [this] { return !messages.empty(); }))
+            return std::nullopt;
+        Back_message message = std::move(messages.front());
+        messages.pop_front();
+        return message;
+    }
+
+    // The next message's word, "(none)" when nothing came in time.
+    std::string next_word(std::chrono::milliseconds timeout = patience)
+    {
+        const auto message = next_message(timeout);
+        return message ? message->word : "(none)";
+    }
+
+    // Skips messages up to and including the first with this word.
+    std::optional<Back_message> wait_for(const std::string& word, std::chrono::milliseconds timeout = patience)
+    {
+        for (;;) {
+            auto message = next_message(timeout);
+            if (!message || message->word == word)
+                return message;
+            if (message->word == closed_word)
+                return std::nullopt;
+        }
+    }
+
+    // Closes the command connection without a word.
+    void break_command_connection() { command.close_connection(); }
+
+    // Resets the back connection at once (no orderly end), so that the
+    // server's next write on it fails.
+    void reset_back_connection()
+    {
+        linger abort{1, 0};
+        ::setsockopt(back.buffer().conn_handle, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        Socket::shut_down(back.buffer().conn_handle);
+    }
+
+    const std::string& back_connection_peer() const { return back_peer; }
+
+private:
+    void read_back_connection()
+    {
+        for (;;) {
+            Back_message message;
+            if (!(back >> message.word)) {
+                push({closed_word, {}, {}});
+                return;
+            }
+            try {
+                if (message.word == "new-board" || message.word == "update-board")
+                    read_payload(message);
+            } catch (const Exception&) {
+                push({closed_word, {}, {}});
+                return;
+            }
+            push(std::move(message));
+        }
+    }
+
+    void read_payload(Back_message& message)
+    {
+        std::size_t count = 1540;
+        if (message.word == "new-board") {
+            int explore = -1, hide = -1;
+            back >> explore >> hide;
+            message.header = std::to_string(explore) + " " + std::to_string(hide);
+        } else {
+            long changed = -1;
+            back >> changed;
+            message.header = std::to_string(changed);
+            count = changed > 0 ? static_cast<std::size_t>(changed) : 0;
+        }
+        // The line feed after the header, then the records.
+        char line_feed = 0;
+        back.get(line_feed);
+        if (!back || line_feed != '\n')
+            throw Exception("bad header line");
+        for (std::size_t index = 0; index < count; ++index) {
+            unsigned char record[64];
+            back.read_binary(record, sizeof record);
+            if (int_at(record, 0) != 12345678)
+                throw Exception("sync lost");
+            Wire_cell cell;
+            cell.column = int_at(record, 4);
+            cell.row = int_at(record, 8);
+            cell.owner = int_at(record, 12);
+            cell.is_base = int_at(record, 16);
+            cell.troops = double_at(record, 24);
+            cell.height = double_at(record, 32);
+            cell.base_size = double_at(record, 40);
+            for (int direction = 0; direction < 6; ++direction)
+                cell.vectors[direction] = record[56 + direction] != 0;
+            message.cells.push_back(cell);
+        }
+    }
+
+    void push(Back_message message)
+    {
+        std::lock_guard guard(messages_lock);
+        messages.push_back(std::move(message));
+        arrived.notify_all();
+    }
+
+    Socket command{-1};
+    Socket back{0};
+    std::string back_peer;
+    std::thread reader;
+    std::mutex messages_lock;
+    std::condition_variable arrived;
+    std::deque<Back_message> messages;
+};
+
+// Polls a condition until it holds or the timeout passes.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout = patience)
+{
+    const auto give_up = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+}  // namespace hexmarch::testing

@@ -1,0 +1,129 @@
+// Start, Stop and Exit of a game and what the clients receive.
+
+#include "tests/server/board_messages.h"
+#include "tests/server/server_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace hexmarch::testing {
+namespace {
+
+using Start_and_exit = Server_test;
+
+TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
+{
+    auto first = joined_client(0);
+    auto leaving = joined_client(1);
+    auto third = joined_client(2);
+    leaving->send("disconnect\n");
+    ASSERT_TRUE(slot_freed(1));
+    // Slot 1 is free; slot 3 is held by a client that has not said "connect".
+    Scripted_client unannounced(port());
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[1].in_use; }); }));
+    Scripted_client fourth(port());
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[3].in_use; }); }));
+    ASSERT_EQ(fourth.join(), 3);
+
+    Game_options options;
+    options.explore = false;
+    options.bases = 3;
+    ASSERT_TRUE(server->start_game(options));
+    EXPECT_TRUE(server->running());
+    const auto board = first->next_message();
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->word, "new-board");
+    EXPECT_EQ(board->header, "0 1");  // explore off, hide enemy vectors on
+    ASSERT_EQ(board->cells.size(), static_cast<std::size_t>(cell_count));
+    for (int index = 0; index < cell_count; ++index) {
+        EXPECT_EQ(board->cells[index].column, index % columns);
+        EXPECT_EQ(board->cells[index].row, index / columns);
+    }
+    expect_server_cells(*server, board->cells);
+    // Sides 1 (the unannounced client) and 3 are present too.
+    EXPECT_EQ(bases_by_side(*board), (std::map<int, int>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    for (Scripted_client* other : {third.get(), &fourth}) {
+        const auto same = other->next_message();
+        ASSERT_TRUE(same);
+        EXPECT_EQ(same->word, "new-board");
+        EXPECT_EQ(same->cells, board->cells);
+    }
+}
+
+TEST_F(Start_and_exit, StopThenStartBuildsAWholeNewGame)
+{
+    auto client = joined_client(0);
+    ASSERT_TRUE(server->start_game({}));
+    const auto first = client->next_message();
+    tick();
+    server->stop_game();
+    EXPECT_FALSE(server->running());
+    ASSERT_TRUE(server->start_game({}));
+    ASSERT_EQ(client->next_word(), "update-board");
+    const auto second = client->next_message();
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(second->word, "new-board");
+    EXPECT_NE(heights_of(*first), heights_of(*second));
+    EXPECT_EQ(bases_by_side(*second), (std::map<int, int>{{0, 2}}));
+    // Fresh bases: nothing grown from the first game.
+    for (const Wire_cell& cell : second->cells) {
+        if (cell.is_base == 1) {
+            EXPECT_EQ(cell.troops, 0);
+        }
+    }
+}
+
+TEST_F(Start_and_exit, ExitSendsEveryConnectedClientOneShutDown)
+{
+    auto first = joined_client(0);
+    auto second = joined_client(1);
+    ASSERT_TRUE(server->start_game({}));
+    server->exit_game();
+    EXPECT_FALSE(server->running());
+    server->close();
+    for (Scripted_client* client : {first.get(), second.get()}) {
+        EXPECT_EQ(client->next_word(), "new-board");
+        EXPECT_EQ(client->next_word(), "shut-down");
+        EXPECT_EQ(client->next_word(), closed_word);
+    }
+}
+
+TEST_F(Start_and_exit, StartWhoseBaseCannotBePlacedChangesNothing)
+{
+    auto client = joined_client(0);
+    const auto before = server_heights(*server);
+    random.use(all_water);
+    EXPECT_FALSE(server->start_game({}));
+    EXPECT_TRUE(boxes.saw("Could not position base"));
+    EXPECT_FALSE(server->running());
+    // Not the half-built board: the one there was.
+    EXPECT_EQ(server_heights(*server), before);
+    tick();
+
+    // The server goes on: clients join, and the next start works.
+    auto second = joined_client(1);
+    random.use(seeded);
+    ASSERT_TRUE(server->start_game({}));
+    // The failed start sent nothing.
+    EXPECT_EQ(client->next_word(), "new-board");
+    EXPECT_EQ(second->next_word(), "new-board");
+}
+
+TEST_F(Start_and_exit, ClientWhoseBackConnectionWentIsDroppedAtStart)
+{
+    auto gone = joined_client(0);
+    auto staying = joined_client(1);
+    ASSERT_TRUE(view.shows(2));
+    gone->reset_back_connection();
+    ASSERT_TRUE(server->start_game({}));
+    EXPECT_TRUE(server->running());
+    EXPECT_EQ(staying->next_word(), "new-board");
+    ASSERT_TRUE(slot_freed(0));
+    EXPECT_TRUE(view.shows(1));
+    EXPECT_TRUE(gone->command_closed_by_server());
+    tick();
+    EXPECT_EQ(staying->next_word(), "update-board");
+    EXPECT_TRUE(boxes.all().empty());
+}
+
+}  // namespace
+}  // namespace hexmarch::testing

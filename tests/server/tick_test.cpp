@@ -1,0 +1,147 @@
+// Ticks driven by a fake clock: what every client receives, and when.
+
+#include "tests/server/board_messages.h"
+#include "tests/server/server_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace hexmarch::testing {
+namespace {
+
+using Ticks = Server_test;
+
+TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
+{
+    auto first = joined_client(0);
+    auto second = joined_client(1);
+    Scripted_client joined_only(port());  // holds slot 2 but has no back connection
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[2].in_use; }); }));
+    ASSERT_TRUE(server->start_game({}));
+    ASSERT_EQ(first->next_word(), "new-board");
+    ASSERT_EQ(second->next_word(), "new-board");
+
+    int records = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        tick();
+        const auto mine = first->next_message();
+        const auto theirs = second->next_message();
+        ASSERT_TRUE(mine && theirs);
+        ASSERT_EQ(mine->word, "update-board");
+        EXPECT_EQ(theirs->word, "update-board");
+        EXPECT_EQ(mine->header, std::to_string(mine->cells.size()));
+        EXPECT_EQ(mine->cells, theirs->cells);
+        expect_server_cells(*server, mine->cells);
+        EXPECT_EQ(changed_cells(*server), 0);
+        records += static_cast<int>(mine->cells.size());
+    }
+    // The bases grew: there was something to send.
+    EXPECT_GT(records, 0);
+    // Nothing beyond one update per tick came before the exit's shut-down.
+    server->exit_game();
+    EXPECT_EQ(first->next_word(), "shut-down");
+    EXPECT_EQ(second->next_word(), "shut-down");
+}
+
+TEST_F(Ticks, ChangesAreClearedWithoutClientsAndLateJoinersGetUpdatesOnly)
+{
+    // No client at the start: a board without bases, which the rules leave alone.
+    ASSERT_TRUE(server->start_game({}));
+    auto mark_changed = [&](int column, int row) {
+        server->inspect([&](Board& board, const auto&) { return board.cell(column, row).changed = true; });
+    };
+    mark_changed(3, 3);
+    tick();
+    EXPECT_EQ(changed_cells(*server), 0);
+
+    auto late = joined_client(0);
+    tick();
+    auto update = late->next_message();
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->word, "update-board");
+    EXPECT_EQ(update->header, "0");
+    EXPECT_TRUE(update->cells.empty());
+
+    mark_changed(7, 9);
+    tick();
+    update = late->next_message();
+    ASSERT_TRUE(update);
+    ASSERT_EQ(update->cells.size(), 1u);
+    EXPECT_EQ(update->cells[0].column, 7);
+    EXPECT_EQ(update->cells[0].row, 9);
+}
+
+TEST_F(Ticks, NothingIsSentWhileTheGameIsStopped)
+{
+    auto client = joined_client(0);
+    for (int round = 0; round < 3; ++round)
+        tick();
+    ASSERT_TRUE(server->start_game({}));
+    tick();
+    server->stop_game();
+    for (int round = 0; round < 3; ++round)
+        tick();
+    server->exit_game();
+    EXPECT_EQ(client->next_word(), "new-board");
+    EXPECT_EQ(client->next_word(), "update-board");
+    EXPECT_EQ(client->next_word(), "shut-down");
+}
+
+TEST_F(Ticks, ClientWhoseBackConnectionWentIsDroppedAndTheOthersGoOn)
+{
+    auto gone = joined_client(0);
+    auto first = joined_client(1);
+    auto second = joined_client(2);
+    ASSERT_TRUE(view.shows(3));
+    ASSERT_TRUE(server->start_game({}));
+    for (auto* client : {gone.get(), first.get(), second.get()})
+        ASSERT_EQ(client->next_word(), "new-board");
+
+    gone->reset_back_connection();
+    // Each tick still reaches the others while the server finds out.
+    for (int round = 0; round < 3; ++round) {
+        tick();
+        EXPECT_EQ(first->next_word(), "update-board");
+        EXPECT_EQ(second->next_word(), "update-board");
+    }
+    ASSERT_TRUE(slot_freed(0));
+    EXPECT_TRUE(view.shows(2));
+    EXPECT_TRUE(gone->command_closed_by_server());
+    tick();
+    EXPECT_EQ(first->next_word(), "update-board");
+    EXPECT_TRUE(boxes.all().empty());
+    // The slot is given out again.
+    auto next = joined_client(0);
+    tick();
+    EXPECT_EQ(next->next_word(), "update-board");
+}
+
+TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)
+{
+    // A clock that moves a whole period at each reading, from just before
+    // the wrap: every pass ticks, and the ticks go on after the wrap.
+    std::atomic<std::uint32_t> clock{4294967295u - 2000};
+    auto readings = std::make_shared<std::atomic<int>>(0);
+    Seeded_random random;
+    Recording_view view;
+    Error_box_recorder boxes;
+    Server server(random, Server_settings{.port = 0, .run_update_loop = true, .clock = [&clock, readings] {
+                                              ++*readings;
+                                              return clock.fetch_add(tick_period_ms);
+                                          }});
+    server.open(view);
+    Scripted_client client(server.port());
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(server.start_game({}));
+    ASSERT_EQ(client.next_word(), "new-board");
+    for (int update = 0; update < 20; ++update)
+        ASSERT_EQ(client.next_word(), "update-board") << update;
+    EXPECT_GT(*readings, 20);
+    server.close();
+    EXPECT_TRUE(boxes.all().empty());
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
