@@ -1,0 +1,41 @@
+#include "server/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace hexmarch {
+namespace {
+
+TEST(Command_line, OptionsChooseTheMode)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        bool have_window;
+        Program_mode mode;
+        std::string bad;
+    };
+    const Case cases[] = {
+        {{}, true, Program_mode::window, ""},
+        {{}, false, Program_mode::console, ""},
+        {{"--console"}, true, Program_mode::console, ""},
+        {{"--help"}, true, Program_mode::help, ""},
+        {{"-h"}, false, Program_mode::help, ""},
+        {{"--version"}, true, Program_mode::version, ""},
+        {{"--console", "--version"}, true, Program_mode::version, ""},
+        {{"--version", "--help"}, true, Program_mode::help, ""},
+        {{"--consol"}, true, Program_mode::usage_error, "--consol"},
+        {{"--console", "3333"}, true, Program_mode::usage_error, "3333"},
+        {{"--help", "-x"}, true, Program_mode::usage_error, "-x"},
+    };
+    for (const Case& test : cases) {
+        std::vector<const char*> argv{"hexmarch-server"};
+        argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
+        const Command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data(), test.have_window);
+        EXPECT_EQ(line.mode, test.mode) << argv.size();
+        EXPECT_EQ(line.bad_argument, test.bad);
+    }
+}
+
+}  // namespace
+}  // namespace hexmarch

@@ -1,0 +1,133 @@
+// The real console server, in a network namespace of its own where port
+// 3333 is free, with scripted clients.
+
+#include "tests/server/scripted_client.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace hexmarch::testing {
+namespace {
+
+Child_process console_server() { return Child_process({HEXMARCH_SERVER_BIN, "--console"}); }
+
+TEST(Console_program, ServesAGameFromJoinToExit)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client first(3333);
+    ASSERT_EQ(first.join("first"), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    Scripted_client second(3333);
+    ASSERT_EQ(second.join("second"), 1);
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    server.write("bases 3\nstart\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    for (Scripted_client* client : {&first, &second}) {
+        const auto board = client->next_message();
+        ASSERT_TRUE(board);
+        EXPECT_EQ(board->word, "new-board");
+        EXPECT_EQ(board->cells.size(), 1540u);
+    }
+    // The clock: updates keep their period, not faster (generous on slowness).
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    for (int update = 0; update < 6; ++update) {
+        ASSERT_EQ(first.next_word(), "update-board");
+        arrivals.push_back(std::chrono::steady_clock::now());
+    }
+    EXPECT_GE(arrivals.back() - arrivals.front(), std::chrono::milliseconds(5 * 400 - 150));
+    for (std::size_t index = 1; index < arrivals.size(); ++index)
+        EXPECT_LT(arrivals[index] - arrivals[index - 1], std::chrono::seconds(3));
+
+    first.send("disconnect\n");
+    EXPECT_TRUE(first.wait_for("shut-down"));
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    server.write("status\n");
+    EXPECT_TRUE(server.wait_for_line(
+        "status Running players 1 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 3"));
+    server.write("exit\n");
+    EXPECT_TRUE(second.wait_for("shut-down"));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.error_output(), "");
+}
+
+TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
+{
+    if (rerun_in_private_network())
+        return;
+    for (int signal : {SIGTERM, SIGINT, 0}) {
+        SCOPED_TRACE(signal);
+        auto server = console_server();
+        Scripted_client first(3333);
+        Scripted_client second(3333);
+        ASSERT_EQ(first.join(), 0);
+        ASSERT_EQ(second.join(), 1);
+        ASSERT_TRUE(server.wait_for_line("players 2"));
+        server.write("start\n");
+        ASSERT_TRUE(server.wait_for_line("status Running"));
+        if (signal != 0)
+            server.send_signal(signal);
+        else
+            server.close_input();
+        for (Scripted_client* client : {&first, &second}) {
+            EXPECT_TRUE(client->wait_for("shut-down"));
+            // Exactly one.
+            EXPECT_EQ(client->next_word(), closed_word);
+        }
+        EXPECT_EQ(server.wait(), 0);
+    }
+}
+
+TEST(Console_program, PortInUseIsReportedAndTheServerStaysForTheOperator)
+{
+    if (rerun_in_private_network())
+        return;
+    auto first = console_server();
+    Scripted_client client(3333);
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(first.wait_for_line("players 1"));
+    auto second = console_server();
+    second.write("status\n");
+    ASSERT_TRUE(second.wait_for_line(
+        "status Stopped players 0 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 2"));
+    EXPECT_NE(second.error_output().find("Unable to bind socket to specified port"), std::string::npos);
+    second.write("exit\n");
+    EXPECT_EQ(second.wait(), 0);
+    // The first one was not disturbed.
+    first.write("exit\n");
+    EXPECT_TRUE(client.wait_for("shut-down"));
+    EXPECT_EQ(first.wait(), 0);
+}
+
+TEST(Console_program, HelpVersionAndUnknownOptions)
+{
+    {
+        Child_process version({HEXMARCH_SERVER_BIN, "--version"});
+        EXPECT_EQ(version.read_line(), "hexmarch-server 1.0");
+        EXPECT_EQ(version.wait(), 0);
+    }
+    {
+        Child_process help({HEXMARCH_SERVER_BIN, "--help"});
+        const auto first_line = help.read_line();
+        ASSERT_TRUE(first_line);
+        EXPECT_NE(first_line->find("Usage: hexmarch-server"), std::string::npos);
+        EXPECT_TRUE(help.wait_for_line("  --console   no window: operator commands on standard input"));
+        EXPECT_EQ(help.wait(), 0);
+    }
+    {
+        Child_process wrong({HEXMARCH_SERVER_BIN, "--port=4444"});
+        EXPECT_EQ(wrong.wait(), 2);
+        EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
+        const std::string errors = wrong.error_output();
+        EXPECT_NE(errors.find("'--port=4444'"), std::string::npos);
+        EXPECT_NE(errors.find("Usage: hexmarch-server"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
