@@ -16,32 +16,50 @@ Board_picture::Board_picture(const Board& board)
 
 QRect Board_picture::cell_rect(const Cell& cell)
 {
-    // Vector tips with their round caps reach past the box by under 2 pixels.
+    // The hexagon reaches x + 24 and y + 24, the vector tips a pixel further.
     return QRect(cell.x, cell.y, cell_box, cell_box).adjusted(-2, -2, 2, 2);
+}
+
+void Board_picture::paint_cell(QPainter& painter, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side)
+{
+    // A fresh surface for each cell: black pen, white brush, as a new
+    // drawing context starts; whatever draw_on leaves selected goes with it.
+    Qt_surface surface(painter);
+    const std::lock_guard cells_guard(board.cells_lock);
+    cell.draw_on(surface, hide_enemy_vectors, own_side);
 }
 
 void Board_picture::draw_cell(const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side)
 {
+    if (full_drawer.load() == std::this_thread::get_id()) {
+        // Inside draw_board, which holds the image lock and its painter.
+        paint_cell(*full_painter, cell, hide_enemy_vectors, own_side);
+        return;
+    }
     {
         const std::lock_guard image_guard(image_lock);
         QPainter painter(&image);
-        // A fresh surface for each cell: black pen, white brush, as a new
-        // drawing context starts; whatever draw_on leaves selected goes with it.
-        Qt_surface surface(painter);
-        const std::lock_guard cells_guard(board.cells_lock);
-        cell.draw_on(surface, hide_enemy_vectors, own_side);
+        paint_cell(painter, cell, hide_enemy_vectors, own_side);
     }
-    if (on_painted && full_drawer.load() != std::this_thread::get_id())
+    if (on_painted)
         on_painted(cell_rect(cell));
 }
 
 void Board_picture::draw_board()
 {
-    full_drawer.store(std::this_thread::get_id());
-    // Board::draw's loop, but through this picture whatever board.window is.
-    for (const Cell& cell : board.cells)
-        cell.draw(*this, board.hide_enemy_vectors, board.own_side);
-    full_drawer.store(std::thread::id{});
+    {
+        // One painter for the whole pass: opening one per cell would cost a
+        // tenth of the time. Single cells from the other thread wait.
+        const std::lock_guard image_guard(image_lock);
+        QPainter painter(&image);
+        full_painter = &painter;
+        full_drawer.store(std::this_thread::get_id());
+        // Board::draw's loop, but through this picture whatever board.window is.
+        for (const Cell& cell : board.cells)
+            cell.draw(*this, board.hide_enemy_vectors, board.own_side);
+        full_drawer.store(std::thread::id{});
+        full_painter = nullptr;
+    }
     if (on_painted)
         on_painted(QRect(0, 0, width, height));
 }

@@ -49,8 +49,9 @@ public:
     void draw_cell(const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side) override;
 
     // Paints every cell in index order through this picture (the whole
-    // board), then reports the whole picture once. Single cells drawn by
-    // another thread meanwhile slip in between cells.
+    // board), then reports the whole picture once. It holds the image lock
+    // throughout: a single cell drawn by another thread meanwhile waits and
+    // is painted after the pass.
     void draw_board();
 
     // Copies the exposed part of the picture to the same place on the
@@ -65,11 +66,15 @@ public:
     static QRect cell_rect(const Cell& cell);
 
 private:
+    void paint_cell(QPainter& painter, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side);
+
     const Board& board;
     mutable std::mutex image_lock;
     QImage image;
-    // The thread inside draw_board: its single cells report nothing.
+    // The thread inside draw_board: its cells go to the pass's painter and
+    // report nothing. full_painter is used by that thread alone.
     std::atomic<std::thread::id> full_drawer{};
+    QPainter* full_painter = nullptr;
 };
 
 }  // namespace hexmarch

@@ -18,7 +18,7 @@ QColor to_qt(Colour colour)
 
 QPen to_qt(const Pen_style& pen)
 {
-    return QPen(QBrush(to_qt(pen.colour)), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return QPen(QBrush(to_qt(pen.colour)), pen.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
 }
 
 QBrush to_qt(const Brush_style& brush)

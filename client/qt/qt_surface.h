@@ -1,9 +1,10 @@
 #pragma once
 // The drawing surface over a QPainter (the client paints its board picture,
 // a QImage, with it). Antialiasing is off so that colours stay exact and
-// the cells' shared sides line up pixel for pixel. Pens have round caps and
-// joins, as the platform's wide pens had: a 3-pixel vector line ends in a
-// half-disc that just crosses the side it points at.
+// the cells' shared sides line up pixel for pixel. Pens have square caps
+// and mitre joins: a 3-pixel vector line then runs on 1.5 pixels past its
+// end, just across the side it points at, and QPainter draws square-capped
+// thick lines several times faster than round ones.
 //
 // The constructor selects the fresh surface's black 1-pixel pen and white
 // brush into the painter; the painter must stay active while the surface

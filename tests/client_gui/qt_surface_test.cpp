@@ -142,7 +142,7 @@ TEST(Board_picture, DrawnBoardShowsTerrainGreyAndSides)
 void store(Cell& cell, bool held)
 {
     cell.height = held ? -100 : 100;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     cell.troops = held ? 100 : 0;
     cell.owner = held ? 0 : -1;
 }
@@ -154,13 +154,13 @@ TEST(Board_picture, CellsDrawnFromTwoThreadsNeverTear)
 {
     Board board;
     std::vector<Cell*> busy;
-    for (int column = 0; column < columns; column += 3)
-        for (int row = 0; row < rows; row += 4) {
-            Cell& cell = board.cell(column, row);
-            cell.explored = true;
-            store(cell, false);
-            busy.push_back(&cell);
-        }
+    // Near the top, where the window's pass comes soon after it begins.
+    for (int column = 4; column < columns; column += 5) {
+        Cell& cell = board.cell(column, 1);
+        cell.explored = true;
+        store(cell, false);
+        busy.push_back(&cell);
+    }
     Board_picture picture(board);
     std::atomic<int> notices{0};
     picture.on_painted = [&](QRect) { ++notices; };
@@ -168,9 +168,13 @@ TEST(Board_picture, CellsDrawnFromTwoThreadsNeverTear)
     std::atomic<bool> stop{false};
     std::atomic<int> full_draws{0};
     std::thread window([&] {
-        while (!stop) {
+        // Paints come now and then, not back to back, and at uneven times so
+        // that they do not fall into step with the link's stores.
+        const int gaps_us[] = {300, 1700, 700, 2900, 1100};
+        for (int i = 0; !stop; ++i) {
             picture.draw_board();
             ++full_draws;
+            std::this_thread::sleep_for(std::chrono::microseconds(gaps_us[i % 5]));
         }
     });
     std::atomic<int> records{0};
@@ -182,8 +186,8 @@ TEST(Board_picture, CellsDrawnFromTwoThreadsNeverTear)
                     const std::lock_guard guard(board.cells_lock);
                     store(*cell, held);
                 }
-                // Leave a torn draw by the window thread on view for a while.
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                // Leaves a torn draw by the window thread on view for a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 cell->draw(picture, false, 0);
                 ++records;
             }

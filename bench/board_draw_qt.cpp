@@ -1,0 +1,81 @@
+// Drawing the client's board picture: a whole board (a paint of the window)
+// and one update's worth of single cells (the server-link thread).
+
+#include "client/qt/board_picture.h"
+#include "game/board.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace hexmarch {
+namespace {
+
+// A board in the middle of a game, the same every run: explored terrain of
+// every height, about half the cells held with troops, many vectors, bases.
+void fill_mid_game(Board& board)
+{
+    int k = 0;
+    for (Cell& cell : board.cells) {
+        cell.explored = true;
+        cell.height = (k * 37) % 201 - 100;
+        if (k % 2 == 0) {
+            cell.owner = k % 6;
+            cell.troops = (k * 13) % 100 + 1;
+            cell.vectors[k % 6] = k % 3 != 0;
+            cell.vectors[(k + 2) % 6] = k % 5 == 0;
+        }
+        cell.is_base = k % 40 == 0;
+        cell.base_size = cell.is_base ? 100 - k % 30 : 0;
+        ++k;
+    }
+}
+
+void full_board_draw(benchmark::State& state)
+{
+    Board board;
+    fill_mid_game(board);
+    Board_picture picture(board);
+    for (auto _ : state) {
+        picture.draw_board();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * cell_count);
+}
+BENCHMARK(full_board_draw)->Unit(benchmark::kMillisecond);
+
+void update_of_300_cells(benchmark::State& state)
+{
+    Board board;
+    fill_mid_game(board);
+    Board_picture picture(board);
+    // Spread over the whole board, as the fronts of a game are.
+    constexpr int changed = 300;
+    for (auto _ : state) {
+        for (int i = 0; i < changed; ++i)
+            board.cells[i * 5 + i % 5].draw(picture, board.hide_enemy_vectors, board.own_side);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * changed);
+}
+BENCHMARK(update_of_300_cells)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hexmarch
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The picture's palette and any paint device want an application.
+    const auto app = std::make_unique<QGuiApplication>(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
