@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <type_traits>
 
 namespace hexmarch {
 namespace {
@@ -43,6 +45,9 @@ Widget* make(QWidget* dialog, const QString& text, int id, int x, int y, int wid
     if (id != 0)
         widget->setObjectName(QString::number(id));
     place(widget, x, y, width, height);
+    // Static texts start at their top left, as the dialog's do.
+    if constexpr (std::is_same_v<Widget, QLabel>)
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return widget;
 }
 
@@ -59,6 +64,10 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
       server(owner)
 {
     setWindowTitle("Hexmarch Server Control Panel");
+    // The dialog units above are those of an 8-point font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setFixedSize(from_units(0, 0, 186, 177).size());
 
     // In the order of the dialog, which is also the tab order.

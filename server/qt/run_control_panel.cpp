@@ -18,8 +18,9 @@ int run_control_panel(int argc, char** argv, std::int32_t port)
     Server server(default_random_source(), Server_settings{.port = port});
     {
         Control_panel panel(server);
-        panel.open_panel();
+        // Before the server opens: a client that has joined may count on it.
         on_termination_signal([&panel] { panel.command(1); });
+        panel.open_panel();
         QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
         panel.show();
         application.exec();

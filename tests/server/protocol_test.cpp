@@ -151,7 +151,7 @@ TEST_F(Protocol, DisconnectBeforeConnectFreesTheSlotAndCountsNobodyOut)
 {
     auto counted = joined_client(0);
     Scripted_client anonymous(port());
-    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[1].in_use; }); }));
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[1].in_use; }); }));
     anonymous.send("disconnect\n");
     EXPECT_TRUE(anonymous.command_closed_by_server());
     ASSERT_TRUE(slot_freed(1));
@@ -235,7 +235,7 @@ TEST_F(Protocol, SecondConnectReplacesTheBackConnectionButCountsOnce)
     auto client = joined_client(0);
     ASSERT_TRUE(view.shows(1));
     Scripted_client second_listener(port());  // only for its listening port
-    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[1].in_use; }); }));
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[1].in_use; }); }));
     client->send("connect again " + std::to_string(second_listener.listen_port()) + "\n");
     EXPECT_EQ(client->read_reply(), "0\n");
     ASSERT_TRUE(second_listener.accept_back());

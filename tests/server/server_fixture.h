@@ -123,7 +123,7 @@ protected:
     // Waits until the slot's client handler has ended (the slot is free).
     bool slot_freed(int slot)
     {
-        return eventually([&] { return server->inspect([&](Board&, const auto& slots) { return !slots[slot].in_use; }); });
+        return eventually([&] { return server->inspect([&](Board&, const auto& table) { return !table[slot].in_use; }); });
     }
 
     // A tick of the fake clock: the first pass sets the clock's start.

@@ -19,9 +19,9 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
     ASSERT_TRUE(slot_freed(1));
     // Slot 1 is free; slot 3 is held by a client that has not said "connect".
     Scripted_client unannounced(port());
-    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[1].in_use; }); }));
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[1].in_use; }); }));
     Scripted_client fourth(port());
-    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[3].in_use; }); }));
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[3].in_use; }); }));
     ASSERT_EQ(fourth.join(), 3);
 
     Game_options options;

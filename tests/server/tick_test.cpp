@@ -17,7 +17,7 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
     auto first = joined_client(0);
     auto second = joined_client(1);
     Scripted_client joined_only(port());  // holds slot 2 but has no back connection
-    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& slots) { return slots[2].in_use; }); }));
+    ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[2].in_use; }); }));
     ASSERT_TRUE(server->start_game({}));
     ASSERT_EQ(first->next_word(), "new-board");
     ASSERT_EQ(second->next_word(), "new-board");

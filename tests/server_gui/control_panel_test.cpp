@@ -1,0 +1,249 @@
+// The control panel window on Qt's offscreen platform, over an in-process
+// server on a port the system chooses.
+
+#include "common/exception.h"
+#include "server/qt/control.h"
+#include "server/qt/control_panel.h"
+#include "server/server.h"
+#include "tests/server/server_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace hexmarch::testing {
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "test_server_gui";
+    static char* argv[] = {name, nullptr};
+    static auto* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+class Control_panel_window : public ::testing::Test {
+protected:
+    Control_panel_window()
+    {
+        application();
+        panel = std::make_unique<Control_panel>(server);
+        panel->open_panel();
+        QObject::connect(panel.get(), &QDialog::finished, [this](int result) { finished_with.push_back(result); });
+        panel->show();
+    }
+    ~Control_panel_window() override
+    {
+        // The server's threads show on the panel until they have ended.
+        server.close();
+    }
+
+    template <class Widget = QWidget>
+    Widget* control(int id)
+    {
+        auto* widget = panel->findChild<Widget*>(QString::number(id));
+        EXPECT_NE(widget, nullptr) << id;
+        return widget;
+    }
+
+    void press(QWidget* target, int key, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &release);
+    }
+
+    // The results the dialog finished with.
+    std::vector<int> results()
+    {
+        return finished_with;
+    }
+
+    bool settles(const std::function<bool()>& condition)
+    {
+        return eventually([&] {
+            QCoreApplication::processEvents();
+            return condition();
+        });
+    }
+
+    Error_box_recorder boxes;
+    Seeded_random seeded;
+    Scripted_random all_water{{max_draw}};
+    Switchable_random random{seeded};
+    Server server{random, Server_settings{.port = 0, .run_update_loop = false}};
+    std::unique_ptr<Control_panel> panel;
+    std::vector<int> finished_with;
+};
+
+TEST_F(Control_panel_window, OpensWithTheDefaultsInTheDialogsOrder)
+{
+    EXPECT_EQ(panel->windowTitle(), "Hexmarch Server Control Panel");
+    struct Check {
+        int id;
+        const char* text;
+        bool checked;
+    };
+    for (const Check& check : {Check{1004, "Explore", true}, Check{1010, "Attrition", true},
+                               Check{1011, "Disrupt", false}, Check{1012, "Hide Enemy Vectors", true},
+                               Check{1013, "Group Bases", true}}) {
+        auto* box = control<QCheckBox>(check.id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), check.text);
+        EXPECT_EQ(box->isChecked(), check.checked) << check.text;
+    }
+    EXPECT_EQ(control<QSpinBox>(1008)->value(), 2);
+    EXPECT_EQ(control<QLineEdit>(1007)->text(), "2");
+    EXPECT_EQ(control<QLabel>(1000)->text(), "0");
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+    EXPECT_EQ(control<QPushButton>(1)->text(), "Exit");
+    EXPECT_TRUE(control<QPushButton>(1)->isDefault());
+    EXPECT_TRUE(control<QPushButton>(1001)->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(1002)->isEnabled());
+    EXPECT_FALSE(server.running());
+
+    // Tab order: the dialog's order of controls that take the focus.
+    std::vector<QString> order;
+    QWidget* widget = control(1);
+    for (int step = 0; step < 9; ++step) {
+        order.push_back(widget->objectName());
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || widget->objectName() == "1007" || !widget->isEnabled())
+            widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"1", "1001", "1004", "1008", "1010", "1011", "1012", "1013", "1"}));
+}
+
+TEST_F(Control_panel_window, NumberOfBasesStaysFromOneToNineAndTakesNoTyping)
+{
+    auto* bases = control<QSpinBox>(1008);
+    EXPECT_EQ(bases->minimum(), 1);
+    EXPECT_EQ(bases->maximum(), 9);
+    for (int step = 0; step < 12; ++step)
+        press(bases, Qt::Key_Up);
+    EXPECT_EQ(bases->value(), 9);
+    for (int step = 0; step < 12; ++step)
+        press(bases, Qt::Key_Down);
+    EXPECT_EQ(bases->value(), 1);
+    press(control(1007), Qt::Key_7, "7");
+    EXPECT_EQ(bases->value(), 1);
+}
+
+TEST_F(Control_panel_window, StartAndStopSwitchTheGameAndEachOther)
+{
+    control<QPushButton>(1001)->click();
+    EXPECT_TRUE(server.running());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Running");
+    EXPECT_FALSE(control(1001)->isEnabled());
+    EXPECT_TRUE(control(1002)->isEnabled());
+    control<QPushButton>(1002)->click();
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+    EXPECT_TRUE(control(1001)->isEnabled());
+    EXPECT_FALSE(control(1002)->isEnabled());
+}
+
+TEST_F(Control_panel_window, StartUsesTheOptionsAsTheyAreThen)
+{
+    Scripted_client client(server.port());
+    ASSERT_EQ(client.join(), 0);
+    control<QCheckBox>(1004)->setChecked(false);
+    control<QSpinBox>(1008)->setValue(5);
+    control<QPushButton>(1001)->click();
+    const auto board = client.next_message();
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->header, "0 1");
+    int bases = 0;
+    for (const Wire_cell& cell : board->cells)
+        bases += cell.is_base;
+    EXPECT_EQ(bases, 5);
+}
+
+TEST_F(Control_panel_window, StartThatCannotPlaceABaseLeavesTheGameStopped)
+{
+    Scripted_client client(server.port());
+    ASSERT_EQ(client.join(), 0);
+    random.use(all_water);
+    control<QPushButton>(1001)->click();
+    EXPECT_TRUE(boxes.saw("Could not position base"));
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+    EXPECT_TRUE(control(1001)->isEnabled());
+    EXPECT_FALSE(control(1002)->isEnabled());
+    random.use(seeded);
+    control<QPushButton>(1001)->click();
+    EXPECT_EQ(client.next_word(), "new-board");
+}
+
+TEST_F(Control_panel_window, EnterExitsAndEscapeDoesNothing)
+{
+    Scripted_client client(server.port());
+    ASSERT_EQ(client.join(), 0);
+    press(panel.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(results().empty());
+
+    // From a check box too: the key goes on to the dialog's default button.
+    press(control(1004), Qt::Key_Return);
+    EXPECT_EQ(results(), std::vector<int>{1});
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(client.next_word(), "shut-down");
+}
+
+TEST_F(Control_panel_window, ClosingTheWindowExits)
+{
+    Scripted_client client(server.port());
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(server.start_game({}));
+    panel->close();
+    EXPECT_EQ(results(), std::vector<int>{0});
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(client.next_word(), "new-board");
+    EXPECT_EQ(client.next_word(), "shut-down");
+}
+
+TEST_F(Control_panel_window, PlayerCountIsSetFromTheServersThreads)
+{
+    auto* count = control<QLabel>(1000);
+    {
+        Scripted_client client(server.port());
+        ASSERT_EQ(client.join(), 0);
+        EXPECT_TRUE(settles([&] { return count->text() == "1"; }));
+        client.send("disconnect\n");
+        EXPECT_TRUE(settles([&] { return count->text() == "0"; }));
+    }
+    // Another thread never waits for the window.
+    std::thread([this] { panel->show_player_count(4); }).join();
+    EXPECT_EQ(count->text(), "0");
+    EXPECT_TRUE(settles([&] { return count->text() == "4"; }));
+}
+
+TEST(Control, MissingControlIsReported)
+{
+    application();
+    QWidget empty;
+    Control missing(1001);
+    try {
+        Control::bind_all({&missing}, &empty);
+        FAIL() << "no exception";
+    } catch (const Win_exception& error) {
+        EXPECT_EQ(error.message, "Could not obtain control handle");
+        EXPECT_EQ(error.module, "server/qt/control.cpp");
+    }
+}
+
+}  // namespace
+}  // namespace hexmarch::testing

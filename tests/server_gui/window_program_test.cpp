@@ -1,0 +1,36 @@
+// The real server with its window, on Qt's offscreen platform, in a
+// network namespace of its own.
+
+#include "tests/server/scripted_client.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace hexmarch::testing {
+namespace {
+
+TEST(Window_program, ServesClientsAndEndsOnATerminationSignalLikeExit)
+{
+    if (rerun_in_private_network())
+        return;
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Child_process server({HEXMARCH_SERVER_BIN}, {"QT_QPA_PLATFORM=offscreen"});
+        Scripted_client first(3333);
+        Scripted_client second(3333);
+        ASSERT_EQ(first.join(), 0);
+        ASSERT_EQ(second.join(), 1);
+        server.send_signal(signal);
+        for (Scripted_client* client : {&first, &second}) {
+            EXPECT_EQ(client->next_word(), "shut-down");
+            EXPECT_EQ(client->next_word(), closed_word);
+        }
+        EXPECT_EQ(server.wait(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
