@@ -48,8 +48,8 @@ void Board_picture::draw_cell(const Cell& cell, bool hide_enemy_vectors, std::in
 void Board_picture::draw_board()
 {
     {
-        // One painter for the whole pass: opening one per cell would cost a
-        // tenth of the time. Single cells from the other thread wait.
+        // One painter for the whole pass: opening one per cell costs about a
+        // microsecond a cell. Single cells from the other thread wait.
         const std::lock_guard image_guard(image_lock);
         QPainter painter(&image);
         full_painter = &painter;

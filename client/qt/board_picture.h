@@ -58,7 +58,7 @@ public:
     // painter's device (the widget's paint event).
     void paint(QPainter& painter, const QRect& exposed) const;
 
-    // A copy of the picture as it is between two cells.
+    // A copy of the picture between two paintings (never inside a pass).
     QImage snapshot() const;
 
     // The rectangle a cell's painting may touch: its box and the tips of
