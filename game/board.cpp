@@ -86,8 +86,16 @@ void Board::draw() const
     // No cells_lock here: the window takes it for each cell it draws.
     if (window == nullptr)
         return;
+    bool hide = false;
+    std::int32_t side = 0;
+    {
+        // The client's link thread rewrites the switches with a new board.
+        const std::lock_guard guard(cells_lock);
+        hide = hide_enemy_vectors;
+        side = own_side;
+    }
     for (const Cell& c : cells)
-        c.draw(*window, hide_enemy_vectors, own_side);
+        c.draw(*window, hide, side);
 }
 
 Random_source& default_random_source()

@@ -54,9 +54,17 @@ void Board_picture::draw_board()
         QPainter painter(&image);
         full_painter = &painter;
         full_drawer.store(std::this_thread::get_id());
+        bool hide = false;
+        std::int32_t side = 0;
+        {
+            // The link thread rewrites the switches with a new board.
+            const std::lock_guard cells_guard(board.cells_lock);
+            hide = board.hide_enemy_vectors;
+            side = board.own_side;
+        }
         // Board::draw's loop, but through this picture whatever board.window is.
         for (const Cell& cell : board.cells)
-            cell.draw(*this, board.hide_enemy_vectors, board.own_side);
+            cell.draw(*this, hide, side);
         full_drawer.store(std::thread::id{});
         full_painter = nullptr;
     }
