@@ -1,0 +1,50 @@
+// The real client program on the offscreen platform: its answers to --help
+// and --version, and a termination signal against the real server.
+
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+using namespace hexmarch::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(Client_program, AnswersVersionAndHelpWithoutAWindow)
+{
+    Child_process version({HEXMARCH_CLIENT_BIN, "--version"});
+    EXPECT_EQ(version.read_line(), "hexmarch 1.0");
+    EXPECT_EQ(version.wait(), 0);
+
+    Child_process help({HEXMARCH_CLIENT_BIN, "--help"});
+    const auto first = help.read_line();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->rfind("Usage: hexmarch", 0), 0u) << *first;
+    EXPECT_EQ(help.wait(), 0);
+}
+
+TEST(Client_program, TerminationSignalsCloseTheWindowWhichDisconnects)
+{
+    if (rerun_in_private_network())
+        return;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+        connect_when_listening(3333).close();
+        Child_process client({HEXMARCH_CLIENT_BIN, "localhost"}, {"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(server.wait_for_line("players 1", 20s)) << client.error_output();
+        client.send_signal(signal);
+        // The server counts the player out only on "disconnect".
+        EXPECT_TRUE(server.wait_for_line("players 0")) << client.error_output();
+        EXPECT_EQ(client.wait(), 0);
+        server.write("exit\n");
+        server.wait();
+    }
+}
+
+}  // namespace
