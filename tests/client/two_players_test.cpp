@@ -1,0 +1,106 @@
+// Two clients on the real server play each other: both get the new board,
+// and each one's order shows on the other's board.
+
+#include "client/client.h"
+#include "tests/client/scripted_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+#include "tests/support/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace hexmarch;
+using namespace hexmarch::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Player {
+    Player()
+    {
+        client.window = &window;
+        client.board.window = &drawn;
+    }
+    ~Player() { client.end_server_link(); }
+
+    // Joins the server on this machine, as the window thread would.
+    void join()
+    {
+        client.start_server_link();
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        client.send_connect();
+    }
+
+    // A copy of one cell as the link last stored it.
+    Cell cell(int index) const
+    {
+        std::lock_guard guard(client.board.cells_lock);
+        return client.board.cells[index];
+    }
+
+    std::optional<Cell> own_base() const
+    {
+        std::lock_guard guard(client.board.cells_lock);
+        for (const Cell& c : client.board.cells)
+            if (c.is_base == 1 && c.owner == client.board.own_side)
+                return c;
+        return std::nullopt;
+    }
+
+    Recording_client_window window;
+    Client client;
+    Recording_board_window drawn{client.board};
+};
+
+TEST(Two_players, BothGetTheNewBoardAndEachOrderShowsOnTheOthersBoard)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    server.write("explore off\n");
+    connect_when_listening(game_port).close();
+
+    Player first;
+    first.join();
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+    Player second;
+    second.join();
+    ASSERT_TRUE(server.wait_for_line("players 2")) << server.error_output();
+    EXPECT_NE(first.client.board.own_side, second.client.board.own_side);
+
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    ASSERT_TRUE(eventually([&] { return first.window.repaint_posts() == 1 && second.window.repaint_posts() == 1; }));
+    // Updates follow, each drawn at once.
+    ASSERT_TRUE(eventually([&] { return first.drawn.count() > 0 && second.drawn.count() > 0; }));
+
+    const std::optional<Cell> first_base = first.own_base();
+    const std::optional<Cell> second_base = second.own_base();
+    ASSERT_TRUE(first_base && second_base);
+    // The same board for both: each sees the other's base where it is.
+    EXPECT_EQ(second.cell(first_base->index()).owner, first.client.board.own_side);
+    EXPECT_EQ(first.cell(second_base->index()).owner, second.client.board.own_side);
+
+    // A right click right of the first player's base centre: toward the
+    // lower right (direction 0).
+    const Point centre = first_base->centre();
+    first.client.send_mouse(2, centre.x + 8, centre.y);
+    EXPECT_TRUE(eventually([&] { return second.cell(first_base->index()).vectors[0]; }));
+
+    // A left click above the second player's base centre: direction 4.
+    const Point other = second_base->centre();
+    second.client.send_mouse(0, other.x, other.y - 8);
+    EXPECT_TRUE(eventually([&] { return first.cell(second_base->index()).vectors[4]; }));
+
+    server.write("exit\n");
+    EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }));
+    EXPECT_EQ(first.client.listen_port.load(), 0);
+    EXPECT_EQ(second.client.listen_port.load(), 0);
+    EXPECT_EQ(server.wait(), 0);
+}
+
+}  // namespace
