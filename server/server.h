@@ -50,6 +50,10 @@ struct Server_settings {
     // Off in tests that drive update_pass with a fake clock themselves.
     bool run_update_loop = true;
     std::function<std::uint32_t()> clock = steady_clock_ms;
+    // A back connection whose client has stopped reading fails a write that
+    // waits longer than this, and the client is dropped: the game lock is
+    // held while boards go out, so one stalled client would stall everyone.
+    int write_timeout_ms = 5000;
 };
 
 class Server {
@@ -105,6 +109,7 @@ private:
     int give_out_slot(Socket_handle handle);
     void tick(double seconds);
     void drop_client(Slot& slot);
+    int write_timeout_ms() const { return settings.write_timeout_ms; }
 
     // For the client handlers.
     template <class Command>

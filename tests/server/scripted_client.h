@@ -142,26 +142,36 @@ public:
         return false;
     }
 
-    // Waits for the server's back connection and starts reading it.
-    bool accept_back(std::chrono::milliseconds timeout = patience)
+    // Waits for the server's back connection and starts reading it, unless
+    // the client is to leave it unread.
+    bool accept_back(std::chrono::milliseconds timeout = patience, bool read = true)
     {
         if (!readable(back.buffer().listen_handle, timeout))
             return false;
         back.listen_and_accept();
         back_peer = back.peer_address();
-        reader = std::thread([this] { read_back_connection(); });
+        if (read)
+            reader = std::thread([this] { read_back_connection(); });
         return true;
     }
 
     // "connect", the reply as a number, and the back connection; -1 when
     // any of it failed.
-    int join(const std::string& name = "tester")
+    int join(const std::string& name = "tester", bool read = true)
     {
         send("connect " + name + " " + std::to_string(listen_port()) + "\n");
         const auto reply = read_reply();
-        if (!reply || !accept_back())
+        if (!reply || !accept_back(patience, read))
             return -1;
         return std::stoi(*reply);
+    }
+
+    // A client that stops reading: a small receive window fills fast.
+    int join_without_reading()
+    {
+        const int window = 4096;
+        ::setsockopt(back.buffer().listen_handle, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        return join("stalled", false);
     }
 
     // The next message on the back connection, or none within the timeout.

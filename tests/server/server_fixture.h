@@ -103,6 +103,12 @@ private:
     std::vector<std::string> texts;
 };
 
+// Waits until the server counts that many players.
+inline bool counts(Server& server, int players)
+{
+    return eventually([&] { return server.player_count() == players; });
+}
+
 class Server_test : public ::testing::Test {
 protected:
     Server_test() : server(std::make_unique<Server>(random, Server_settings{.port = 0, .run_update_loop = false}))
@@ -113,10 +119,15 @@ protected:
     std::int32_t port() const { return server->port(); }
 
     // A client that has joined: it holds a slot and its back connection is open.
+    // It has joined once the server has recorded its back connection, which
+    // comes a moment after the client accepted it.
     std::unique_ptr<Scripted_client> joined_client(int expected_slot)
     {
         auto client = std::make_unique<Scripted_client>(port());
         EXPECT_EQ(client->join(), expected_slot);
+        EXPECT_TRUE(eventually([&] {
+            return server->inspect([&](Board&, const auto& table) { return table[expected_slot].counted; });
+        }));
         return client;
     }
 

@@ -23,6 +23,7 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
     Scripted_client fourth(port());
     ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[3].in_use; }); }));
     ASSERT_EQ(fourth.join(), 3);
+    ASSERT_TRUE(counts(*server, 3));
 
     Game_options options;
     options.explore = false;
@@ -122,6 +123,35 @@ TEST_F(Start_and_exit, ClientWhoseBackConnectionWentIsDroppedAtStart)
     EXPECT_TRUE(gone->command_closed_by_server());
     tick();
     EXPECT_EQ(staying->next_word(), "update-board");
+    EXPECT_TRUE(boxes.all().empty());
+}
+
+TEST(Stalled_client, IsDroppedOnceAWriteWaitsTooLongAndTheOthersGoOn)
+{
+    Seeded_random random;
+    Recording_view view;
+    Error_box_recorder boxes;
+    Server server(random, Server_settings{.port = 0, .run_update_loop = false, .write_timeout_ms = 200});
+    server.open(view);
+    Scripted_client stalled(server.port());
+    ASSERT_EQ(stalled.join_without_reading(), 0);
+    Scripted_client reading(server.port());
+    ASSERT_EQ(reading.join(), 1);
+    ASSERT_TRUE(view.shows(2));
+    // Whole boards until the stalled client's buffers are full and a write
+    // gives up; every start returns.
+    int starts = 0;
+    while (server.inspect([](Board&, const auto& table) { return table[0].back_connection != nullptr; }) &&
+           starts < 500) {
+        ASSERT_TRUE(server.start_game({}));
+        server.stop_game();
+        ++starts;
+    }
+    ASSERT_LT(starts, 500);
+    EXPECT_TRUE(stalled.command_closed_by_server());
+    EXPECT_TRUE(view.shows(1));
+    for (int board = 0; board < starts; ++board)
+        ASSERT_EQ(reading.next_word(), "new-board") << board;
     EXPECT_TRUE(boxes.all().empty());
 }
 

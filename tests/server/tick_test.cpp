@@ -134,6 +134,7 @@ TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)
     server.open(view);
     Scripted_client client(server.port());
     ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(counts(server, 1));
     ASSERT_TRUE(server.start_game({}));
     ASSERT_EQ(client.next_word(), "new-board");
     for (int update = 0; update < 20; ++update)

@@ -159,6 +159,7 @@ TEST_F(Control_panel_window, StartUsesTheOptionsAsTheyAreThen)
 {
     Scripted_client client(server.port());
     ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(counts(server, 1));
     control<QCheckBox>(1004)->setChecked(false);
     control<QSpinBox>(1008)->setValue(5);
     control<QPushButton>(1001)->click();
@@ -175,6 +176,7 @@ TEST_F(Control_panel_window, StartThatCannotPlaceABaseLeavesTheGameStopped)
 {
     Scripted_client client(server.port());
     ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(counts(server, 1));
     random.use(all_water);
     control<QPushButton>(1001)->click();
     EXPECT_TRUE(boxes.saw("Could not position base"));
@@ -191,6 +193,7 @@ TEST_F(Control_panel_window, EnterExitsAndEscapeDoesNothing)
 {
     Scripted_client client(server.port());
     ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(counts(server, 1));
     press(panel.get(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->isVisible());
@@ -207,6 +210,7 @@ TEST_F(Control_panel_window, ClosingTheWindowExits)
 {
     Scripted_client client(server.port());
     ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(counts(server, 1));
     ASSERT_TRUE(server.start_game({}));
     panel->close();
     EXPECT_EQ(results(), std::vector<int>{0});
@@ -221,6 +225,7 @@ TEST_F(Control_panel_window, PlayerCountIsSetFromTheServersThreads)
     {
         Scripted_client client(server.port());
         ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(counts(server, 1));
         EXPECT_TRUE(settles([&] { return count->text() == "1"; }));
         client.send("disconnect\n");
         EXPECT_TRUE(settles([&] { return count->text() == "0"; }));

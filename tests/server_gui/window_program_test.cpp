@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace hexmarch::testing {
 namespace {
@@ -23,6 +24,9 @@ TEST(Window_program, ServesClientsAndEndsOnATerminationSignalLikeExit)
         Scripted_client second(3333);
         ASSERT_EQ(first.join(), 0);
         ASSERT_EQ(second.join(), 1);
+        // The server records a back connection a moment after the client has
+        // accepted it, and without a console nothing outside shows when.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         server.send_signal(signal);
         for (Scripted_client* client : {&first, &second}) {
             EXPECT_EQ(client->next_word(), "shut-down");
