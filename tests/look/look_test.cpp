@@ -207,3 +207,36 @@ TEST(Look, WithoutAServerTheErrorBoxShowsAndTheWindowNever)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Look, ALostServerShowsItsBoxWhileTheWindowStaysAndStillCloses)
+{
+    if (rerun_in_private_network())
+        return;
+    X_display x;
+    ASSERT_TRUE(x.running());
+
+    auto server = std::make_unique<Child_process>(std::vector<std::string>{HEXMARCH_SERVER_BIN, "--console"});
+    connect_when_listening(game_port).close();
+    Child_process gui({HEXMARCH_CLIENT_BIN, "localhost"});
+    ASSERT_TRUE(server->wait_for_line("players 1", 30s)) << gui.error_output();
+    ASSERT_TRUE(eventually([&] { return !x.windows_named("Hexmarch").empty(); }, 20s));
+
+    server->send_signal(SIGKILL);
+    server->wait();
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, 20s))
+        << gui.error_output();
+    EXPECT_FALSE(x.windows_named("Hexmarch").empty());
+
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", boxes[0], "key", "Return"}));
+    EXPECT_TRUE(eventually([&] { return x.windows_named("Tidewar Client").empty(); }));
+    EXPECT_FALSE(gui.wait(300ms).has_value()) << "the window went with the server";
+    EXPECT_FALSE(x.windows_named("Hexmarch").empty());
+
+    gui.send_signal(SIGTERM);
+    EXPECT_EQ(gui.wait(), 0);
+}
+
+}  // namespace
