@@ -9,11 +9,11 @@
 // meet at listen_port, at own_side (written under cells_lock) and at the two
 // calls of Client_window.
 //
-// The program keeps its Client for the whole run and ends the process with
-// the link thread still running, as the platform's process exit does. Tests
-// destroy theirs: the destructor wakes the link thread by shutting its
-// sockets down and joins it, and a link thread that is told to stop ends
-// silently, without an error box.
+// The link thread is joined, not detached: end_server_link (the
+// destructor's first step, and the window's before its picture goes) wakes
+// it by shutting its sockets down and waits for it, and a link thread told
+// to stop ends silently, without an error box. So no thread outlives what
+// it draws into, in the program, in tests or under the sanitizers.
 
 #include "client/client_window.h"
 #include "common/socket.h"
