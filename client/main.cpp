@@ -28,7 +28,6 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("hexmarch");
-    QApplication::setDesktopFileName("hexmarch");
     install_qt_error_box(client_error_caption);
     on_termination_signal(close_client_windows);
     run_client(line.host, game_port);
