@@ -5,6 +5,7 @@
 #include "client/qt/client_program.h"
 #include "common/error_box.h"
 #include "common/fp_traps.h"
+#include "gui/display.h"
 #include "gui/qt_error_box.h"
 #include "gui/termination_signals.h"
 
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (!display_available()) {
+        std::fputs("hexmarch: no graphical display for the game's window (DISPLAY is not set)\n", stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("hexmarch");
     install_qt_error_box(client_error_caption);

@@ -2,6 +2,7 @@
 
 #include "common/error_box.h"
 #include "game/board.h"
+#include "gui/display.h"
 #include "gui/qt_error_box.h"
 #include "gui/termination_signals.h"
 #include "server/qt/control_panel.h"
@@ -9,10 +10,18 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace hexmarch {
 
 int run_control_panel(int argc, char** argv, std::int32_t port)
 {
+    if (!display_available()) {
+        std::fputs("hexmarch-server: no graphical display for the control panel (DISPLAY is not set);\n"
+                   "use 'hexmarch-server --console' to run the server from this terminal\n",
+                   stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     install_qt_error_box(server_error_caption);
     Server server(default_random_source(), Server_settings{.port = port});
