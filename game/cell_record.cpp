@@ -58,12 +58,20 @@ void put_double(Bytes& bytes, int at, double value) { put_u64(bytes, at, std::bi
 std::int32_t get_int(const Bytes& bytes, int at) { return static_cast<std::int32_t>(get_u32(bytes, at)); }
 double get_double(const Bytes& bytes, int at) { return std::bit_cast<double>(get_u64(bytes, at)); }
 
-// By the bits, not by a comparison: the reader's thread runs with the
-// denormal-operand trap on, and a hostile record may carry a denormal.
-bool is_finite(double value)
+// Zero, or a normal number of a size that the renderer's arithmetic takes
+// without overflow or underflow: the client draws with those traps on, and a
+// hostile record may carry anything. Denormals, infinities and NaNs are told
+// by their bits before any comparison, which would trap on a denormal.
+bool is_drawable(double value)
 {
-    constexpr std::uint64_t exponent = 0x7FF0000000000000u;
-    return (std::bit_cast<std::uint64_t>(value) & exponent) != exponent;
+    const std::uint64_t magnitude_bits = std::bit_cast<std::uint64_t>(value) & 0x7FFFFFFFFFFFFFFFu;
+    if (magnitude_bits == 0)
+        return true;
+    const std::uint64_t exponent = magnitude_bits >> 52;
+    if (exponent == 0 || exponent == 0x7FF)
+        return false;
+    const double magnitude = std::bit_cast<double>(magnitude_bits);
+    return magnitude >= 1e-100 && magnitude <= 1e6;
 }
 
 }  // namespace
@@ -112,7 +120,7 @@ bool record_fits_board(const Cell& parsed)
     // merely outside the game's usual ranges are drawn as they come.
     return parsed.column >= 0 && parsed.column < columns && parsed.row >= 0 && parsed.row < rows &&
            parsed.owner >= -1 && parsed.owner < sides && (parsed.is_base == 0 || parsed.is_base == 1) &&
-           is_finite(parsed.troops) && is_finite(parsed.height) && is_finite(parsed.base_size);
+           is_drawable(parsed.troops) && is_drawable(parsed.height) && is_drawable(parsed.base_size);
 }
 
 void write_cell(Socket& socket, const Cell& cell)

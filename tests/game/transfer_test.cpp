@@ -376,6 +376,11 @@ const std::pair<const char*, std::pair<int, std::string>> broken_records[] = {
     {"troops NaN", {24, le64(std::numeric_limits<double>::quiet_NaN())}},
     {"height infinite", {32, le64(std::numeric_limits<double>::infinity())}},
     {"base_size minus infinite", {40, le64(-std::numeric_limits<double>::infinity())}},
+    // Finite, but the renderer's arithmetic on them would overflow or underflow.
+    {"height denormal", {32, le64(std::numeric_limits<double>::denorm_min())}},
+    {"troops tiny", {24, le64(1e-307)}},
+    {"height huge", {32, le64(-1e308)}},
+    {"troops huge", {24, le64(1e308)}},
 };
 
 }  // namespace
