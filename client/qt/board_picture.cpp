@@ -54,6 +54,15 @@ void Board_picture::draw_board()
         QPainter painter(&image);
         full_painter = &painter;
         full_drawer.store(std::this_thread::get_id());
+        // Reset however the pass ends: a trap in one cell's drawing throws.
+        struct Pass_end {
+            Board_picture& picture;
+            ~Pass_end()
+            {
+                picture.full_drawer.store(std::thread::id{});
+                picture.full_painter = nullptr;
+            }
+        } pass_end{*this};
         bool hide = false;
         std::int32_t side = 0;
         {
@@ -65,8 +74,6 @@ void Board_picture::draw_board()
         // Board::draw's loop, but through this picture whatever board.window is.
         for (const Cell& cell : board.cells)
             cell.draw(*this, hide, side);
-        full_drawer.store(std::thread::id{});
-        full_painter = nullptr;
     }
     if (on_painted)
         on_painted(QRect(0, 0, width, height));

@@ -83,6 +83,11 @@ void Board_view::press(QMouseEvent* event)
 void Board_view::keyPressEvent(QKeyEvent* event)
 {
     run_guarded(Place::process_message, [&] {
+        // Alt with a letter is a menu or window shortcut, not a typed
+        // character (Ctrl with Alt is AltGr on some keyboards, which types).
+        const Qt::KeyboardModifiers held = event->modifiers();
+        if (held.testFlag(Qt::AltModifier) && !held.testFlag(Qt::ControlModifier))
+            return;
         // Keys that type nothing (Shift, arrows, F1) send nothing.
         for (const char32_t character : event->text().toUcs4())
             client.send_key(static_cast<std::uint32_t>(character));

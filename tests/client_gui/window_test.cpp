@@ -132,6 +132,9 @@ TEST_F(Client_window, TypedCharactersSendTheirCodeAndTheLastPointerPosition)
     type(Qt::Key_Shift, "", Qt::ShiftModifier);
     type(Qt::Key_F1, "");
     type(Qt::Key_Left, "");
+    // Alt+s and Alt+a are shortcuts: they must not scuttle or attack.
+    type(Qt::Key_S, "s", Qt::AltModifier);
+    type(Qt::Key_A, "a", Qt::AltModifier);
     move_to({500, 400});
     type(Qt::Key_M, "m");
     EXPECT_EQ(server.command_line(), "key 109 500 400");

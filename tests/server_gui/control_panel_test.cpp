@@ -29,7 +29,8 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "test_server_gui";
     static char* argv[] = {name, nullptr};
-    static auto* instance = new QApplication(argc, argv);
+    // Other tests of this program may have made the one application already.
+    static auto* instance = qApp ? qApp : new QApplication(argc, argv);
     return *instance;
 }
 
