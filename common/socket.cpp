@@ -3,6 +3,9 @@
 #include "common/exception.h"
 #include "common/socket_platform.h"
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <locale>
 #include <mutex>
@@ -69,6 +72,31 @@ bool look_up(const char* host, in_addr& address)
 }
 
 Socket_handle new_tcp_socket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
+
+// Replaces the connection by a new, unconnected handle and finds the address
+// of host:port; the connect itself is the caller's.
+sockaddr_in new_connection(Socket_buf& buf, const char* host, std::int32_t port)
+{
+    if (buf.connected)
+        platform::close_handle(buf.conn_handle);
+    buf.connected = false;
+
+    buf.conn_handle = new_tcp_socket();
+    if (buf.conn_handle == platform::invalid_handle)
+        HEXMARCH_SOCKET_FAIL("Unable to create socket");
+    // From here on the destructor closes it, also when the steps below fail.
+    buf.connected = true;
+
+    in_addr remote{};
+    if (!look_up(host, remote))
+        HEXMARCH_SOCKET_FAIL("Cannot find remote host");
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr = remote;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
 
 // Writes every character of a formatted number on its own (each its own
 // send), where the library would hand the whole number over as one block.
@@ -232,27 +260,62 @@ void Socket::listen_and_accept()
 
 void Socket::connect_to(const char* host, std::int32_t port)
 {
-    if (buf.connected)
-        platform::close_handle(buf.conn_handle);
-    buf.connected = false;
-
-    buf.conn_handle = new_tcp_socket();
-    if (buf.conn_handle == platform::invalid_handle)
-        HEXMARCH_SOCKET_FAIL("Unable to create socket");
-    // From here on the destructor closes it, also when the steps below fail.
-    buf.connected = true;
-
-    in_addr remote{};
-    if (!look_up(host, remote))
-        HEXMARCH_SOCKET_FAIL("Cannot find remote host");
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr = remote;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const sockaddr_in address = new_connection(buf, host, port);
     if (connect(buf.conn_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         HEXMARCH_SOCKET_FAIL("Unable to make connection to remote system");
 }
+
+void Socket::connect_to(const char* host, std::int32_t port, std::chrono::milliseconds limit)
+{
+    const sockaddr_in address = new_connection(buf, host, port);
+    if (!platform::set_blocking(buf.conn_handle, false))
+        HEXMARCH_SOCKET_FAIL("Unable to make connection to remote system");
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    int error = 0;
+    if (connect(buf.conn_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        error = platform::last_error();
+    if (platform::connect_pending(error)) {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                error = platform::timed_out;
+                break;
+            }
+            const int wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
+            const int ready = platform::wait_for(buf.conn_handle, POLLOUT, wait_ms);
+            if (ready < 0 && platform::interrupted(platform::last_error()))
+                continue;
+            if (ready < 0) {
+                error = platform::last_error();
+                break;
+            }
+            if (ready == 0)
+                continue;  // the deadline check above ends it
+            // Writable: the connect is over, and SO_ERROR says how it went.
+            int outcome = 0;
+            platform::Address_length length = sizeof outcome;
+            if (getsockopt(buf.conn_handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&outcome), &length) != 0)
+                outcome = platform::last_error();
+            error = outcome;
+            break;
+        }
+    }
+    // The connection, once made, is as blocking as any other.
+    if (error == 0 && !platform::set_blocking(buf.conn_handle, true))
+        error = platform::last_error();
+    if (error != 0) {
+        platform::set_last_error(error);
+        HEXMARCH_SOCKET_FAIL("Unable to make connection to remote system");
+    }
+}
+
+void Socket::set_write_deadline(std::chrono::steady_clock::time_point deadline)
+{
+    buf.write_deadline = deadline;
+    buf.write_deadline_set = true;
+}
+
+void Socket::clear_write_deadline() { buf.write_deadline_set = false; }
 
 void Socket::read_binary(void* buffer, std::int32_t length)
 {
@@ -272,7 +335,7 @@ void Socket::write_binary(const void* buffer, std::int32_t length)
     const auto* position = static_cast<const char*>(buffer);
     long remaining = length;
     while (remaining > 0) {
-        const long sent = platform::transmit(buf.conn_handle, position, remaining);
+        const long sent = buf.send_some(position, remaining);
         if (sent <= 0)
             HEXMARCH_SOCKET_FAIL("Socket binary write failed");
         remaining -= sent;

@@ -9,8 +9,14 @@
 // read_binary and write_binary move fixed-size blocks and throw on failure.
 // Text reads and writes fail softly: the stream goes bad.
 //
+// A write deadline bounds the writes of a whole message, however the peer
+// paces its reading: while one is set, a write that would still have to wait
+// for room once the deadline has passed fails like any failed write, with
+// the error ETIMEDOUT. Writes that find room cost no extra system call.
+//
 // A Socket is used by one thread at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -39,11 +45,16 @@ public:
     char line_buffer[256] = {};
     Socket_handle listen_handle{};
     Socket_handle conn_handle{};
+    bool write_deadline_set = false;
+    std::chrono::steady_clock::time_point write_deadline{};
 
     // Leaves no unread character in the get area.
     void empty_get_area();
     // Starts writing the diagnostic trace to the named file (appending).
     void start_trace(const std::string& file_name);
+    // One send of up to count bytes: the count taken, negative on failure.
+    // Under a write deadline it waits for room only until the deadline.
+    long send_some(const char* data, long count);
 
 protected:
     int_type underflow() override;
@@ -63,9 +74,15 @@ public:
     std::int32_t local_port() const;
     void listen_and_accept();
     void connect_to(const char* host, std::int32_t port);
+    // The same, but a connection not made within limit fails (ETIMEDOUT)
+    // instead of waiting for the system's retries, which take minutes.
+    void connect_to(const char* host, std::int32_t port, std::chrono::milliseconds limit);
     void read_binary(void* buffer, std::int32_t length);
     void write_binary(const void* buffer, std::int32_t length);
     void close_connection();
+    // Every write from now until clear_write_deadline ends by the deadline.
+    void set_write_deadline(std::chrono::steady_clock::time_point deadline);
+    void clear_write_deadline();
     // Gives the accepted connection up to another Socket (which attaches it).
     Socket_handle connection_handle();
     void attach(Socket_handle handle);

@@ -2,6 +2,9 @@
 #include "common/socket.h"
 #include "common/socket_platform.h"
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <ctime>
 
 namespace hexmarch {
@@ -51,6 +54,29 @@ void Socket_buf::start_trace(const std::string& file_name)
     trace.clear();
     trace.open(file_name, std::ios::out | std::ios::app);
     trace_on = trace.is_open();
+}
+
+long Socket_buf::send_some(const char* data, long count)
+{
+    if (!write_deadline_set)
+        return platform::transmit(conn_handle, data, count);
+    for (;;) {
+        // The common case, room in the buffer, is this one call.
+        const long sent = platform::transmit_without_waiting(conn_handle, data, count);
+        if (sent >= 0 || !platform::would_block(platform::last_error()))
+            return sent;
+        const auto left = write_deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            platform::set_last_error(platform::timed_out);
+            return -1;
+        }
+        const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        const int wait_ms = static_cast<int>(std::min<decltype(left_ms)>(left_ms, INT_MAX));
+        // Ready, timed out or interrupted: the next send tells which. An
+        // error on the connection shows as readiness and fails that send.
+        if (platform::wait_for(conn_handle, POLLOUT, wait_ms) < 0 && !platform::interrupted(platform::last_error()))
+            return -1;
+    }
 }
 
 // The report is traced before the throw; the stream operator that asked
@@ -105,7 +131,7 @@ std::streamsize Socket_buf::xsputn(const char* data, std::streamsize count)
     const char* rest = data;
     std::streamsize left = count;
     while (left > 0) {
-        const long sent = platform::transmit(conn_handle, rest, static_cast<long>(left));
+        const long sent = send_some(rest, static_cast<long>(left));
         if (sent <= 0)
             HEXMARCH_BUF_FAIL("Cannot write to socket");
         rest += sent;
@@ -124,7 +150,7 @@ Socket_buf::int_type Socket_buf::overflow(int_type character)
         trace << trace_stamp() << " C: " << std::flush;
         trace << byte << '\n';
     }
-    if (platform::transmit(conn_handle, &byte, 1) != 1)
+    if (send_some(&byte, 1) != 1)
         return traits_type::eof();
     return character;
 }

@@ -9,8 +9,10 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -24,23 +26,58 @@ namespace hexmarch::platform {
 inline constexpr Socket_handle invalid_handle = INVALID_SOCKET;
 // Winsock never raises a signal for a gone peer.
 inline constexpr int send_flags = 0;
+inline constexpr int timed_out = WSAETIMEDOUT;
 using Length = int;
 using Address_length = int;
+using Poll_entry = WSAPOLLFD;
 
 inline void close_handle(Socket_handle handle) { closesocket(handle); }
 inline void shut_down_both(Socket_handle handle) { shutdown(handle, SD_BOTH); }
 // Sock_exception takes its number from errno; Winsock keeps its own.
 inline void note_socket_error() { errno = WSAGetLastError(); }
+inline int last_error() { return WSAGetLastError(); }
+inline void set_last_error(int code) { WSASetLastError(code); }
+inline bool would_block(int code) { return code == WSAEWOULDBLOCK; }
+inline bool connect_pending(int code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
+inline bool interrupted(int code) { return code == WSAEINTR; }
+inline bool set_blocking(Socket_handle handle, bool blocking)
+{
+    u_long non_blocking = blocking ? 0 : 1;
+    return ioctlsocket(handle, FIONBIO, &non_blocking) == 0;
+}
+inline int wait_for(Socket_handle handle, short events, int timeout_ms)
+{
+    Poll_entry entry{handle, events, 0};
+    return WSAPoll(&entry, 1, timeout_ms);
+}
 #else
 inline constexpr Socket_handle invalid_handle = -1;
 // A peer that has gone must end the write, not the process (no SIGPIPE).
 inline constexpr int send_flags = MSG_NOSIGNAL;
+inline constexpr int timed_out = ETIMEDOUT;
 using Length = std::size_t;
 using Address_length = socklen_t;
 
 inline void close_handle(Socket_handle handle) { ::close(handle); }
 inline void shut_down_both(Socket_handle handle) { ::shutdown(handle, SHUT_RDWR); }
 inline void note_socket_error() {}
+inline int last_error() { return errno; }
+inline void set_last_error(int code) { errno = code; }
+inline bool would_block(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
+inline bool connect_pending(int code) { return code == EINPROGRESS; }
+inline bool interrupted(int code) { return code == EINTR; }
+inline bool set_blocking(Socket_handle handle, bool blocking)
+{
+    const int flags = ::fcntl(handle, F_GETFL, 0);
+    if (flags < 0)
+        return false;
+    return ::fcntl(handle, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+inline int wait_for(Socket_handle handle, short events, int timeout_ms)
+{
+    pollfd entry{handle, events, 0};
+    return ::poll(&entry, 1, timeout_ms);
+}
 #endif
 
 // One byte or a block on the connection; the result is the count moved,
@@ -53,6 +90,25 @@ inline long receive(Socket_handle handle, void* data, long count)
 inline long transmit(Socket_handle handle, const void* data, long count)
 {
     return static_cast<long>(::send(handle, static_cast<const char*>(data), static_cast<Length>(count), send_flags));
+}
+
+// As transmit, but fails with a would-block error instead of waiting for
+// room in the send buffer.
+inline long transmit_without_waiting(Socket_handle handle, const void* data, long count)
+{
+#ifdef _WIN32
+    // Winsock has no per-call flag: the handle is non-blocking for this one
+    // send only, so that reads on it still wait.
+    set_blocking(handle, false);
+    const long sent = transmit(handle, data, count);
+    const int code = last_error();
+    set_blocking(handle, true);
+    set_last_error(code);
+    return sent;
+#else
+    return static_cast<long>(
+        ::send(handle, static_cast<const char*>(data), static_cast<Length>(count), send_flags | MSG_DONTWAIT));
+#endif
 }
 
 }  // namespace hexmarch::platform

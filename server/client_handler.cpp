@@ -3,7 +3,6 @@
 #include "common/exception.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
-#include "common/socket_platform.h"
 #include "server/server.h"
 #include "server/word_reader.h"
 
@@ -11,21 +10,6 @@
 #include <thread>
 
 namespace hexmarch {
-namespace {
-
-void limit_write_wait(Socket& connection, int timeout_ms)
-{
-#ifdef _WIN32
-    const DWORD timeout = static_cast<DWORD>(timeout_ms);
-#else
-    const timeval timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-#endif
-    ::setsockopt(connection.buffer().conn_handle, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
-                 sizeof timeout);
-}
-
-}  // namespace
-
 const Client_handler::Command Client_handler::commands[] = {
     {"connect", &Client_handler::connect},
     {"disconnect", &Client_handler::disconnect},
@@ -103,8 +87,9 @@ Client_handler::Next Client_handler::connect()
     // Only to the peer that is talking to us, whatever name it announced:
     // no client can make the server connect to a third party.
     auto back_connection = std::make_unique<Socket>(-1);
-    back_connection->connect_to(peer_address.c_str(), port);
-    limit_write_wait(*back_connection, server.write_timeout_ms());
+    // Limited, so that a client announcing a port that never answers cannot
+    // keep this handler, and the exit waiting for it, for minutes.
+    back_connection->connect_to(peer_address.c_str(), port, server.write_limit());
     server.record_connect(slot, std::move(back_connection));
     server.show_player_count();
     return Next::read_on;

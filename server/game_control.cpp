@@ -27,7 +27,8 @@ bool Server::start_game(const Game_options& options)
         if (failure.empty()) {
             board = std::move(fresh);
             for (Slot& slot : slot_table)
-                if (slot.in_use && slot.back_connection && !send_whole_board(*slot.back_connection, *board))
+                if (slot.in_use && slot.back_connection &&
+                    !send_whole_board(*slot.back_connection, *board, write_limit()))
                     drop_client(slot);
             game_running = true;
         }
@@ -47,7 +48,7 @@ void Server::exit_game()
     game_running = false;
     for (Slot& slot : slot_table)
         if (slot.in_use && slot.back_connection)
-            send_shut_down(*slot.back_connection);
+            send_shut_down(*slot.back_connection, write_limit());
 }
 
 void Server::drop_client(Slot& slot)

@@ -2,10 +2,14 @@
 // The server's messages on a back connection. Each is written whole; the
 // result says whether it reached the connection. A gone peer shows up
 // either as a bad stream (text fails softly) or as a thrown binary write,
-// and both count as a failure here.
+// and both count as a failure here. A message not written within limit
+// (a peer that reads too slowly or not at all) fails too: the game lock is
+// held while it goes out.
 
 #include "common/socket.h"
 #include "game/board.h"
+
+#include <chrono>
 
 namespace hexmarch {
 
@@ -14,9 +18,9 @@ inline constexpr const char* update_board_word = "update-board\n";
 inline constexpr const char* shut_down_word = "shut-down\n";
 
 // "new-board" and the whole board.
-bool send_whole_board(Socket& back_connection, const Board& board);
+bool send_whole_board(Socket& back_connection, const Board& board, std::chrono::milliseconds limit);
 // "update-board" and the changed cells.
-bool send_update(Socket& back_connection, const Board& board);
-bool send_shut_down(Socket& back_connection);
+bool send_update(Socket& back_connection, const Board& board, std::chrono::milliseconds limit);
+bool send_shut_down(Socket& back_connection, std::chrono::milliseconds limit);
 
 }  // namespace hexmarch

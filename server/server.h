@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -50,9 +51,12 @@ struct Server_settings {
     // Off in tests that drive update_pass with a fake clock themselves.
     bool run_update_loop = true;
     std::function<std::uint32_t()> clock = steady_clock_ms;
-    // A back connection whose client has stopped reading fails a write that
-    // waits longer than this, and the client is dropped: the game lock is
-    // held while boards go out, so one stalled client would stall everyone.
+    // A message to a client that is not written whole within this (a client
+    // that stopped reading, or reads too slowly) fails, and the client is
+    // dropped: the game lock is held while boards go out, so one stalled
+    // client would stall everyone. Connecting back to a client is limited
+    // to it too, so that no client can hold its handler (and the exit that
+    // waits for it) for the minutes the system would retry.
     int write_timeout_ms = 5000;
 };
 
@@ -109,7 +113,7 @@ private:
     int give_out_slot(Socket_handle handle);
     void tick(double seconds);
     void drop_client(Slot& slot);
-    int write_timeout_ms() const { return settings.write_timeout_ms; }
+    std::chrono::milliseconds write_limit() const { return std::chrono::milliseconds(settings.write_timeout_ms); }
 
     // For the client handlers.
     template <class Command>

@@ -25,7 +25,7 @@ std::unique_ptr<Socket> Server::leave_with_shut_down(int number)
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
     if (slot.back_connection)
-        send_shut_down(*slot.back_connection);
+        send_shut_down(*slot.back_connection, write_limit());
     return std::move(slot.back_connection);
 }
 

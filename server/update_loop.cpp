@@ -37,7 +37,7 @@ void Server::tick(double seconds)
     std::lock_guard guard(game_lock);
     board->advance(seconds);
     for (Slot& slot : slot_table)
-        if (slot.in_use && slot.back_connection && !send_update(*slot.back_connection, *board))
+        if (slot.in_use && slot.back_connection && !send_update(*slot.back_connection, *board, write_limit()))
             drop_client(slot);
     // Whether anybody got them or not: a change is sent once.
     board->clear_changes();

@@ -5,7 +5,9 @@
 #include "tests/support/raw_peer.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -17,6 +19,8 @@ using namespace hexmarch;
 using hexmarch::testing::Raw_listener;
 using hexmarch::testing::Raw_peer;
 using hexmarch::testing::Refusing_port;
+using hexmarch::testing::Unanswering_port;
+using namespace std::chrono_literals;
 using hexmarch::testing::connect_when_listening;
 
 namespace {
@@ -45,6 +49,31 @@ struct Caller_and_peer {
         peer = listener.accept();
     }
 };
+
+// A Socket connected to a raw peer whose receive buffer is small, so that
+// the Socket's writes soon wait for the peer to read.
+struct Caller_and_narrow_peer {
+    Raw_listener listener{4096};
+    Socket socket{-1};
+    Raw_peer peer;
+
+    Caller_and_narrow_peer()
+    {
+        socket.connect_to("127.0.0.1", listener.port());
+        peer = listener.accept();
+        const int sending = 4096;
+        ::setsockopt(socket.buffer().conn_handle, SOL_SOCKET, SO_SNDBUF, &sending, sizeof sending);
+    }
+};
+
+// Bytes that show where they were in the block.
+std::string patterned_block(std::size_t size)
+{
+    std::string block(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        block[i] = static_cast<char>(i * 31 % 251);
+    return block;
+}
 
 }  // namespace
 
@@ -208,6 +237,114 @@ TEST(Socket, WritingToAGonePeerFailsWithoutEndingTheProcess)
     // Text writes fail softly.
     EXPECT_NO_THROW(pair.socket << "disconnect\n" << 3333);
     EXPECT_TRUE(pair.socket.bad());
+}
+
+TEST(Socket, LimitedConnectGivesUpOnAPortThatNeverAnswers)
+{
+    Unanswering_port unanswering;
+    Socket caller(-1);
+    const auto began = std::chrono::steady_clock::now();
+    const Sock_exception error = thrown_by([&] { caller.connect_to("127.0.0.1", unanswering.port(), 300ms); });
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(error.message, "Unable to make connection to remote system");
+    EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(ETIMEDOUT));
+    EXPECT_GE(took, 300ms);
+    // Bounded by the limit, not by the system's minutes of retries.
+    EXPECT_LT(took, 10s);
+}
+
+TEST(Socket, LimitedConnectIsRefusedLikeAnyOtherOrMadeAndThenBlocks)
+{
+    Refusing_port refusing;
+    Socket refused(-1);
+    const Sock_exception error = thrown_by([&] { refused.connect_to("127.0.0.1", refusing.port(), 5s); });
+    EXPECT_EQ(error.message, "Unable to make connection to remote system");
+    EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(ECONNREFUSED));
+
+    // Made: reads on it wait for a block that comes late and in pieces, as
+    // on any connection.
+    Raw_listener listener;
+    Socket caller(-1);
+    caller.connect_to("127.0.0.1", listener.port(), 5s);
+    Raw_peer peer = listener.accept();
+    const std::string block = patterned_block(64);
+    std::thread sender([&] {
+        for (const auto& [from, count] : {std::pair{0, 20}, {20, 44}}) {
+            std::this_thread::sleep_for(50ms);
+            peer.send_piece(block.substr(from, count));
+        }
+    });
+    std::string received(64, '\0');
+    EXPECT_NO_THROW(caller.read_binary(received.data(), 64));
+    sender.join();
+    EXPECT_EQ(received, block);
+    caller << "reply\n";
+    EXPECT_EQ(peer.receive(6), "reply\n");
+}
+
+TEST(Socket, WriteDeadlineEndsAWriteOfAPeerThatReadsTooSlowlyOrNever)
+{
+    // A reader that empties its small window now and then lets every single
+    // send go on; only a deadline for the whole write ends it.
+    const std::string block = patterned_block(8 << 20);
+    for (const bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle ? "reads a little now and then" : "never reads");
+        Caller_and_narrow_peer pair;
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            while (trickle && !stop) {
+                std::this_thread::sleep_for(50ms);
+                char bytes[8192];
+                if (::recv(pair.peer.handle(), bytes, sizeof bytes, MSG_DONTWAIT) == 0)
+                    return;
+            }
+        });
+        const auto began = std::chrono::steady_clock::now();
+        pair.socket.set_write_deadline(began + 300ms);
+        const Sock_exception error =
+            thrown_by([&] { pair.socket.write_binary(block.data(), static_cast<std::int32_t>(block.size())); });
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_EQ(error.message, "Socket binary write failed");
+        EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(ETIMEDOUT));
+        EXPECT_GE(took, 300ms);
+        EXPECT_LT(took, 10s);
+
+        // Text fails softly, on the same terms.
+        pair.socket.set_write_deadline(std::chrono::steady_clock::now() + 100ms);
+        EXPECT_NO_THROW(pair.socket << block.substr(0, 1 << 20) << 1234567);
+        EXPECT_TRUE(pair.socket.bad());
+        stop = true;
+        reader.join();
+    }
+}
+
+TEST(Socket, WritesWithoutADeadlineOrWithinOneArriveWhole)
+{
+    // Each write has to wait for the reader again and again.
+    const std::string block = patterned_block(2 << 20);
+    const struct {
+        const char* what;
+        std::function<void(Socket&)> prepare;
+    } cases[] = {
+        {"no deadline", [](Socket&) {}},
+        {"a distant deadline",
+         [](Socket& socket) { socket.set_write_deadline(std::chrono::steady_clock::now() + 60s); }},
+        {"a deadline passed and cleared",
+         [](Socket& socket) {
+             socket.set_write_deadline(std::chrono::steady_clock::now() - 1s);
+             socket.clear_write_deadline();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Caller_and_narrow_peer pair;
+        c.prepare(pair.socket);
+        auto received = std::async(std::launch::async, [&] { return pair.peer.receive(block.size() + 4); });
+        EXPECT_NO_THROW(pair.socket.write_binary(block.data(), static_cast<std::int32_t>(block.size())));
+        pair.socket << "end\n";
+        EXPECT_TRUE(pair.socket.good());
+        EXPECT_TRUE(received.get() == block + "end\n");
+    }
 }
 
 TEST(Socket, CloseConnectionTwiceIsHarmlessAndDropsUnreadText)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -95,6 +96,7 @@ public:
 
     ~Scripted_client()
     {
+        stop_reading = true;
         if (reader.joinable()) {
             Socket::shut_down(back.buffer().conn_handle);
             reader.join();
@@ -172,6 +174,25 @@ public:
         const int window = 4096;
         ::setsockopt(back.buffer().listen_handle, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
         return join("stalled", false);
+    }
+
+    // A client that reads slowly without ever stopping: into a small receive
+    // window, at most bytes at a time with a pause before each read.
+    int join_reading_slowly(std::size_t bytes, std::chrono::milliseconds pause)
+    {
+        const int window = 4096;
+        ::setsockopt(back.buffer().listen_handle, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        const int slot = join("slow", false);
+        if (slot >= 0)
+            reader = std::thread([this, bytes, pause] {
+                std::vector<char> chunk(bytes);
+                while (!stop_reading) {
+                    std::this_thread::sleep_for(pause);
+                    if (::recv(back.buffer().conn_handle, chunk.data(), chunk.size(), MSG_DONTWAIT) == 0)
+                        return;
+                }
+            });
+        return slot;
     }
 
     // The next message on the back connection, or none within the timeout.
@@ -286,6 +307,7 @@ private:
     Socket back{0};
     std::string back_peer;
     std::thread reader;
+    std::atomic<bool> stop_reading{false};
     std::mutex messages_lock;
     std::condition_variable arrived;
     std::deque<Back_message> messages;

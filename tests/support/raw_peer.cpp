@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,9 +97,12 @@ void Raw_peer::close()
     handle_ = -1;
 }
 
-Raw_listener::Raw_listener()
+Raw_listener::Raw_listener(int receive_buffer)
 {
     handle_ = bound_socket(port_);
+    // Set before listening: accepted connections take it over, window included.
+    if (receive_buffer > 0)
+        ::setsockopt(handle_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     if (::listen(handle_, SOMAXCONN) != 0)
         throw std::runtime_error("listen failed");
 }
@@ -125,5 +130,37 @@ Raw_peer connect_when_listening(std::int32_t port)
 Refusing_port::Refusing_port() { handle_ = bound_socket(port_); }
 
 Refusing_port::~Refusing_port() { ::close(handle_); }
+
+Unanswering_port::Unanswering_port()
+{
+    handle_ = bound_socket(port_);
+    if (::listen(handle_, 0) != 0)
+        throw std::runtime_error("listen failed");
+    // Connections fill the queue until one is not answered within a while:
+    // from then on every SYN is dropped. How many fit is the system's choice.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (handle < 0)
+            throw std::runtime_error("socket failed");
+        pending_.push_back(handle);
+        ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL, 0) | O_NONBLOCK);
+        sockaddr_in address = loopback(port_);
+        if (::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            continue;
+        if (errno != EINPROGRESS)
+            throw std::runtime_error("connect failed");
+        pollfd wait{handle, POLLOUT, 0};
+        if (::poll(&wait, 1, 300) == 0)
+            return;
+    }
+    throw std::runtime_error("the listener's queue never filled");
+}
+
+Unanswering_port::~Unanswering_port()
+{
+    for (const int handle : pending_)
+        ::close(handle);
+    ::close(handle_);
+}
 
 }  // namespace hexmarch::testing

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hexmarch::testing {
 
@@ -30,10 +31,12 @@ private:
     int handle_;
 };
 
-// Listens on 127.0.0.1 at a port the system chooses.
+// Listens on 127.0.0.1 at a port the system chooses; receive_buffer > 0
+// gives the connections it accepts that small a receive buffer, so that a
+// peer that reads slowly fills it fast.
 class Raw_listener {
 public:
-    Raw_listener();
+    explicit Raw_listener(int receive_buffer = 0);
     ~Raw_listener();
     Raw_listener(const Raw_listener&) = delete;
     Raw_listener& operator=(const Raw_listener&) = delete;
@@ -63,6 +66,24 @@ public:
 private:
     int handle_ = -1;
     std::int32_t port_ = 0;
+};
+
+// A port on 127.0.0.1 whose listener's queue is full (backlog 0 and a
+// connection that is never accepted): a connection to it is neither made nor
+// refused, the system drops its SYNs and retries for minutes. Kept while the
+// object lives.
+class Unanswering_port {
+public:
+    Unanswering_port();
+    ~Unanswering_port();
+    Unanswering_port(const Unanswering_port&) = delete;
+    Unanswering_port& operator=(const Unanswering_port&) = delete;
+    std::int32_t port() const { return port_; }
+
+private:
+    int handle_ = -1;
+    std::int32_t port_ = 0;
+    std::vector<int> pending_;
 };
 
 }  // namespace hexmarch::testing
