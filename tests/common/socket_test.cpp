@@ -3,6 +3,7 @@
 #include "common/exception.h"
 #include "common/socket.h"
 #include "tests/support/raw_peer.h"
+#include "tests/support/socket_and_raw_peer.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -37,18 +38,8 @@ Sock_exception thrown_by(const std::function<void()>& body)
     return Sock_exception("");
 }
 
-// A Socket connected to a raw peer that the test drives byte by byte.
-struct Caller_and_peer {
-    Raw_listener listener;
-    Socket socket{-1};
-    Raw_peer peer;
-
-    Caller_and_peer()
-    {
-        socket.connect_to("127.0.0.1", listener.port());
-        peer = listener.accept();
-    }
-};
+// A Socket whose other end the test drives byte by byte.
+using Caller_and_peer = hexmarch::testing::Socket_and_raw_peer;
 
 // A Socket connected to a raw peer whose receive buffer is small, so that
 // the Socket's writes soon wait for the peer to read.

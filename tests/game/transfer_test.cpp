@@ -7,6 +7,7 @@
 #include "game/board_window.h"
 #include "game/cell_record.h"
 #include "tests/support/raw_peer.h"
+#include "tests/support/socket_and_raw_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,8 @@ using hexmarch::testing::Raw_peer;
 
 namespace {
 
-// A Socket whose other end is a raw descriptor: the test sees or makes
-// every byte.
-struct Wire {
-    Raw_listener listener;
-    Socket socket{-1};
-    Raw_peer peer;
-
-    Wire()
-    {
-        socket.connect_to("127.0.0.1", listener.port());
-        peer = listener.accept();
-    }
-};
+// A Socket whose other end the test drives byte by byte.
+using Wire = hexmarch::testing::Socket_and_raw_peer;
 
 // Two Sockets, as the server's back connection and the client's end of it.
 struct Socket_pair {

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "tests/server_gui/test_application.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -24,15 +26,7 @@
 namespace hexmarch::testing {
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_server_gui";
-    static char* argv[] = {name, nullptr};
-    // Other tests of this program may have made the one application already.
-    static auto* instance = qApp ? qApp : new QApplication(argc, argv);
-    return *instance;
-}
+QApplication& application() { return hexmarch::testing::test_application(); }
 
 class Control_panel_window : public ::testing::Test {
 protected:

@@ -4,6 +4,8 @@
 #include "common/error_box.h"
 #include "gui/qt_error_box.h"
 
+#include "tests/server_gui/test_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,14 +20,7 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_server_gui";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = qApp ? qApp : new QApplication(argc, argv);
-    return *instance;
-}
+QApplication& application() { return hexmarch::testing::test_application(); }
 
 std::vector<QMessageBox*> open_boxes()
 {
