@@ -2,10 +2,16 @@
 
 #include "client/computer_name.h"
 #include "client/input.h"
+#include "common/exception.h"
 
 #include <chrono>
 
 namespace hexmarch {
+
+std::string server_line(const std::string& host, std::int32_t port)
+{
+    return "Server: " + host + ", port " + std::to_string(port);
+}
 
 Client::Client(std::int32_t port) : server_port(port) {}
 
@@ -16,7 +22,13 @@ Client::~Client()
 
 void Client::start_server_link()
 {
-    command_socket.connect_to(server_host.c_str(), server_port);
+    try {
+        command_socket.connect_to(server_host.c_str(), server_port);
+    } catch (Sock_exception& error) {
+        // The socket's text does not say which server was tried.
+        error.detail += "\n" + server_line(server_host, server_port);
+        throw;
+    }
     link = std::thread([this] { server_handler(); });
 }
 

@@ -30,6 +30,9 @@ namespace hexmarch {
 
 inline constexpr std::int32_t game_port = 3333;
 
+// "Server: HOST, port PORT", the line a connection error adds to its detail.
+std::string server_line(const std::string& host, std::int32_t port);
+
 class Client {
 public:
     // Binds the back connection's listener to a port the system chooses;
@@ -51,8 +54,9 @@ public:
     // Set before start_server_link; board.window likewise.
     Client_window* window = nullptr;
 
-    // Connects the command connection (throws when there is no server) and
-    // starts the server-link thread.
+    // Connects the command connection and starts the server-link thread.
+    // Without a server it throws the socket's error, its detail ending in the
+    // line of server_line.
     void start_server_link();
     // "connect NAME PORT", then the reply becomes own_side. Blocks until the
     // server answers.

@@ -1,27 +1,31 @@
 #pragma once
 // The client's command line: the words after the program name, joined by
-// single blanks, name the server's host. No host name begins with a dash,
-// so "--help" or "--version" on its own asks for that instead.
+// single blanks, name the server's host. No host name begins with a dash, so
+// a word that does is an option: -h or --help and -v or --version ask for
+// that (help wins), any other is a usage error. A desktop launcher may hand
+// over the host as a link, "hexmarch://HOST/", which names HOST.
 
 #include <string>
 
 namespace hexmarch {
 
 struct Command_line {
-    enum class Action { run, help, version };
+    enum class Action { run, help, version, usage_error };
     Action action = Action::run;
     std::string host = "localhost";
+    std::string bad_argument;  // with usage_error
 };
 
 Command_line parse_command_line(int argc, const char* const* argv);
 
+inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";
 inline constexpr const char* client_usage_text =
     "Usage: hexmarch [HOST]\n"
     "Joins the Hexmarch server on HOST (a name or a dotted address; localhost\n"
     "when none is given) and shows its board in a window.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  -h, --help     show this text and exit\n"
+    "  -v, --version  show the version and exit\n";
 
 }  // namespace hexmarch

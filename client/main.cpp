@@ -26,6 +26,11 @@ int main(int argc, char** argv)
         std::fputs(client_version_text, stdout);
         return 0;
     }
+    if (line.action == Command_line::Action::usage_error) {
+        std::fprintf(stderr, "hexmarch: unrecognised option '%s'\n", line.bad_argument.c_str());
+        std::fputs(client_usage_text, stderr);
+        return usage_error_status;
+    }
 
     if (!display_available()) {
         std::fputs("hexmarch: no graphical display for the game's window (DISPLAY is not set)\n", stderr);

@@ -6,6 +6,7 @@
 #   ./scripts/play.sh                 server and one player here
 #   ./scripts/play.sh --players 2     server and two players here
 #   ./scripts/play.sh --join HOST     one player, joining the server on HOST
+
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -16,7 +17,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --players) players=${2:?--players needs a number}; shift 2 ;;
     --join) join=${2:?--join needs a host}; shift 2 ;;
-    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    # The usage is the comment at the top, up to its first blank line.
+    -h|--help) sed -n '2,/^$/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     *) echo "play.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done

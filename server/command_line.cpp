@@ -15,6 +15,7 @@ constexpr Option options[] = {
     {"--help", Program_mode::help},
     {"-h", Program_mode::help},
     {"--version", Program_mode::version},
+    {"-v", Program_mode::version},
 };
 
 }  // namespace
@@ -43,12 +44,12 @@ std::string usage_text()
     return "Usage: hexmarch-server [--console]\n"
            "Serves a game of Hexmarch to up to six players on TCP port 3333.\n"
            "\n"
-           "  --console   no window: operator commands on standard input\n"
-           "              (start, stop, exit, status, explore on|off, attrition on|off,\n"
-           "              disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
-           "              bases N with N from 1 to 9); end of input exits\n"
-           "  --help      show this help and exit\n"
-           "  --version   show the version and exit\n";
+           "  --console      no window: operator commands on standard input\n"
+           "                 (start, stop, exit, status, explore on|off, attrition on|off,\n"
+           "                 disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
+           "                 bases N with N from 1 to 9); end of input exits\n"
+           "  -h, --help     show this help and exit\n"
+           "  -v, --version  show the version and exit\n";
 }
 
 }  // namespace hexmarch

@@ -19,24 +19,43 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         std::vector<const char*> words;
         Command_line::Action action;
         std::string host;
+        std::string bad = "";
     };
+    using Action = Command_line::Action;
     const Case cases[] = {
-        {{}, Command_line::Action::run, "localhost"},
-        {{"gameserver"}, Command_line::Action::run, "gameserver"},
-        {{"10.0.0.7"}, Command_line::Action::run, "10.0.0.7"},
-        {{"my", "game", "host"}, Command_line::Action::run, "my game host"},
-        {{""}, Command_line::Action::run, "localhost"},
-        {{"--help"}, Command_line::Action::help, "localhost"},
-        {{"--version"}, Command_line::Action::version, "localhost"},
-        // Only alone do they ask for anything.
-        {{"--help", "x"}, Command_line::Action::run, "--help x"},
+        {{}, Action::run, "localhost"},
+        {{"gameserver"}, Action::run, "gameserver"},
+        {{"10.0.0.7"}, Action::run, "10.0.0.7"},
+        {{"my", "game", "host"}, Action::run, "my game host"},
+        {{""}, Action::run, "localhost"},
+        {{"host-with-dash"}, Action::run, "host-with-dash"},
+        // A desktop launcher's link.
+        {{"hexmarch://gameserver"}, Action::run, "gameserver"},
+        {{"hexmarch://10.0.0.7/"}, Action::run, "10.0.0.7"},
+        {{"hexmarch://"}, Action::run, "localhost"},
+        {{"http://gameserver"}, Action::run, "http://gameserver"},
+        // No host name begins with a dash: such a word is an option.
+        {{"--help"}, Action::help, "localhost"},
+        {{"-h"}, Action::help, "localhost"},
+        {{"--version"}, Action::version, "localhost"},
+        {{"-v"}, Action::version, "localhost"},
+        {{"-v", "--help"}, Action::help, "localhost"},
+        {{"--help", "x"}, Action::help, "x"},
+        {{"--bogus"}, Action::usage_error, "localhost", "--bogus"},
+        {{"-"}, Action::usage_error, "localhost", "-"},
+        {{"--help", "-x"}, Action::usage_error, "localhost", "-x"},
+        {{"gameserver", "--version=2"}, Action::usage_error, "localhost", "--version=2"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"hexmarch"};
         argv.insert(argv.end(), c.words.begin(), c.words.end());
         const Command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(line.action, c.action) << c.host;
-        EXPECT_EQ(line.host, c.host);
+        SCOPED_TRACE(c.words.empty() ? "(none)" : c.words.front());
+        EXPECT_EQ(line.action, c.action);
+        if (c.action != Action::usage_error) {
+            EXPECT_EQ(line.host, c.host);
+        }
+        EXPECT_EQ(line.bad_argument, c.bad);
     }
 }
 

@@ -304,6 +304,10 @@ TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
         FAIL() << "connected to nobody";
     } catch (const Sock_exception& error) {
         EXPECT_EQ(error.message, "Unable to make connection to remote system");
+        // The socket's own detail stays; the server tried follows on its own line.
+        const std::string tried = "\nServer: 127.0.0.1, port " + std::to_string(nobody.port());
+        EXPECT_EQ(error.detail.rfind("Socket error code: ", 0), 0u) << error.detail;
+        EXPECT_TRUE(error.detail.ends_with(tried)) << error.detail;
     }
     EXPECT_FALSE(client.server_link_ended());
     EXPECT_EQ(client.listen_port.load(), 0);
@@ -320,6 +324,7 @@ TEST(Server_link_start, AHostThatDoesNotResolveThrowsCannotFindRemoteHost)
         FAIL() << "found a host of that name";
     } catch (const Sock_exception& error) {
         EXPECT_EQ(error.message, "Cannot find remote host");
+        EXPECT_TRUE(error.detail.ends_with("\nServer: no such host, port 3333")) << error.detail;
     }
 }
 

@@ -15,17 +15,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(Client_program, AnswersVersionAndHelpWithoutAWindow)
+TEST(Client_program, AnswersVersionAndHelpWithoutAWindowAndRejectsUnknownOptions)
 {
-    Child_process version({HEXMARCH_CLIENT_BIN, "--version"});
-    EXPECT_EQ(version.read_line(), "hexmarch 1.0");
-    EXPECT_EQ(version.wait(), 0);
-
-    Child_process help({HEXMARCH_CLIENT_BIN, "--help"});
-    const auto first = help.read_line();
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->rfind("Usage: hexmarch", 0), 0u) << *first;
-    EXPECT_EQ(help.wait(), 0);
+    for (const char* option : {"--version", "-v"}) {
+        Child_process version({HEXMARCH_CLIENT_BIN, option});
+        EXPECT_EQ(version.read_line(), "hexmarch 1.0") << option;
+        EXPECT_EQ(version.wait(), 0) << option;
+    }
+    for (const char* option : {"--help", "-h"}) {
+        Child_process help({HEXMARCH_CLIENT_BIN, option});
+        const auto first = help.read_line();
+        ASSERT_TRUE(first.has_value()) << option;
+        EXPECT_EQ(first->rfind("Usage: hexmarch", 0), 0u) << *first;
+        EXPECT_EQ(help.wait(), 0) << option;
+    }
+    // Rejected before any display or server is looked for.
+    Child_process wrong({HEXMARCH_CLIENT_BIN, "--bogus"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(wrong.wait(), 2);
+    EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
+    const std::string errors = wrong.error_output();
+    EXPECT_NE(errors.find("'--bogus'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Usage: hexmarch [HOST]"), std::string::npos) << errors;
 }
 
 TEST(Client_program, TerminationSignalsCloseTheWindowWhichDisconnects)

@@ -314,6 +314,8 @@ TEST(Client_start, NoServerShowsTheConnectionErrorAndNeverShowsTheWindow)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Tidewar Client|Problem!\n\nUnable to make connection to remote system\n", 0), 0u)
         << shown[0];
+    const std::string tried = "\nServer: 127.0.0.1, port " + std::to_string(nobody.port()) + "\n";
+    EXPECT_NE(shown[0].find(tried), std::string::npos) << shown[0];
     EXPECT_FALSE(window_shown);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<Main_window*>(widget), nullptr);

@@ -22,6 +22,8 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--help"}, true, Program_mode::help, ""},
         {{"-h"}, false, Program_mode::help, ""},
         {{"--version"}, true, Program_mode::version, ""},
+        {{"-v"}, true, Program_mode::version, ""},
+        {{"-v", "-h"}, true, Program_mode::help, ""},
         {{"--console", "--version"}, true, Program_mode::version, ""},
         {{"--version", "--help"}, true, Program_mode::help, ""},
         {{"--consol"}, true, Program_mode::usage_error, "--consol"},

@@ -106,18 +106,18 @@ TEST(Console_program, PortInUseIsReportedAndTheServerStaysForTheOperator)
 
 TEST(Console_program, HelpVersionAndUnknownOptions)
 {
-    {
-        Child_process version({HEXMARCH_SERVER_BIN, "--version"});
-        EXPECT_EQ(version.read_line(), "hexmarch-server 1.0");
-        EXPECT_EQ(version.wait(), 0);
+    for (const char* option : {"--version", "-v"}) {
+        Child_process version({HEXMARCH_SERVER_BIN, option});
+        EXPECT_EQ(version.read_line(), "hexmarch-server 1.0") << option;
+        EXPECT_EQ(version.wait(), 0) << option;
     }
-    {
-        Child_process help({HEXMARCH_SERVER_BIN, "--help"});
+    for (const char* option : {"--help", "-h"}) {
+        Child_process help({HEXMARCH_SERVER_BIN, option});
         const auto first_line = help.read_line();
-        ASSERT_TRUE(first_line);
+        ASSERT_TRUE(first_line) << option;
         EXPECT_NE(first_line->find("Usage: hexmarch-server"), std::string::npos);
-        EXPECT_TRUE(help.wait_for_line("  --console   no window: operator commands on standard input"));
-        EXPECT_EQ(help.wait(), 0);
+        EXPECT_TRUE(help.wait_for_line("  --console      no window: operator commands on standard input"));
+        EXPECT_EQ(help.wait(), 0) << option;
     }
     {
         Child_process wrong({HEXMARCH_SERVER_BIN, "--port=4444"});
