@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,41 +16,94 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
-#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace hexmarch {
 namespace {
 
-// Dialog units at an 8-point font, in pixels.
-constexpr double unit_across = 1.5;
-constexpr double unit_down = 1.6;
+constexpr const char* title = "Hexmarch Server Control Panel";
+// The dialog's size in dialog units.
+constexpr int dialog_across = 186;
+constexpr int dialog_down = 177;
 
-QRect from_units(int x, int y, int width, int height)
+// A control's place in dialog units.
+struct Units {
+    int x, y, width, height;
+};
+
+// Check boxes stand in rows this far apart; one may grow into the gap.
+constexpr int check_box_rows = 13;
+// Room left between a text and the frame line or control beside it.
+constexpr int text_margin = 2;
+
+// What a control needs to show its text whole.
+QSize needed_size(const QWidget* widget)
 {
-    return QRect(static_cast<int>(std::lround(x * unit_across)), static_cast<int>(std::lround(y * unit_down)),
-                 static_cast<int>(std::lround(width * unit_across)), static_cast<int>(std::lround(height * unit_down)));
+    // A spin box's hint leaves room for numbers far wider than 1 to 9, and a
+    // frame without a layout has no hint but its title's minimum.
+    if (qobject_cast<const QSpinBox*>(widget) != nullptr || qobject_cast<const QGroupBox*>(widget) != nullptr)
+        return widget->minimumSizeHint();
+    return widget->sizeHint();
 }
 
-// Texts keep their place but are never cut where the font is wider.
-void place(QWidget* widget, int x, int y, int width, int height)
-{
-    QRect area = from_units(x, y, width, height);
-    area.setWidth(std::max(area.width(), widget->sizeHint().width()));
-    widget->setGeometry(area);
-}
+// Pixels per dialog unit, as the dialog's font defines them: a quarter of the
+// mean width of the Latin letters across, an eighth of the font's height down.
+// Where this system's fonts are wider than those the dialog was drawn for,
+// the units grow until every text fits its place and the title its bar.
+class Dialog_units {
+public:
+    explicit Dialog_units(const QFont& font)
+    {
+        const QFontMetricsF metrics(font);
+        across = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52 / 4;
+        down = metrics.height() / 8;
+    }
 
-template <class Widget>
-Widget* make(QWidget* dialog, const QString& text, int id, int x, int y, int width, int height)
+    void fit(QSize needed, Units place)
+    {
+        across = std::max(across, needed.width() / static_cast<double>(place.width));
+        down = std::max(down, needed.height() / static_cast<double>(place.height));
+    }
+
+    void fit(const QWidget* widget, Units place)
+    {
+        const bool check_box = qobject_cast<const QCheckBox*>(widget) != nullptr;
+        if (check_box)
+            place.height = check_box_rows;
+        fit(needed_size(widget) + QSize(text_margin, 0), place);
+    }
+
+    QRect pixels(Units place) const
+    {
+        const auto x = [this](int units) { return static_cast<int>(std::ceil(units * across)); };
+        const auto y = [this](int units) { return static_cast<int>(std::ceil(units * down)); };
+        return QRect(QPoint(x(place.x), y(place.y)), QPoint(x(place.x + place.width) - 1, y(place.y + place.height) - 1));
+    }
+
+    // A check box taller than its place grows about the place's middle.
+    QRect pixels(const QWidget* widget, Units place) const
+    {
+        QRect area = pixels(place);
+        const int needed = needed_size(widget).height();
+        if (qobject_cast<const QCheckBox*>(widget) != nullptr && area.height() < needed)
+            area.adjust(0, -(needed - area.height()) / 2, 0, needed - area.height() - (needed - area.height()) / 2);
+        return area;
+    }
+
+private:
+    double across = 0;
+    double down = 0;
+};
+
+// The title bar shows the window's icon and its buttons beside the title;
+// six lines' height leaves room for them under the common decorations.
+QSize title_needs()
 {
-    auto* widget = new Widget(text, dialog);
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    place(widget, x, y, width, height);
-    // Static texts start at their top left, as the dialog's do.
-    if constexpr (std::is_same_v<Widget, QLabel>)
-        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return widget;
+    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    return QSize(metrics.horizontalAdvance(title) + 6 * metrics.height(), 1);
 }
 
 struct Dialog_command {
@@ -63,41 +118,76 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       server(owner)
 {
-    setWindowTitle("Hexmarch Server Control Panel");
-    // The dialog units above are those of an 8-point font.
+    setWindowTitle(title);
+    // The dialog was laid out for an 8-point font.
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    setFixedSize(from_units(0, 0, 186, 177).size());
+
+    std::vector<std::pair<QWidget*, Units>> placed;
+    const auto add = [&](QWidget* widget, int id, Units place) {
+        if (id != 0)
+            widget->setObjectName(QString::number(id));
+        placed.emplace_back(widget, place);
+        return widget;
+    };
+    const auto label = [&](const char* text, int id, Units place) {
+        auto* widget = new QLabel(text, this);
+        // Static texts start at their top left, as the dialog's do.
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return static_cast<QLabel*>(add(widget, id, place));
+    };
+    const auto button = [&](const char* text, int id, Units place) {
+        return static_cast<QPushButton*>(add(new QPushButton(text, this), id, place));
+    };
+    const auto check_box = [&](const char* text, int id, Units place) {
+        return static_cast<QCheckBox*>(add(new QCheckBox(text, this), id, place));
+    };
+    // Frames lie under the controls they surround, so clicks reach those.
+    const auto frame = [&](const char* text, Units place) { add(new QGroupBox(text, this), 0, place)->lower(); };
 
     // In the order of the dialog, which is also the tab order.
-    auto* exit_button = make<QPushButton>(this, "Exit", 1, 129, 156, 50, 14);
+    auto* exit_button = button("Exit", 1, {129, 156, 50, 14});
     exit_button->setDefault(true);
-    make<QLabel>(this, "Number of players", 0, 14, 18, 64, 12);
-    player_count = make<QLabel>(this, "0", 1000, 83, 18, 24, 10);
-    auto* start = make<QPushButton>(this, "Start", 1001, 7, 156, 50, 14);
-    auto* stop = make<QPushButton>(this, "Stop", 1002, 68, 156, 50, 14);
-    make<QLabel>(this, "Game status", 0, 13, 29, 44, 12);
-    make<QLabel>(this, "Stopped", 1003, 83, 29, 44, 13);
-    // Frames lie under the controls they surround, so clicks reach those.
-    make<QGroupBox>(this, "Game Status", 0, 7, 7, 172, 38)->lower();
-    auto* explore_box = make<QCheckBox>(this, "Explore", 1004, 18, 71, 51, 8);
-    make<QGroupBox>(this, "Game Options", 0, 7, 57, 172, 91)->lower();
+    label("Number of players", 0, {14, 18, 64, 12});
+    player_count = label("0", 1000, {83, 18, 24, 10});
+    auto* start = button("Start", 1001, {7, 156, 50, 14});
+    auto* stop = button("Stop", 1002, {68, 156, 50, 14});
+    label("Game status", 0, {13, 29, 44, 12});
+    const Units status_place{83, 29, 44, 13};
+    auto* status = label("Stopped", 1003, status_place);
+    frame("Game Status", {7, 7, 172, 38});
+    auto* explore_box = check_box("Explore", 1004, {18, 71, 51, 8});
+    frame("Game Options", {7, 57, 172, 91});
 
     // The edit field and its up-down arrows are one spin box; the field takes
     // no typing, as the arrows alone set the number.
     auto* bases = new QSpinBox(this);
-    bases->setObjectName("1008");
-    bases->setGeometry(from_units(15, 129, 23, 12));
+    bases->setRange(min_bases, max_bases);
+    add(bases, 1008, {15, 129, 23, 12});
     if (auto* field = bases->findChild<QLineEdit*>()) {
         field->setObjectName("1007");
         field->setReadOnly(true);
     }
-    make<QLabel>(this, "Number of bases", 0, 44, 132, 59, 9);
-    auto* attrition_box = make<QCheckBox>(this, "Attrition", 1010, 18, 84, 51, 8);
-    auto* disrupt_box = make<QCheckBox>(this, "Disrupt", 1011, 97, 71, 51, 8);
-    auto* hide_box = make<QCheckBox>(this, "Hide Enemy Vectors", 1012, 97, 84, 82, 8);
-    auto* group_box = make<QCheckBox>(this, "Group Bases", 1013, 18, 97, 51, 8);
+    label("Number of bases", 0, {44, 132, 59, 9});
+    auto* attrition_box = check_box("Attrition", 1010, {18, 84, 51, 8});
+    auto* disrupt_box = check_box("Disrupt", 1011, {97, 71, 51, 8});
+    auto* hide_box = check_box("Hide Enemy Vectors", 1012, {97, 84, 82, 8});
+    auto* group_box = check_box("Group Bases", 1013, {18, 97, 51, 8});
+
+    Dialog_units units(font());
+    for (const auto& [widget, place] : placed)
+        units.fit(widget, place);
+    // The status shows either word.
+    for (const char* text : {"Running", "Stopped"}) {
+        status->setText(text);
+        units.fit(status, status_place);
+    }
+    const Units whole{0, 0, dialog_across, dialog_down};
+    units.fit(title_needs(), whole);
+    for (const auto& [widget, place] : placed)
+        widget->setGeometry(units.pixels(widget, place));
+    setFixedSize(units.pixels(whole).size());
 
     const QWidget* order[] = {exit_button, start, stop, explore_box, bases, attrition_box, disrupt_box, hide_box, group_box};
     for (std::size_t index = 1; index < std::size(order); ++index)
