@@ -2,12 +2,10 @@
 // loopback, whose readers drain their back connections as a client would.
 
 #include "common/socket.h"
-#include "common/socket_platform.h"
 #include "game/random.h"
 #include "server/server.h"
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +38,6 @@ class Draining_client {
 public:
     explicit Draining_client(std::int32_t port)
     {
-        ::listen(back.buffer().listen_handle, SOMAXCONN);
         command.connect_to("127.0.0.1", port);
         command << "connect bench " << back.local_port() << "\n";
         int slot = -1;
@@ -50,7 +47,7 @@ public:
         reader = std::thread([this] {
             char chunk[65536];
             for (;;) {
-                const auto got = ::recv(back.buffer().conn_handle, chunk, sizeof chunk, 0);
+                const auto got = back.connection().read_some(chunk, sizeof chunk);
                 if (got <= 0)
                     return;
                 received += static_cast<std::uint64_t>(got);
@@ -59,7 +56,7 @@ public:
     }
     ~Draining_client()
     {
-        Socket::shut_down(back.buffer().conn_handle);
+        back.shut_down();
         reader.join();
     }
 

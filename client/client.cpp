@@ -78,17 +78,8 @@ void Client::end_server_link()
         std::lock_guard guard(link_lock);
         link_stopping = true;
     }
-    // The thread may be about to listen again, so keep waking it until it
-    // has seen the flag.
-    while (!link_ended.load()) {
-        Socket::shut_down(board_socket.buffer().listen_handle);
-        {
-            std::lock_guard guard(link_lock);
-            if (back_connected)
-                Socket::shut_down(back_handle);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // Wakes the thread wherever it waits, and fails every later accept.
+    board_socket.shut_down();
     link.join();
 }
 

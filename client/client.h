@@ -94,10 +94,8 @@ private:
     bool on_shut_down();
 
     std::thread link;
-    std::mutex link_lock;  // link_stopping and back_handle
+    std::mutex link_lock;  // link_stopping
     bool link_stopping = false;
-    Socket_handle back_handle{};
-    bool back_connected = false;
     std::atomic<bool> link_ended{false};
 };
 

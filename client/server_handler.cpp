@@ -41,13 +41,6 @@ void Client::serve_back_connection()
     if (window != nullptr)
         window->post_connect();
     board_socket.listen_and_accept();
-    {
-        std::lock_guard guard(link_lock);
-        if (link_stopping)
-            return;
-        back_handle = board_socket.buffer().conn_handle;
-        back_connected = true;
-    }
 
     std::string word;
     for (;;) {

@@ -1,65 +1,73 @@
 #pragma once
-// A blocking IPv4 TCP endpoint that is also a standard text stream.
+// A blocking IPv4 TCP endpoint that is also a standard text stream: the text
+// face of a Listener and a Connection (common/connection.h), for the code
+// that speaks the protocol's words through the stream operators.
 //
 // Three uses: a listener (construct with a port >= 0, then listen_and_accept),
 // a caller (construct with -1, then connect_to) and an adopter (construct
-// with -1, then attach a handle that a listener gave up with
-// connection_handle). Text goes through the stream operators one line at a
-// time (Socket_buf), so that a binary block may follow a text line directly;
-// read_binary and write_binary move fixed-size blocks and throw on failure.
-// Text reads and writes fail softly: the stream goes bad.
+// with -1, then attach a Connection that a listener gave up with
+// take_connection). Text is read one line at a time (at most 255
+// characters, carriage returns dropped) out of the connection's own buffer,
+// so that a binary block may follow a text line directly; read_binary and
+// write_binary move fixed-size blocks and throw on failure. Text reads and
+// writes fail softly: the stream goes bad.
+//
+// Each output operation goes out as one write before the operator returns:
+// a text, a character, a whole number (not a digit at a time). There is
+// nothing to flush.
 //
 // A write deadline bounds the writes of a whole message, however the peer
 // paces its reading: while one is set, a write that would still have to wait
 // for room once the deadline has passed fails like any failed write, with
-// the error ETIMEDOUT. Writes that find room cost no extra system call.
+// the error ETIMEDOUT.
 //
-// A Socket is used by one thread at a time.
+// A Socket is used by one thread at a time; shut_down alone may come from
+// any thread.
+
+#include "common/connection.h"
+#include "common/exception.h"
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 #include <string>
 
 namespace hexmarch {
 
-#ifdef _WIN32
-using Socket_handle = std::uintptr_t;
-#else
-using Socket_handle = int;
-#endif
-
-// Line-at-a-time reading, unbuffered writing, optional trace (common/socket_buf.cpp).
+// Line-at-a-time reading, one write per output operation, optional trace
+// (common/socket_buf.cpp).
 class Socket_buf : public std::streambuf {
 public:
     Socket_buf();
     ~Socket_buf() override;
 
     bool trace_on = false;
-    bool listening = false;
-    bool connected = false;
-    std::int32_t local_port = 0;
     std::ofstream trace;
     char line_buffer[256] = {};
-    Socket_handle listen_handle{};
-    Socket_handle conn_handle{};
-    bool write_deadline_set = false;
-    std::chrono::steady_clock::time_point write_deadline{};
+    Listener listener;
+    Connection connection;
 
     // Leaves no unread character in the get area.
     void empty_get_area();
     // Starts writing the diagnostic trace to the named file (appending).
     void start_trace(const std::string& file_name);
-    // One send of up to count bytes: the count taken, negative on failure.
-    // Under a write deadline it waits for room only until the deadline.
-    long send_some(const char* data, long count);
 
 protected:
     int_type underflow() override;
     std::streamsize xsputn(const char* data, std::streamsize count) override;
     int_type overflow(int_type character) override;
+    int sync() override;
+
+private:
+    // Sends what the put area holds; false when that failed.
+    bool send_pending();
+    bool send(const char* data, std::streamsize count);
+    Sock_exception traced_failure(const char* message, const char* module, int line);
+
+    char put_buffer[256] = {};
 };
 
 class Socket : public std::iostream {
@@ -83,20 +91,34 @@ public:
     // Every write from now until clear_write_deadline ends by the deadline.
     void set_write_deadline(std::chrono::steady_clock::time_point deadline);
     void clear_write_deadline();
-    // Gives the accepted connection up to another Socket (which attaches it).
-    Socket_handle connection_handle();
-    void attach(Socket_handle handle);
+    // Gives the accepted connection up (to another Socket, or to whoever
+    // serves it); unread text stays behind and is dropped.
+    Connection take_connection();
+    void attach(Connection connection);
 
+    bool listening() const { return buf.listener.is_open(); }
+    bool connected() const { return buf.connection.is_open(); }
     // Dotted IPv4 address of the connected peer ("" when unknown).
     std::string peer_address() const;
-    // Shuts a connection down in both directions without closing its handle,
-    // so that a thread blocked reading it wakes with a failed read.
-    static void shut_down(Socket_handle handle);
+    // True when a read would not wait: text in the get area, bytes in the
+    // connection's buffer, or data (or an end) from the network in time.
+    bool readable(std::chrono::milliseconds timeout);
+    // A listener: true when listen_and_accept would not wait, in time.
+    bool wait_for_connection(std::chrono::milliseconds timeout);
+    // Any thread: wakes a read, write or accept of the owner, which then
+    // fails, and makes every later accept fail; the handles stay open until
+    // the owner closes them.
+    void shut_down();
 
+    Connection& connection() { return buf.connection; }
+    Listener& listener() { return buf.listener; }
     Socket_buf& buffer() { return buf; }
 
 private:
     Socket_buf buf;
+    // Between the owner replacing its connection and shut_down from another thread.
+    std::mutex handover_lock;
+    bool shut = false;
 };
 
 // Sockets alive in the process whose construction got past start-up.

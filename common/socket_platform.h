@@ -1,8 +1,7 @@
 #pragma once
 // The few calls in which Winsock and POSIX sockets differ, so that
-// socket.cpp and socket_buf.cpp are the same source on both.
-
-#include "common/socket.h"
+// connection.cpp, socket.cpp and socket_buf.cpp are the same source on both.
+// Only those files include it.
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -12,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -19,10 +19,12 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 
 namespace hexmarch::platform {
 
 #ifdef _WIN32
+using Socket_handle = std::uintptr_t;
 inline constexpr Socket_handle invalid_handle = INVALID_SOCKET;
 // Winsock never raises a signal for a gone peer.
 inline constexpr int send_flags = 0;
@@ -33,6 +35,13 @@ using Poll_entry = WSAPOLLFD;
 
 inline void close_handle(Socket_handle handle) { closesocket(handle); }
 inline void shut_down_both(Socket_handle handle) { shutdown(handle, SD_BOTH); }
+// Winsock's shutdown does not wake a thread blocked in accept or recv;
+// cancelling the handle's pending calls after it does.
+inline void wake_blocked_calls(Socket_handle handle)
+{
+    shutdown(handle, SD_BOTH);
+    CancelIoEx(reinterpret_cast<HANDLE>(handle), nullptr);
+}
 // Sock_exception takes its number from errno; Winsock keeps its own.
 inline void note_socket_error() { errno = WSAGetLastError(); }
 inline int last_error() { return WSAGetLastError(); }
@@ -51,6 +60,7 @@ inline int wait_for(Socket_handle handle, short events, int timeout_ms)
     return WSAPoll(&entry, 1, timeout_ms);
 }
 #else
+using Socket_handle = int;
 inline constexpr Socket_handle invalid_handle = -1;
 // A peer that has gone must end the write, not the process (no SIGPIPE).
 inline constexpr int send_flags = MSG_NOSIGNAL;
@@ -60,6 +70,8 @@ using Address_length = socklen_t;
 
 inline void close_handle(Socket_handle handle) { ::close(handle); }
 inline void shut_down_both(Socket_handle handle) { ::shutdown(handle, SHUT_RDWR); }
+// Linux's shutdown wakes a thread blocked in accept, recv or send.
+inline void wake_blocked_calls(Socket_handle handle) { ::shutdown(handle, SHUT_RDWR); }
 inline void note_socket_error() {}
 inline int last_error() { return errno; }
 inline void set_last_error(int code) { errno = code; }
@@ -79,6 +91,23 @@ inline int wait_for(Socket_handle handle, short events, int timeout_ms)
     return ::poll(&entry, 1, timeout_ms);
 }
 #endif
+
+// Holds the socket library started (WSAStartup) while it lives: started for
+// the first holder, cleaned up after the last, on whichever threads
+// (common/connection.cpp). Throws Exception when the start-up fails.
+class Library_use {
+public:
+    Library_use();
+    ~Library_use();
+    Library_use(const Library_use&) = delete;
+    Library_use& operator=(const Library_use&) = delete;
+};
+
+template <class Value>
+inline bool set_option(Socket_handle handle, int level, int name, Value value)
+{
+    return ::setsockopt(handle, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
+}
 
 // One byte or a block on the connection; the result is the count moved,
 // 0 when the peer closed, negative on failure.

@@ -17,19 +17,18 @@ const Client_handler::Command Client_handler::commands[] = {
     {"mouse", &Client_handler::mouse},
 };
 
-void run_client_handler(Server& server, int slot, Socket_handle command_handle)
+void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command)
 {
     enable_fp_traps();
     run_guarded(Place::client_handler, [&] {
-        Client_handler handler(server, slot, command_handle);
+        Client_handler handler(server, slot, std::move(command));
         handler.run();
     });
 }
 
-Client_handler::Client_handler(Server& owner, int slot_number, Socket_handle command_handle)
-    : server(owner), slot(slot_number)
+Client_handler::Client_handler(Server& owner, int slot_number, std::shared_ptr<Socket> command_connection)
+    : server(owner), slot(slot_number), command_socket(std::move(command_connection)), command(*command_socket)
 {
-    command.attach(command_handle);
 }
 
 void Client_handler::run()
@@ -62,7 +61,7 @@ void Client_handler::serve()
 void Client_handler::finish()
 {
     // The slot lets go of the command connection before it is closed, so
-    // that nobody shuts down a handle that may already be reused.
+    // that nobody shuts down a connection that is gone.
     server.release_slot(slot);
     command.close_connection();
     leaving_back_connection.reset();

@@ -20,11 +20,12 @@ namespace hexmarch {
 class Server;
 
 // The handler thread's body, with its outermost handler.
-void run_client_handler(Server& server, int slot, Socket_handle command_handle);
+void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command);
 
 class Client_handler {
 public:
-    Client_handler(Server& server, int slot, Socket_handle command_handle);
+    // command: the accepted command connection, shared with the slot.
+    Client_handler(Server& server, int slot, std::shared_ptr<Socket> command);
     // Reads and carries out commands until the client leaves or fails.
     void run();
 
@@ -47,7 +48,8 @@ private:
 
     Server& server;
     const int slot;
-    Socket command{-1};
+    std::shared_ptr<Socket> command_socket;
+    Socket& command;
     // Where the command connection came from: the back connection goes there.
     std::string peer_address;
     std::string announced_name;  // read, kept, never used to connect

@@ -54,7 +54,8 @@ void Server::exit_game()
 void Server::drop_client(Slot& slot)
 {
     slot.back_connection.reset();
-    Socket::shut_down(slot.command_handle);
+    if (slot.command)
+        slot.command->shut_down();
 }
 
 }  // namespace hexmarch

@@ -13,13 +13,6 @@ namespace {
 
 constexpr int max_accept_failures_in_a_row = 40;
 
-// Closes a connection that nobody serves.
-void turn_away(Socket_handle handle)
-{
-    Socket unserved(-1);
-    unserved.attach(handle);
-}
-
 }  // namespace
 
 void Server::game_handler()
@@ -27,8 +20,9 @@ void Server::game_handler()
     run_guarded(Place::game_handler, [this] {
         int failures_in_a_row = 0;
         while (!closing) {
+            auto command = std::make_shared<Socket>(-1);
             try {
-                listener->listen_and_accept();
+                command->attach(listener.accept());
                 failures_in_a_row = 0;
             } catch (const Exception&) {
                 if (closing)
@@ -42,20 +36,17 @@ void Server::game_handler()
                 wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return closing.load(); });
                 continue;
             }
-            const Socket_handle handle = listener->connection_handle();
-            const int slot = closing ? -1 : give_out_slot(handle);
+            const int slot = closing ? -1 : give_out_slot(command);
             // All six slots in use: the client learns it at once instead of
-            // waiting for a reply that never comes.
-            if (slot < 0) {
-                turn_away(handle);
+            // waiting for a reply that never comes (the connection closes).
+            if (slot < 0)
                 continue;
-            }
-            start_client_handler(slot, handle);
+            start_client_handler(slot, std::move(command));
         }
     });
 }
 
-int Server::give_out_slot(Socket_handle handle)
+int Server::give_out_slot(const std::shared_ptr<Socket>& command)
 {
     std::lock_guard guard(game_lock);
     for (int number = 0; number < slot_count; ++number) {
@@ -63,14 +54,14 @@ int Server::give_out_slot(Socket_handle handle)
         if (!slot.in_use) {
             slot.in_use = true;
             slot.counted = false;
-            slot.command_handle = handle;
+            slot.command = command;
             return number;
         }
     }
     return -1;
 }
 
-void Server::start_client_handler(int slot, Socket_handle handle)
+void Server::start_client_handler(int slot, std::shared_ptr<Socket> command)
 {
     std::lock_guard guard(threads_lock);
     // Handlers that have ended are joined here, so the list stays short.
@@ -83,15 +74,15 @@ void Server::start_client_handler(int slot, Socket_handle handle)
     auto done = std::make_shared<std::atomic<bool>>(false);
     handler_threads.reserve(handler_threads.size() + 1);
     try {
-        handler_threads.push_back({std::thread([this, slot, handle, done] {
-                                       run_client_handler(*this, slot, handle);
+        handler_threads.push_back({std::thread([this, slot, command, done] {
+                                       run_client_handler(*this, slot, command);
                                        *done = true;
                                    }),
                                    done});
     } catch (...) {
         // No thread to serve it: the slot goes back and the client away.
         release_slot(slot);
-        turn_away(handle);
+        command->close_connection();
         throw;
     }
 }

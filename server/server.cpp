@@ -2,7 +2,6 @@
 
 #include "common/fp_traps.h"
 #include "common/outermost.h"
-#include "common/socket_platform.h"
 
 #include <chrono>
 
@@ -25,12 +24,9 @@ Server::~Server() { close(); }
 void Server::open(Server_view& server_view)
 {
     view = &server_view;
-    run_guarded(Place::game_handler, [this] { listener = std::make_unique<Socket>(settings.port); });
-    // Listening already, so that a client may connect as soon as this
-    // returns; the game handler's accept listens again, which is harmless.
-    if (listener)
-        ::listen(listener->buffer().listen_handle, SOMAXCONN);
-    if (listener)
+    // Listening on return, so that a client may connect at once.
+    run_guarded(Place::game_handler, [this] { listener = Listener(settings.port); });
+    if (listener.is_open())
         game_thread = std::thread([this] {
             enable_fp_traps();
             game_handler();
@@ -49,8 +45,7 @@ void Server::close()
     closed = true;
     closing = true;
     // Wakes the listener from its accept.
-    if (listener)
-        Socket::shut_down(listener->buffer().listen_handle);
+    listener.shut_down();
     if (game_thread.joinable())
         game_thread.join();
     // No slot is given out any more; every handler still serving one owns
@@ -58,8 +53,8 @@ void Server::close()
     {
         std::lock_guard guard(game_lock);
         for (Slot& slot : slot_table)
-            if (slot.in_use)
-                Socket::shut_down(slot.command_handle);
+            if (slot.in_use && slot.command)
+                slot.command->shut_down();
     }
     {
         std::lock_guard guard(wake_lock);
@@ -70,10 +65,10 @@ void Server::close()
     for (auto& handler : handler_threads)
         handler.thread.join();
     handler_threads.clear();
-    listener.reset();
+    listener = Listener();
 }
 
-std::int32_t Server::port() const { return listener ? listener->local_port() : 0; }
+std::int32_t Server::port() const { return listener.port(); }
 
 void Server::show_player_count()
 {

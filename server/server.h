@@ -109,8 +109,8 @@ private:
 
     void game_handler();
     void update_handler();
-    void start_client_handler(int slot, Socket_handle handle);
-    int give_out_slot(Socket_handle handle);
+    void start_client_handler(int slot, std::shared_ptr<Socket> command);
+    int give_out_slot(const std::shared_ptr<Socket>& command);
     void tick(double seconds);
     void drop_client(Slot& slot);
     std::chrono::milliseconds write_limit() const { return std::chrono::milliseconds(settings.write_timeout_ms); }
@@ -144,7 +144,7 @@ private:
     int shown_players = 0;
 
     Update_timing timing;
-    std::unique_ptr<Socket> listener;
+    Listener listener;
     std::atomic<bool> closing{false};
     bool closed = false;
     std::mutex wake_lock;

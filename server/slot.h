@@ -12,13 +12,13 @@ inline constexpr int slot_count = 6;
 
 struct Slot {
     // Held by a client: from the moment the listener gives it out until its
-    // client handler has ended. While it is set, the handler owns an open
-    // command_handle, so it is safe to shut that connection down.
+    // client handler has ended. While it is set, command is the handler's
+    // open command connection, which anyone may shut down.
     bool in_use = false;
     // The client's "connect" completed, and it is in the player count.
     bool counted = false;
     std::unique_ptr<Socket> back_connection;
-    Socket_handle command_handle{};
+    std::shared_ptr<Socket> command;
 };
 
 }  // namespace hexmarch

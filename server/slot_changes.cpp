@@ -32,9 +32,11 @@ std::unique_ptr<Socket> Server::leave_with_shut_down(int number)
 void Server::release_slot(int number)
 {
     std::unique_ptr<Socket> back_connection;
+    std::shared_ptr<Socket> command;
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
     back_connection = std::move(slot.back_connection);
+    command = std::move(slot.command);
     if (slot.counted)
         --players;
     slot.counted = false;

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,12 +42,9 @@ inline bool eventually(const std::function<bool()>& ready, std::chrono::millisec
 // back connection it opens.
 class Scripted_server {
 public:
-    Scripted_server()
-    {
-        // Listening before any client connects, so the client's connect
-        // cannot be refused while the test has not reached accept yet.
-        ::listen(command.buffer().listen_handle, SOMAXCONN);
-    }
+    // Listening from construction on, so the client's connect cannot be
+    // refused while the test has not reached accept yet.
+    Scripted_server() = default;
 
     std::int32_t port() const { return command.local_port(); }
 
@@ -113,7 +108,7 @@ public:
     bool command_ends_silently()
     {
         char byte;
-        return ::recv(command.buffer().conn_handle, &byte, 1, 0) == 0;
+        return command.connection().read_some(&byte, 1) == 0;
     }
 
     Socket command{0};

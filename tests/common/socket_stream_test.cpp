@@ -1,5 +1,5 @@
 // The text stream over a Socket: one line per refill, carriage returns
-// dropped, unbuffered writes, soft failures and the trace.
+// dropped, one send per output operation, soft failures and the trace.
 #include "common/socket.h"
 #include "tests/support/raw_peer.h"
 
@@ -139,19 +139,23 @@ TEST_F(Stream, PeerClosingDuringAWordLeavesTheStreamBadWithoutThrowing)
     EXPECT_EQ(trace_text(), after_failure);
 }
 
-TEST_F(Stream, TextIsOneSendAndEachCharacterOfANumberItsOwn)
+TEST_F(Stream, EachTextCharacterAndNumberIsOneSend)
 {
     start_trace();
     socket << "disconnect\n";
     socket << 3333;
     socket.put('\n');
     socket << -5 << true;
-    EXPECT_EQ(peer.receive(19), "disconnect\n3333\n-51");
+    // Longer than the gathering buffer: still one send.
+    const std::string long_text(700, 'k');
+    socket << long_text;
+    EXPECT_EQ(peer.receive(19 + 700), "disconnect\n3333\n-51" + long_text);
     EXPECT_EQ(trace_text(),
               "T W: disconnect\n\n"
-              "T C: 3\nT C: 3\nT C: 3\nT C: 3\n"
-              "T C: \n\n"
-              "T C: -\nT C: 5\nT C: 1\n");
+              "T W: 3333\n"
+              "T W: \n\n"
+              "T W: -5\nT W: 1\n"
+              "T W: " + long_text + "\n");
 }
 
 TEST_F(Stream, TraceEntriesForAReceivedLineAndForFailures)

@@ -6,7 +6,6 @@
 #include "tests/support/socket_and_raw_peer.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -52,8 +51,7 @@ struct Caller_and_narrow_peer {
     {
         socket.connect_to("127.0.0.1", listener.port());
         peer = listener.accept();
-        const int sending = 4096;
-        ::setsockopt(socket.buffer().conn_handle, SOL_SOCKET, SO_SNDBUF, &sending, sizeof sending);
+        socket.connection().set_send_buffer(4096);
     }
 };
 
@@ -82,10 +80,11 @@ TEST(Socket, ListenerOnPortZeroAcceptsOneClientAfterAnother)
         EXPECT_EQ(listener.peer_address(), "127.0.0.1");
         listener << word.c_str() << "\n";
         EXPECT_EQ(client.receive(word.size() + 1), word + "\n");
-        Socket_handle handle = listener.connection_handle();
-        Socket::shut_down(handle);
         Socket adopter(-1);
-        adopter.attach(handle);  // closes it
+        adopter.attach(listener.take_connection());
+        EXPECT_FALSE(listener.connected());
+        adopter.close_connection();
+        EXPECT_EQ(client.receive_all(), "") << "the adopter closed it";
     }
 }
 
@@ -117,7 +116,7 @@ TEST(Socket, SecondLiveListenerOnTheSamePortFails)
     const std::int32_t before = socket_count();
     const Sock_exception error = thrown_by([&] { Socket second(first.local_port()); });
     EXPECT_EQ(error.message, "Unable to bind socket to specified port");
-    EXPECT_EQ(error.module, "common/socket.cpp");
+    EXPECT_EQ(error.module, "common/connection.cpp");
     EXPECT_NE(error.line, 0);
     EXPECT_EQ(socket_count(), before) << "a failed construction must leave no Socket counted";
 }
@@ -155,7 +154,7 @@ TEST(Socket, ConnectFailuresNameTheirCause)
         Socket caller(-1);
         const Sock_exception error = thrown_by([&] { caller.connect_to(c.host, c.port); });
         EXPECT_EQ(error.message, c.message);
-        EXPECT_EQ(error.module, "common/socket.cpp");
+        EXPECT_EQ(error.module, "common/connection.cpp");
     }
     Socket caller(-1);
     const Sock_exception refused = thrown_by([&] { caller.connect_to("127.0.0.1", refusing.port()); });
@@ -285,8 +284,7 @@ TEST(Socket, WriteDeadlineEndsAWriteOfAPeerThatReadsTooSlowlyOrNever)
         std::thread reader([&] {
             while (trickle && !stop) {
                 std::this_thread::sleep_for(50ms);
-                char bytes[8192];
-                if (::recv(pair.peer.handle(), bytes, sizeof bytes, MSG_DONTWAIT) == 0)
+                if (!pair.peer.take_waiting(8192))
                     return;
             }
         });
@@ -349,7 +347,7 @@ TEST(Socket, CloseConnectionTwiceIsHarmlessAndDropsUnreadText)
 
     pair.socket.close_connection();
     EXPECT_EQ(pair.socket.rdbuf()->in_avail(), 0);
-    EXPECT_FALSE(pair.socket.buffer().connected);
+    EXPECT_FALSE(pair.socket.connected());
     EXPECT_EQ(pair.peer.receive_all(), "") << "the peer sees the connection end";
     pair.socket.close_connection();
     EXPECT_EQ(pair.socket.rdbuf()->in_avail(), 0);
@@ -364,9 +362,9 @@ TEST(Socket, HandedOverConnectionOutlivesTheListener)
         auto accepted = std::async(std::launch::async, [&] { listener.listen_and_accept(); });
         client = connect_when_listening(listener.local_port());
         accepted.get();
-        adopter.attach(listener.connection_handle());
-        EXPECT_TRUE(listener.buffer().listening);
-        EXPECT_FALSE(listener.buffer().connected);
+        adopter.attach(listener.take_connection());
+        EXPECT_TRUE(listener.listening());
+        EXPECT_FALSE(listener.connected());
     }
     adopter << "still here\n";
     EXPECT_EQ(client.receive(11), "still here\n");
@@ -375,14 +373,13 @@ TEST(Socket, HandedOverConnectionOutlivesTheListener)
 TEST(Socket, ShutDownWakesABlockedReader)
 {
     Caller_and_peer pair;
-    const Socket_handle handle = pair.socket.buffer().conn_handle;
     auto reader = std::async(std::launch::async, [&] {
         std::string word;
         pair.socket >> word;
         return pair.socket.bad();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Socket::shut_down(handle);
+    pair.socket.shut_down();
     EXPECT_TRUE(reader.get());
 }
 

@@ -7,7 +7,6 @@
 
 #include "common/exception.h"
 #include "common/socket.h"
-#include "common/socket_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,19 +65,11 @@ inline double double_at(const unsigned char* bytes, int offset)
     return value;
 }
 
-// Waits until the handle has something to read (or has ended).
-inline bool readable(Socket_handle handle, std::chrono::milliseconds timeout)
-{
-    pollfd wait{handle, POLLIN, 0};
-    return ::poll(&wait, 1, static_cast<int>(timeout.count())) > 0;
-}
-
 class Scripted_client {
 public:
     // Connects the command connection, retrying while nobody listens yet.
     explicit Scripted_client(std::int32_t server_port, std::chrono::milliseconds timeout = patience)
     {
-        ::listen(back.buffer().listen_handle, SOMAXCONN);
         const auto give_up = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             try {
@@ -98,7 +88,7 @@ public:
     {
         stop_reading = true;
         if (reader.joinable()) {
-            Socket::shut_down(back.buffer().conn_handle);
+            back.shut_down();
             reader.join();
         }
     }
@@ -107,12 +97,12 @@ public:
     Scripted_client& operator=(const Scripted_client&) = delete;
 
     std::int32_t listen_port() const { return back.local_port(); }
-    Socket_handle command_handle() { return command.buffer().conn_handle; }
+    // True when the command connection has something to read (or has ended).
+    bool command_readable(std::chrono::milliseconds timeout) { return command.connection().wait_readable(timeout); }
 
     void send(const std::string& text)
     {
-        const auto sent = ::send(command_handle(), text.data(), text.size(), MSG_NOSIGNAL);
-        ASSERT_EQ(sent, static_cast<long>(text.size())) << "sending " << text;
+        ASSERT_TRUE(command.connection().write_all(text.data(), text.size())) << "sending " << text;
     }
 
     // The raw reply line on the command connection, line feed included; none
@@ -122,7 +112,7 @@ public:
         std::string line;
         while (line.empty() || line.back() != '\n') {
             char byte;
-            if (!readable(command_handle(), timeout) || ::recv(command_handle(), &byte, 1, 0) != 1)
+            if (!command_readable(timeout) || command.connection().read_some(&byte, 1) != 1)
                 return std::nullopt;
             line += byte;
         }
@@ -134,10 +124,10 @@ public:
     {
         const auto give_up = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < give_up) {
-            if (!readable(command_handle(), 100ms))
+            if (!command_readable(100ms))
                 continue;
             char byte;
-            const auto got = ::recv(command_handle(), &byte, 1, 0);
+            const auto got = command.connection().read_some(&byte, 1);
             if (got <= 0)
                 return true;
         }
@@ -148,7 +138,7 @@ public:
     // the client is to leave it unread.
     bool accept_back(std::chrono::milliseconds timeout = patience, bool read = true)
     {
-        if (!readable(back.buffer().listen_handle, timeout))
+        if (!back.wait_for_connection(timeout))
             return false;
         back.listen_and_accept();
         back_peer = back.peer_address();
@@ -171,8 +161,7 @@ public:
     // A client that stops reading: a small receive window fills fast.
     int join_without_reading()
     {
-        const int window = 4096;
-        ::setsockopt(back.buffer().listen_handle, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        back.listener().set_receive_buffer(4096);
         return join("stalled", false);
     }
 
@@ -180,15 +169,16 @@ public:
     // window, at most bytes at a time with a pause before each read.
     int join_reading_slowly(std::size_t bytes, std::chrono::milliseconds pause)
     {
-        const int window = 4096;
-        ::setsockopt(back.buffer().listen_handle, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        back.listener().set_receive_buffer(4096);
         const int slot = join("slow", false);
         if (slot >= 0)
             reader = std::thread([this, bytes, pause] {
                 std::vector<char> chunk(bytes);
                 while (!stop_reading) {
                     std::this_thread::sleep_for(pause);
-                    if (::recv(back.buffer().conn_handle, chunk.data(), chunk.size(), MSG_DONTWAIT) == 0)
+                    if (!back.connection().wait_readable(0ms))
+                        continue;
+                    if (back.connection().read_some(chunk.data(), static_cast<long>(chunk.size())) <= 0)
                         return;
                 }
             });
@@ -232,9 +222,7 @@ public:
     // server's next write on it fails.
     void reset_back_connection()
     {
-        linger abort{1, 0};
-        ::setsockopt(back.buffer().conn_handle, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        Socket::shut_down(back.buffer().conn_handle);
+        back.connection().abort();
     }
 
     const std::string& back_connection_peer() const { return back_peer; }

@@ -8,7 +8,6 @@
 #include "tests/support/raw_peer.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,14 +89,14 @@ TEST(Slow_reader, IsDroppedWhileNoTickHoldsTheGameUpAndTheOthersGetEveryUpdate)
     server.inspect([](Board&, const auto& table) {
         const int size = 4096;
         if (table[1].back_connection)
-            ::setsockopt(table[1].back_connection->buffer().conn_handle, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            table[1].back_connection->connection().set_send_buffer(size);
         return 0;
     });
 
     // Until the slow client is dropped, a player's command is applied
     // promptly: no tick holds the game lock for more than about the limit.
     const Probe_cell own{12, 12};
-    auto slow_let_go = [&] { return readable(slow.command_handle(), 0ms); };
+    auto slow_let_go = [&] { return slow.command_readable(0ms); };
     long long slowest_command_ms = 0;
     while (!slow_let_go() && Clock::now() - joined < 30s) {
         const auto sent = Clock::now();

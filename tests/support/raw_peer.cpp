@@ -90,6 +90,12 @@ std::string Raw_peer::receive_all() const
     }
 }
 
+bool Raw_peer::take_waiting(std::size_t count) const
+{
+    std::string bytes(count, '\0');
+    return ::recv(handle_, bytes.data(), count, MSG_DONTWAIT) != 0;
+}
+
 void Raw_peer::close()
 {
     if (handle_ >= 0)

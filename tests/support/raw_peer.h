@@ -18,13 +18,15 @@ public:
     Raw_peer(const Raw_peer&) = delete;
     Raw_peer& operator=(const Raw_peer&) = delete;
 
-    int handle() const { return handle_; }
     // One send call per piece; fails the test when the system takes less.
     void send_piece(const std::string& bytes) const;
     // Exactly count bytes, or what came before the peer closed.
     std::string receive(std::size_t count) const;
     // Everything until the other side closes.
     std::string receive_all() const;
+    // Takes up to count bytes that have arrived, without waiting; false
+    // once the other side has closed.
+    bool take_waiting(std::size_t count) const;
     void close();
 
 private:
