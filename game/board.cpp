@@ -81,6 +81,12 @@ Cell* Board::neighbour(int column, int row, int direction)
     return i < 0 ? nullptr : &cells[i];
 }
 
+const Cell* Board::neighbour(int column, int row, int direction) const
+{
+    const int i = neighbour_table[row * columns + column][direction];
+    return i < 0 ? nullptr : &cells[i];
+}
+
 void Board::draw() const
 {
     // No cells_lock here: the window takes it for each cell it draws.

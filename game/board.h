@@ -21,6 +21,21 @@ namespace hexmarch {
 class Socket;
 class Board_window;
 
+// An own cell reveals 3 columns and 2 rows on each side of it.
+inline constexpr int reveal_columns = 3;
+inline constexpr int reveal_rows = 2;
+inline constexpr int reveal_most = (2 * reveal_columns + 1) * (2 * reveal_rows + 1);
+
+// What storing one changed record did: the cell it went into (none for a
+// record that does not fit the board) and the cells it made explored.
+struct Stored_cell {
+    const Cell* target = nullptr;
+    std::array<const Cell*, reveal_most> newly_explored{};
+    int newly = 0;
+    bool hide = false;         // the switches at that moment, for drawing
+    std::int32_t side = 0;
+};
+
 struct Placed_base {
     std::int32_t x;
     std::int32_t y;
@@ -43,7 +58,7 @@ public:
     bool hide_enemy_vectors = false;
 
     Cell_set contested_cells;               // server: attacked during this tick
-    std::vector<Placed_base> placed_bases;  // server: bases placed for the current side
+    std::vector<Placed_base> placed_bases;  // server: every base of this game, in order
     Cell scratch;                           // client: the record being read
     mutable std::mutex cells_lock;          // client: see above
 
@@ -52,6 +67,7 @@ public:
     const Cell& cell(int column, int row) const { return cells[row * columns + column]; }
     Cell* cell_at_pixel(std::int32_t px, std::int32_t py);
     Cell* neighbour(int column, int row, int direction);
+    const Cell* neighbour(int column, int row, int direction) const;
 
     // Where random draws come from (the process-wide clock-seeded source
     // unless a test or the program's state object sets its own).
@@ -87,6 +103,12 @@ public:
     void read_board(Socket& socket);
     void read_changes(Socket& socket);
     void read_changed_cell(Socket& socket);
+    // The same without a socket, for records already parsed: a whole board's
+    // header and its i-th record, and one record of an update with the
+    // explore reveal. Each takes cells_lock itself.
+    void start_board(bool explore, bool hide_enemy_vectors);
+    void store_board_cell(int index, const Cell& parsed);
+    Stored_cell store_changed_cell(const Cell& parsed);
 
     // Client: draws every cell in index order through window.
     void draw() const;

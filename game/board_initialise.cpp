@@ -14,6 +14,9 @@ constexpr int free_cell_draws = 1000;
 constexpr int group_reach = 2;
 constexpr int feature_reach = 250;
 constexpr double slope = 0.004;
+// Bases of different sides keep this far apart (by Point::distance between
+// centres) wherever the board allows.
+constexpr std::int32_t side_spacing = 200;
 
 struct Window {
     int first_column, last_column, first_row, last_row;
@@ -25,6 +28,14 @@ Window search_window(int column, int row)
         return {1, columns - 1, 1, rows - 1};
     return {std::max(column - group_reach, 0), std::min(column + group_reach, columns - 1),
             std::max(row - group_reach, 0), std::min(row + group_reach, rows - 1)};
+}
+
+bool far_from_other_sides(const std::vector<Placed_base>& placed, int side, Point at)
+{
+    for (const Placed_base& b : placed)
+        if (b.side != side && at.distance(b.x, b.y) < side_spacing)
+            return false;
+    return true;
 }
 
 bool has_free_cell(const Board& board, const Window& w)
@@ -46,6 +57,7 @@ void Board::initialise(bool explore_on, bool hide_enemy_vectors_on, bool attriti
     disrupt = disrupt_on;
     for (Cell& c : cells)
         c.reset(explore);
+    placed_bases.clear();
     generate_terrain();
 }
 
@@ -73,7 +85,6 @@ void Board::generate_terrain()
 
 void Board::place_bases(int side, int number_of_bases, bool group_bases)
 {
-    placed_bases.clear();
     int anchor_column = -1;
     int anchor_row = -1;
     for (int i = 0; i < number_of_bases; ++i) {
@@ -82,8 +93,6 @@ void Board::place_bases(int side, int number_of_bases, bool group_bases)
         base.base_size = 100;
         base.owner = side;
         base.is_base = 1;
-        // The list holds only this side's bases, so it never keeps bases of
-        // different sides apart; it is kept as the record of this side's bases.
         placed_bases.push_back({p.x, p.y, side});
         if (group_bases && i == 0) {
             anchor_column = base.column;
@@ -92,13 +101,25 @@ void Board::place_bases(int side, int number_of_bases, bool group_bases)
     }
 }
 
-Point Board::find_base_position(int /*side*/, int column, int row)
+Point Board::find_base_position(int side, int column, int row)
 {
-    for (int failed = 0; failed < base_position_attempts; ++failed) {
-        const Cell* c = random_free_cell(column, row);
-        // An exhausted search counts as a failed attempt, like water.
-        if (c != nullptr && c->height >= 0)
+    // First a place away from the other sides' bases; where the board has
+    // none (crowded starts, much water), the search without that test, so
+    // that every start that could place its bases still does.
+    const bool others_placed = std::any_of(placed_bases.begin(), placed_bases.end(),
+                                           [side](const Placed_base& b) { return b.side != side; });
+    for (const bool spaced : {true, false}) {
+        if (spaced && !others_placed)
+            continue;
+        for (int failed = 0; failed < base_position_attempts; ++failed) {
+            const Cell* c = random_free_cell(column, row);
+            // An exhausted search counts as a failed attempt, like water.
+            if (c == nullptr || c->height < 0)
+                continue;
+            if (spaced && !far_from_other_sides(placed_bases, side, c->centre()))
+                continue;
             return c->centre();
+        }
     }
     HEXMARCH_THROW(Exception, "Could not position base");
 }

@@ -12,15 +12,6 @@
 
 namespace hexmarch {
 
-namespace {
-
-// An own cell reveals 3 columns and 2 rows on each side of it.
-constexpr int reveal_columns = 3;
-constexpr int reveal_rows = 2;
-constexpr int reveal_most = (2 * reveal_columns + 1) * (2 * reveal_rows + 1);
-
-}  // namespace
-
 void Board::write_board(Socket& socket) const
 {
     socket << explore << " " << hide_enemy_vectors << "\n";
@@ -53,23 +44,32 @@ void Board::read_board(Socket& socket)
     bool new_explore = false;
     bool new_hide = false;
     socket >> new_explore >> new_hide;
-    {
-        std::lock_guard guard(cells_lock);
-        explore = new_explore;
-        hide_enemy_vectors = new_hide;
-    }
+    start_board(new_explore, new_hide);
     // The network wait happens outside the lock, so the window can paint
     // meanwhile; the client repaints the whole board afterwards.
     for (int i = 0; i < cell_count; ++i) {
         read_cell(socket, scratch);
-        // The i-th record fills the i-th cell; one naming another cell would
-        // move this one, so it is skipped like any broken record.
-        const bool fits = record_fits_board(scratch) && scratch.column == cells[i].column && scratch.row == cells[i].row;
-        std::lock_guard guard(cells_lock);
-        cells[i].reset(explore);
-        if (fits)
-            cells[i].copy_state(scratch);
+        store_board_cell(i, scratch);
     }
+}
+
+void Board::start_board(bool new_explore, bool new_hide)
+{
+    std::lock_guard guard(cells_lock);
+    explore = new_explore;
+    hide_enemy_vectors = new_hide;
+}
+
+void Board::store_board_cell(int index, const Cell& parsed)
+{
+    // The i-th record fills the i-th cell; one naming another cell would
+    // move this one, so it is skipped like any broken record.
+    const bool fits =
+        record_fits_board(parsed) && parsed.column == cells[index].column && parsed.row == cells[index].row;
+    std::lock_guard guard(cells_lock);
+    cells[index].reset(explore);
+    if (fits)
+        cells[index].copy_state(parsed);
 }
 
 void Board::read_changes(Socket& socket)
@@ -83,44 +83,44 @@ void Board::read_changes(Socket& socket)
 void Board::read_changed_cell(Socket& socket)
 {
     read_cell(socket, scratch);
-    if (!record_fits_board(scratch))
-        return;  // read whole and skipped: the next record is still in step
-
-    std::array<const Cell*, reveal_most> newly_explored;
-    int newly = 0;
-    const Cell* target = nullptr;
-    bool hide = false;
-    std::int32_t side = 0;
-    {
-        std::lock_guard guard(cells_lock);
-        Cell& cell = cells[scratch.row * columns + scratch.column];
-        cell.copy_state(scratch);
-        target = &cell;
-        hide = hide_enemy_vectors;
-        side = own_side;
-        // An own cell lights up its surroundings once; only a new board
-        // makes them unexplored again.
-        if (explore && cell.owner == own_side && !cell.revealed) {
-            cell.explored = true;
-            cell.revealed = true;
-            const int last_column = std::min(cell.column + reveal_columns, columns - 1);
-            const int last_row = std::min(cell.row + reveal_rows, rows - 1);
-            for (int row = std::max(cell.row - reveal_rows, 0); row <= last_row; ++row)
-                for (int column = std::max(cell.column - reveal_columns, 0); column <= last_column; ++column) {
-                    Cell& around = cells[row * columns + column];
-                    if (!around.explored) {
-                        around.explored = true;
-                        newly_explored[newly++] = &around;
-                    }
-                }
-        }
-    }
+    const Stored_cell stored = store_changed_cell(scratch);
     // The window takes cells_lock itself while it draws.
-    if (window == nullptr)
+    if (window == nullptr || stored.target == nullptr)
         return;
-    for (int i = 0; i < newly; ++i)
-        newly_explored[i]->draw(*window, hide, side);
-    target->draw(*window, hide, side);
+    for (int i = 0; i < stored.newly; ++i)
+        stored.newly_explored[i]->draw(*window, stored.hide, stored.side);
+    stored.target->draw(*window, stored.hide, stored.side);
+}
+
+Stored_cell Board::store_changed_cell(const Cell& parsed)
+{
+    Stored_cell stored;
+    if (!record_fits_board(parsed))
+        return stored;  // read whole and skipped: the next record is still in step
+
+    std::lock_guard guard(cells_lock);
+    Cell& cell = cells[parsed.row * columns + parsed.column];
+    cell.copy_state(parsed);
+    stored.target = &cell;
+    stored.hide = hide_enemy_vectors;
+    stored.side = own_side;
+    // An own cell lights up its surroundings once; only a new board
+    // makes them unexplored again.
+    if (explore && cell.owner == own_side && !cell.revealed) {
+        cell.explored = true;
+        cell.revealed = true;
+        const int last_column = std::min(cell.column + reveal_columns, columns - 1);
+        const int last_row = std::min(cell.row + reveal_rows, rows - 1);
+        for (int row = std::max(cell.row - reveal_rows, 0); row <= last_row; ++row)
+            for (int column = std::max(cell.column - reveal_columns, 0); column <= last_column; ++column) {
+                Cell& around = cells[row * columns + column];
+                if (!around.explored) {
+                    around.explored = true;
+                    stored.newly_explored[stored.newly++] = &around;
+                }
+            }
+    }
+    return stored;
 }
 
 }  // namespace hexmarch

@@ -3,6 +3,7 @@
 
 #include "game/board.h"
 #include "game/random.h"
+#include "tests/support/seeded_random.h"
 
 #include <memory>
 #include <random>
@@ -26,16 +27,6 @@ public:
 private:
     std::vector<int> draws;
     std::size_t next = 0;
-};
-
-// A fair source with a fixed seed, so that long runs repeat exactly.
-class Seeded_random : public Random_source {
-public:
-    explicit Seeded_random(unsigned seed) : generator(seed) {}
-    int draw() override { return std::uniform_int_distribution<int>(0, max_draw)(generator); }
-
-private:
-    std::mt19937 generator;
 };
 
 // A level board of land with every random draw forced to 0 (so each flow

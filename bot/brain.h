@@ -1,0 +1,56 @@
+#pragma once
+// The computer player's decisions: from the board one side sees (its own
+// copy, as the window client keeps it, explore reveal included) and a little
+// state of its own to the presses of this tick. No clock, no network and no
+// hidden randomness: the same view, state and seed give the same presses, so
+// that strength can be measured on the model alone.
+//
+// Levels: 1 expands and defends (and takes enemy cells next to its own
+// when it is plainly stronger there); 2 also gathers troops behind its
+// fronts, picks on the weakest neighbour, marches and fills water toward a
+// target; 3 also chooses its targets (weak bases, cells cut off from their
+// bases), waits until an attack is strong enough before it strikes, and
+// scuttles a base that is about to fall while it has another. Every level
+// keeps its bases out of attacks, so their reserve stays home, and never
+// scuttles its last base.
+//
+// Call decide once per update of the view, from one thread.
+
+#include "bot/commands.h"
+#include "game/geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace hexmarch {
+
+class Board;
+
+inline constexpr int lowest_level = 1;
+inline constexpr int highest_level = 3;
+
+struct Brain_state {
+    int level = lowest_level;
+    std::mt19937 random;  // ties between equal choices
+    int tick = 0;         // decisions made so far
+    // The vectors last ordered for each cell and when: updates show a cell's
+    // vectors only with its next change, so a fresh order counts as done.
+    std::array<std::int8_t, cell_count> ordered_mask{};
+    std::array<int, cell_count> ordered_at{};
+    // Cells on a march line, left alone until that tick.
+    std::array<int, cell_count> marching_until{};
+    // Level 3: the enemy cell the next attack is gathered against, and
+    // whether it has been launched.
+    int target = -1;
+    bool launched = false;
+    int filling = -1;  // the water cell being filled, -1 for none
+};
+
+Brain_state make_brain_state(int level, unsigned seed);
+
+// The presses of this tick for the side, at most a few, in the order to send them.
+std::vector<Player_command> decide(const Board& view, int side, Brain_state& state);
+
+}  // namespace hexmarch

@@ -1,0 +1,89 @@
+#include "tests/support/match.h"
+
+#include "game/cell_record.h"
+
+namespace hexmarch::testing {
+
+Match::Match(const Match_rules& rules, unsigned seed) : rules(rules), draws(seed)
+{
+    server->set_random_source(draws);
+    server->initialise(rules.explore, rules.hide_enemy_vectors, rules.attrition, rules.disrupt);
+    for (int side : rules.sides) {
+        server->place_bases(side, rules.bases, rules.group_bases);
+        views[side] = std::make_unique<Board>();
+        views[side]->own_side = side;
+    }
+    ending.reset();
+    send_whole_board();
+}
+
+void Match::set_brain(int side, int level, unsigned seed) { brains[side] = make_brain_state(level, seed); }
+
+void Match::send_whole_board()
+{
+    Cell parsed;
+    for (int side : rules.sides) {
+        Board& view = *views[side];
+        view.start_board(server->explore, server->hide_enemy_vectors);
+        for (int i = 0; i < cell_count; ++i) {
+            parsed = Cell();
+            if (parse_cell_record(make_cell_record(server->cells[i]), parsed))
+                view.store_board_cell(i, parsed);
+        }
+    }
+}
+
+void Match::send_update()
+{
+    std::array<Cell_record, cell_count> records;
+    int count = 0;
+    for (const Cell& c : server->cells)
+        if (c.changed)
+            records[count++] = make_cell_record(c);
+    Cell parsed;
+    for (int side : rules.sides)
+        for (int k = 0; k < count; ++k)
+            if (parse_cell_record(records[k], parsed))
+                views[side]->store_changed_cell(parsed);
+    server->clear_changes();
+}
+
+bool Match::step()
+{
+    if (over)
+        return false;
+    server->advance(match_tick_seconds);
+    ++tick_count;
+    send_update();
+    ending.observe(*server);
+    if (ending.winner() >= 0 || tick_count >= rules.tick_limit) {
+        over = true;
+        return false;
+    }
+    for (int side : rules.sides) {
+        if (!brains[side])
+            continue;
+        for (const Player_command& c : decide(*views[side], side, *brains[side])) {
+            if (c.kind == Player_command::Kind::mouse)
+                server->mouse_command(side, c.code, c.at.x, c.at.y);
+            else
+                server->key_command(side, c.code, c.at.x, c.at.y);
+        }
+    }
+    return true;
+}
+
+Match_result Match::play()
+{
+    while (step()) {
+    }
+    Match_result result;
+    result.winner = ending.winner();
+    result.ticks = tick_count;
+    for (const Cell& c : server->cells)
+        if (c.owner >= 0 && c.owner < sides && holds(c.owner, c.owner, c.troops, c.is_base))
+            ++result.cells[c.owner];
+    return result;
+}
+
+}  // namespace hexmarch::testing
