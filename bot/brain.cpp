@@ -41,6 +41,7 @@ constexpr double steep = 40;           // a climb this high moves no troops
 constexpr double full = 99.9;          // troops a cell needs to fill water
 constexpr int order_trusted_ticks = 3;  // a fresh order counts as done this long
 constexpr double expand_troops = 3;
+constexpr int remeasure_ticks = 4;
 constexpr double room_left = 95;       // a cell with fewer troops still takes more
 
 struct Seen {
@@ -65,6 +66,24 @@ struct Order {
 
 bool bit(int mask, int d) { return ((mask >> d) & 1) != 0; }
 
+using Neighbours = std::array<std::array<std::int16_t, 6>, cell_count>;
+
+// Neighbour indices by cell and direction, -1 off the board; the same for every board.
+const Neighbours& neighbour_table()
+{
+    static const Neighbours table = [] {
+        Neighbours t{};
+        const Board shape;
+        for (int i = 0; i < cell_count; ++i)
+            for (int d = 0; d < 6; ++d) {
+                const Cell* n = shape.neighbour(shape.cells[i].column, shape.cells[i].row, d);
+                t[i][d] = static_cast<std::int16_t>(n == nullptr ? -1 : n->index());
+            }
+        return t;
+    }();
+    return table;
+}
+
 class Planner {
 public:
     Planner(const Board& view, int side, Brain_state& state)
@@ -81,14 +100,16 @@ private:
     const Level_rules& rules;
 
     std::array<Seen, cell_count> seen{};
-    std::array<std::array<std::int16_t, 6>, cell_count> nb{};
+    const Neighbours& nb = neighbour_table();
+    std::array<int, cell_count> visit_mark{};  // cut_off's visited cells, by stamp
+    int visit_stamp = 0;
     std::vector<int> own_cells;
     std::vector<int> own_bases;
     std::array<bool, cell_count> front{};    // own, next to hostile troops
     std::array<bool, cell_count> exposed{};  // own, next to free land
     std::array<bool, cell_count> decided{};  // has its order for this tick
     std::array<double, cell_count> sink_cost{};  // where troops are wanted beyond fronts and free land
-    std::array<double, cell_count> to_target{};  // steps from the target over land (and water)
+    std::array<float, cell_count> to_target{};  // steps from the target over land (and water)
     std::vector<Order> orders;
 
     void look();
@@ -96,7 +117,7 @@ private:
     bool reserved(int i) const { return st.marching_until[i] > st.tick; }
     int weakest_side_in_reach() const;
     int pick_target();
-    bool cut_off(int i) const;
+    bool cut_off(int i);
     void plan_scuttles();
     void plan_attacks();
     void plan_defence();
@@ -116,10 +137,6 @@ void Planner::look()
 {
     for (int i = 0; i < cell_count; ++i) {
         const Cell& c = view.cells[i];
-        for (int d = 0; d < 6; ++d) {
-            const Cell* n = view.neighbour(c.column, c.row, d);
-            nb[i][d] = static_cast<std::int16_t>(n == nullptr ? -1 : n->index());
-        }
         Seen& s = seen[i];
         if (!c.explored)
             continue;
@@ -178,24 +195,24 @@ int Planner::weakest_side_in_reach() const
 
 // Whether the enemy cell's group of same-side cells reaches none of that
 // side's bases nor anything out of sight: it cannot be fed.
-bool Planner::cut_off(int start) const
+bool Planner::cut_off(int start)
 {
     const int owner = seen[start].owner;
     std::vector<int> queue{start};
-    std::vector<bool> visited(cell_count, false);
-    visited[start] = true;
+    const int stamp = ++visit_stamp;
+    visit_mark[start] = stamp;
     for (std::size_t k = 0; k < queue.size() && queue.size() < 200; ++k) {
         const int i = queue[k];
         if (seen[i].base)
             return false;
         for (int d = 0; d < 6; ++d) {
             const int n = nb[i][d];
-            if (n < 0 || visited[n])
+            if (n < 0 || visit_mark[n] == stamp)
                 continue;
             if (!seen[n].known)
                 return false;
             if (seen[n].owner == owner && (seen[n].troops > 0 || seen[n].base)) {
-                visited[n] = true;
+                visit_mark[n] = stamp;
                 queue.push_back(n);
             }
         }
@@ -418,11 +435,22 @@ void Planner::plan_defence()
 
 void Planner::measure_to_target(int target)
 {
-    to_target.fill(infinite);
-    if (target < 0)
+    // The distances change slowly; measured afresh every few ticks or for a new target.
+    if (target == st.measured_target && st.tick - st.measured_at < remeasure_ticks) {
+        to_target = st.to_target;
         return;
-    using Item = std::pair<double, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    }
+    st.measured_target = target;
+    st.measured_at = st.tick;
+    to_target.fill(infinite);
+    if (target < 0) {
+        st.to_target = to_target;
+        return;
+    }
+    using Item = std::pair<float, int>;
+    std::vector<Item> storage;
+    storage.reserve(4 * cell_count);
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue(std::greater<>(), std::move(storage));
     to_target[target] = 0;
     queue.push({0, target});
     while (!queue.empty()) {
@@ -434,19 +462,20 @@ void Planner::measure_to_target(int target)
             const int n = nb[i][d];
             if (n < 0 || seen[n].own)
                 continue;
-            double step = 1;
+            float step = 1;
             if (!seen[n].known)
                 step = 1.5;
             else if (!seen[n].land)
-                step = 2 + std::ceil(-seen[n].height / 10);
+                step = 2 + static_cast<float>(std::ceil(-seen[n].height / 10));
             else if (seen[n].hostile)
-                step = 1 + seen[n].troops / 25;
+                step = 1 + static_cast<float>(seen[n].troops / 25);
             if (dist + step < to_target[n]) {
                 to_target[n] = dist + step;
                 queue.push({to_target[n], n});
             }
         }
     }
+    st.to_target = to_target;
 }
 
 // Where water lies between the side and its goal, a full cell next to it
@@ -467,7 +496,7 @@ void Planner::plan_fill(int target)
                 continue;
             if (seen[n].land) {
                 if (!seen[n].hostile)
-                    best_land = std::min(best_land, to_target[n]);
+                    best_land = std::min(best_land, static_cast<double>(to_target[n]));
             } else if (to_target[n] < best_water ||
                        (to_target[n] < infinite && to_target[n] == best_water && seen[i].troops > seen[filler].troops)) {
                 best_water = to_target[n];
@@ -602,7 +631,9 @@ void Planner::plan_routing()
     std::array<double, cell_count> cost;
     cost.fill(infinite);
     using Item = std::pair<double, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    std::vector<Item> storage;
+    storage.reserve(4 * cell_count);
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue(std::greater<>(), std::move(storage));
     for (int i : own_cells) {
         double start = infinite;
         if (front[i] && seen[i].troops < room_left)

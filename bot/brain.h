@@ -46,6 +46,10 @@ struct Brain_state {
     int target = -1;
     bool launched = false;
     int filling = -1;  // the water cell being filled, -1 for none
+    // Steps from the cell it heads for, kept a few ticks.
+    std::array<float, cell_count> to_target{};
+    int measured_target = -2;
+    int measured_at = 0;
 };
 
 Brain_state make_brain_state(int level, unsigned seed);
