@@ -7,9 +7,9 @@
 namespace hexmarch {
 namespace {
 
-// A third of the way to each neighbour's centre: inside the hexagon, more
-// than 3 pixels from the centre, and within the direction's 60 degrees.
-constexpr std::array<Point, 6> inside_offsets{{{6, 4}, {0, 8}, {-6, 4}, {-6, -4}, {0, -8}, {6, -4}}};
+// Toward each neighbour, inside the cell box of this column and the
+// hexagon, more than 3 pixels from the centre, within the direction.s 60 degrees.
+constexpr std::array<Point, 6> inside_offsets{{{4, 2}, {0, 6}, {-4, 2}, {-4, -2}, {0, -6}, {4, -2}}};
 
 }  // namespace
 

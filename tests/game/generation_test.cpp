@@ -269,4 +269,134 @@ TEST_F(Placement, SixSidesOfNineBasesNeverShareACell)
     }
 }
 
+// Bases of different sides, by Point::distance between centres.
+constexpr std::int32_t spacing = 200;
+
+// Land cells without a base in the window a base is drawn from (what
+// random_free_cell draws: the upper limits only once in 32768) that keep
+// the spacing from every listed base of another side.
+int spaced_candidates(const Board& board, const std::vector<Placed_base>& earlier, int side, int anchor_column,
+                      int anchor_row)
+{
+    int first_column = 1, last_column = columns - 2, first_row = 1, last_row = rows - 2;
+    if (anchor_column >= 0) {
+        first_column = std::max(anchor_column - 2, 0);
+        last_column = std::min(anchor_column + 2, columns - 1) - 1;
+        first_row = std::max(anchor_row - 2, 0);
+        last_row = std::min(anchor_row + 2, rows - 1) - 1;
+    }
+    int count = 0;
+    for (int r = first_row; r <= last_row; ++r)
+        for (int c = first_column; c <= last_column; ++c) {
+            const Cell& cell = board.cell(c, r);
+            if (cell.height < 0 || cell.is_base == 1)
+                continue;
+            bool spaced = true;
+            for (const Placed_base& b : earlier)
+                spaced = spaced && (b.side == side || cell.centre().distance(b.x, b.y) >= spacing);
+            count += spaced ? 1 : 0;
+        }
+    return count;
+}
+
+TEST(FairStarts, BasesOfDifferentSidesKeepApartWhereverTheBoardAllows)
+{
+    int close_pairs = 0;
+    int bases_checked = 0;
+    for (bool group : {false, true})
+        for (int bases = 1; bases <= 9; ++bases)
+            for (unsigned seed = 1; seed <= 12; ++seed) {
+                auto board = std::make_unique<Board>();
+                Seeded_random draws(seed * 31 + bases);
+                board->set_random_source(draws);
+                board->initialise(false, false, false, false);
+                for (int side = 0; side < 6; ++side)
+                    ASSERT_NO_THROW(board->place_bases(side, bases, group))
+                        << "seed " << seed << " bases " << bases << " grouped " << group;
+
+                const std::vector<Placed_base>& placed = board->placed_bases;
+                ASSERT_EQ(placed.size(), static_cast<std::size_t>(6 * bases));
+                // Replay the placements in order: a base closer than the
+                // spacing to an earlier base of another side is allowed only
+                // where hardly any cell of its window kept the spacing (5000
+                // fair draws miss even 3 such cells of 1400 practically never).
+                for (std::size_t k = 0; k < placed.size(); ++k) {
+                    const Placed_base& b = placed[k];
+                    const std::vector<Placed_base> earlier(placed.begin(), placed.begin() + static_cast<long>(k));
+                    bool close = false;
+                    for (const Placed_base& e : earlier)
+                        close = close || (e.side != b.side && (Point{b.x, b.y}.distance(e.x, e.y)) < spacing);
+                    ++bases_checked;
+                    if (!close)
+                        continue;
+                    ++close_pairs;
+                    const bool first_of_side = k % bases == 0;
+                    const Placed_base& first = placed[k - k % bases];
+                    const Cell* anchor = board->cell_at_pixel(first.x, first.y);
+                    // The board as it was before this base: without it and the later ones.
+                    auto before = std::make_unique<Board>();
+                    for (int i = 0; i < cell_count; ++i)
+                        before->cells[i].height = board->cells[i].height;
+                    for (const Placed_base& e : earlier)
+                        before->cell_at_pixel(e.x, e.y)->is_base = 1;
+                    const int fitting = group && !first_of_side
+                                            ? spaced_candidates(*before, earlier, b.side, anchor->column, anchor->row)
+                                            : spaced_candidates(*before, earlier, b.side, -1, -1);
+                    EXPECT_LE(fitting, 2) << "seed " << seed << " bases " << bases << " grouped " << group
+                                          << " base " << k;
+                }
+            }
+    // Crowded starts (many ungrouped bases) cannot keep every pair apart,
+    // so the fallback is exercised, but most bases keep the spacing.
+    EXPECT_GT(close_pairs, 0);
+    EXPECT_LT(close_pairs, bases_checked / 2);
+}
+
+TEST(FairStarts, OneBaseEachForSixSidesAlwaysKeepsTheSpacing)
+{
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        auto board = std::make_unique<Board>();
+        Seeded_random draws(seed);
+        board->set_random_source(draws);
+        board->initialise(true, true, true, false);
+        for (int side = 0; side < 6; ++side)
+            board->place_bases(side, 1, true);
+        for (const Placed_base& a : board->placed_bases)
+            for (const Placed_base& b : board->placed_bases)
+                if (a.side != b.side) {
+                    EXPECT_GE((Point{a.x, a.y}.distance(b.x, b.y)), spacing) << "seed " << seed;
+                }
+    }
+}
+
+TEST(FairStarts, ANewGameForgetsTheLastGamesBases)
+{
+    auto board = std::make_unique<Board>();
+    Seeded_random draws(5);
+    board->set_random_source(draws);
+    board->initialise(false, false, false, false);
+    board->place_bases(0, 3, true);
+    board->place_bases(1, 3, true);
+    board->initialise(false, false, false, false);
+    EXPECT_TRUE(board->placed_bases.empty());
+    board->place_bases(4, 2, false);
+    ASSERT_EQ(board->placed_bases.size(), 2u);
+    EXPECT_EQ(board->placed_bases[0].side, 4);
+}
+
+TEST(FairStarts, ASecondSideOnAllWaterStillFails)
+{
+    auto board = std::make_unique<Board>();
+    board->cell(10, 10).height = 0;
+    for (Cell& c : board->cells)
+        if (&c != &board->cell(10, 10))
+            c.height = -1;
+    board->cell(10, 10).is_base = 1;
+    board->cell(10, 10).owner = 0;
+    board->placed_bases.push_back({board->cell(10, 10).centre().x, board->cell(10, 10).centre().y, 0});
+    Seeded_random draws(3);
+    board->set_random_source(draws);
+    EXPECT_THROW(board->place_bases(1, 1, false), Exception);
+}
+
 }  // namespace

@@ -1,0 +1,147 @@
+// Who is out and who has won, on boards built by hand.
+#include "game/board.h"
+#include "game/game_end.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace hexmarch;
+
+namespace {
+
+struct Ending : ::testing::Test {
+    std::unique_ptr<Board> board = std::make_unique<Board>();
+    Game_end end;
+
+    Cell& hold(int column, int row, int side, double troops, int is_base = 0)
+    {
+        Cell& c = board->cell(column, row);
+        c.owner = side;
+        c.troops = troops;
+        c.is_base = is_base;
+        c.base_size = is_base == 1 ? 100 : 0;
+        return c;
+    }
+};
+
+TEST_F(Ending, ASideThatLosesItsLastCellIsOutAndTheOtherWins)
+{
+    hold(3, 3, 0, 50);
+    Cell& last = hold(20, 10, 2, 5);
+    End_events first = end.observe(*board);
+    EXPECT_TRUE(first.out.empty());
+    EXPECT_EQ(first.winner, -1);
+
+    last.owner = 0;  // taken
+    End_events taken = end.observe(*board);
+    EXPECT_EQ(taken.out, std::vector<int>{2});
+    EXPECT_EQ(taken.winner, 0);
+    EXPECT_TRUE(end.is_out(2));
+    EXPECT_EQ(end.winner(), 0);
+
+    // Reported once.
+    End_events again = end.observe(*board);
+    EXPECT_TRUE(again.out.empty());
+    EXPECT_EQ(again.winner, -1);
+    EXPECT_EQ(end.winner(), 0);
+}
+
+TEST_F(Ending, WhatCountsAsHoldingACell)
+{
+    struct Case {
+        const char* what;
+        double troops;
+        int is_base;
+        bool held;
+    };
+    const Case cases[] = {
+        {"troops", 0.5, 0, true},
+        {"a base without troops", 0, 1, true},
+        {"an empty cell left behind", 0, 0, false},
+        {"a cell worn below zero", -0.01, 0, false},
+    };
+    for (const Case& c : cases) {
+        board = std::make_unique<Board>();
+        end.reset();
+        hold(1, 1, 0, 50);
+        Cell& probe = hold(30, 20, 4, 50);
+        end.observe(*board);
+        probe.troops = c.troops;
+        probe.is_base = c.is_base;
+        const End_events events = end.observe(*board);
+        EXPECT_EQ(end.is_out(4), !c.held) << c.what;
+        EXPECT_EQ(events.winner, c.held ? -1 : 0) << c.what;
+    }
+}
+
+TEST_F(Ending, ASideAloneNeverWins)
+{
+    Cell& only = hold(5, 5, 1, 40);
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(end.observe(*board).winner, -1);
+    // Even when it loses its cells and another side's cell appears later.
+    only.troops = 0;
+    End_events emptied = end.observe(*board);
+    EXPECT_EQ(emptied.out, std::vector<int>{1});
+    EXPECT_EQ(emptied.winner, -1);
+}
+
+TEST_F(Ending, ASideThatNeverHeldCellsIsNeverOut)
+{
+    hold(2, 2, 0, 10);
+    hold(8, 8, 3, 10);
+    end.observe(*board);
+    for (int side : {1, 2, 4, 5}) {
+        EXPECT_FALSE(end.is_out(side)) << side;
+        EXPECT_FALSE(end.held_cells(side)) << side;
+    }
+    EXPECT_TRUE(end.held_cells(0));
+    EXPECT_EQ(end.winner(), -1);
+}
+
+TEST_F(Ending, ThreeSidesGoOneByOne)
+{
+    hold(1, 1, 0, 10);
+    Cell& b = hold(10, 10, 1, 10, 1);
+    Cell& c = hold(20, 20, 5, 10);
+    end.observe(*board);
+    c.owner = 1;
+    End_events first = end.observe(*board);
+    EXPECT_EQ(first.out, std::vector<int>{5});
+    EXPECT_EQ(first.winner, -1);
+    b.owner = 0;
+    c.owner = 0;
+    End_events second = end.observe(*board);
+    EXPECT_EQ(second.out, std::vector<int>{1});
+    EXPECT_EQ(second.winner, 0);
+}
+
+TEST_F(Ending, EverySideGoneAtOnceHasNoWinner)
+{
+    Cell& a = hold(1, 1, 0, 10);
+    Cell& b = hold(9, 9, 2, 10);
+    end.observe(*board);
+    a.troops = 0;
+    b.troops = 0;
+    End_events events = end.observe(*board);
+    EXPECT_EQ(events.out, (std::vector<int>{0, 2}));
+    EXPECT_EQ(events.winner, -1);
+}
+
+TEST_F(Ending, ResetForgetsTheGame)
+{
+    hold(1, 1, 0, 10);
+    Cell& b = hold(9, 9, 2, 10);
+    end.observe(*board);
+    b.owner = 0;
+    end.observe(*board);
+    ASSERT_EQ(end.winner(), 0);
+    end.reset();
+    EXPECT_EQ(end.winner(), -1);
+    EXPECT_FALSE(end.is_out(2));
+    EXPECT_FALSE(end.held_cells(2));
+}
+
+}  // namespace
