@@ -5,24 +5,27 @@
 
 #include "common/socket.h"
 #include "game/board.h"
+#include "protocol/words.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <functional>
+#include <stdexcept>
+#include <string_view>
 #include <memory>
 #include <semaphore>
+#include <string>
 #include <thread>
 
 using namespace hexmarch;
 
 namespace {
 
-// A connected pair of Sockets and a writer thread that sends one payload
+// A connected pair of Sockets and a writer thread that sends one message
 // each time it is asked to.
 class Link {
 public:
-    explicit Link(std::function<void(Socket&)> write_payload) : write(std::move(write_payload))
+    explicit Link(std::string message_bytes) : message(std::move(message_bytes))
     {
         server.connect_to("127.0.0.1", client.local_port());
         client.listen_and_accept();
@@ -31,7 +34,7 @@ public:
                 go.acquire();
                 if (stopping)
                     return;
-                write(server);
+                server.write_binary(message.data(), static_cast<std::int32_t>(message.size()));
             }
         });
     }
@@ -43,11 +46,19 @@ public:
     }
 
     void send_one() { go.release(); }
+    // The message's word, read as the client's link thread reads it.
+    void read_word(std::string_view expected)
+    {
+        std::string word;
+        client >> word;
+        if (word != expected)
+            throw std::runtime_error("unexpected word " + word);
+    }
     Socket client{0};
 
 private:
     Socket server{-1};
-    std::function<void(Socket&)> write;
+    std::string message;
     std::binary_semaphore go{0};
     std::atomic<bool> stopping{false};
     std::thread writer;
@@ -75,12 +86,14 @@ void whole_board(benchmark::State& state)
 {
     const auto server_board = busy_board();
     auto client_board = std::make_unique<Board>();
-    Link link([&](Socket& socket) { server_board->write_board(socket); });
+    const std::string message = server_board->encode_board();
+    Link link(message);
     for (auto _ : state) {
         link.send_one();
+        link.read_word(protocol::new_board_word);
         client_board->read_board(link.client);
     }
-    state.SetBytesProcessed(state.iterations() * (4 + cell_count * 64));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
 }
 
 void update_of_300_cells(benchmark::State& state)
@@ -91,9 +104,10 @@ void update_of_300_cells(benchmark::State& state)
     auto client_board = std::make_unique<Board>();
     client_board->explore = true;
     client_board->own_side = 2;  // some records are own cells: the reveal runs too
-    Link link([&](Socket& socket) { server_board->write_changes(socket); });
+    Link link(server_board->encode_changes());
     for (auto _ : state) {
         link.send_one();
+        link.read_word(protocol::update_board_word);
         client_board->read_changes(link.client);
     }
     state.SetItemsProcessed(state.iterations() * 300);

@@ -4,6 +4,8 @@
 #include "common/socket.h"
 #include "game/random.h"
 #include "server/server.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,7 @@ public:
     explicit Draining_client(std::int32_t port)
     {
         command.connect_to("127.0.0.1", port);
-        command << "connect bench " << back.local_port() << "\n";
+        command << protocol::encode_connect("bench", back.local_port());
         int slot = -1;
         if (!(command >> slot))
             throw std::runtime_error("no reply to connect");

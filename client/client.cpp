@@ -3,6 +3,7 @@
 #include "client/computer_name.h"
 #include "client/input.h"
 #include "common/exception.h"
+#include "protocol/encode.h"
 
 #include <chrono>
 
@@ -34,9 +35,7 @@ void Client::start_server_link()
 
 void Client::send_connect()
 {
-    const std::string line =
-        "connect " + computer_name() + " " + std::to_string(listen_port.load()) + "\n";
-    command_socket << line.c_str();
+    command_socket << protocol::encode_connect(computer_name(), listen_port.load());
     std::int32_t side = 0;
     if (command_socket >> side) {
         // The link thread reads own_side while it draws.
@@ -48,7 +47,7 @@ void Client::send_connect()
 void Client::stop_server_link()
 {
     if (listen_port.load() != 0) {
-        command_socket << "disconnect\n";
+        command_socket << protocol::encode_disconnect();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     command_socket.close_connection();

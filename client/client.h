@@ -19,16 +19,18 @@
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/geometry.h"
+#include "protocol/words.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace hexmarch {
 
-inline constexpr std::int32_t game_port = 3333;
+using protocol::game_port;
 
 // "Server: HOST, port PORT", the line a connection error adds to its detail.
 std::string server_line(const std::string& host, std::int32_t port);
@@ -81,7 +83,7 @@ public:
 
 private:
     struct Board_command {
-        const char* word;
+        std::string_view word;
         bool (Client::*handler)();
     };
     static const Board_command board_commands[3];

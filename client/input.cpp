@@ -1,12 +1,15 @@
 #include "client/input.h"
 
+#include "protocol/encode.h"
+#include "protocol/words.h"
+
 namespace hexmarch {
 
 int mouse_button_code(Mouse_button button, bool shift)
 {
     if (button == Mouse_button::right)
-        return 2;
-    return shift ? 1 : 0;
+        return protocol::button_right;
+    return shift ? protocol::button_shift_left : protocol::button_left;
 }
 
 std::uint32_t key_code(std::uint32_t character)
@@ -24,12 +27,12 @@ Point pointer_position(std::int32_t x, std::int32_t y)
 
 std::string mouse_line(int button, Point at)
 {
-    return "mouse " + std::to_string(button) + " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    return protocol::encode_mouse(button, at.x, at.y);
 }
 
 std::string key_line(std::uint32_t code, Point at)
 {
-    return "key " + std::to_string(code) + " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    return protocol::encode_key(code, at.x, at.y);
 }
 
 }  // namespace hexmarch

@@ -6,6 +6,7 @@
 #include "common/exception.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "protocol/words.h"
 
 #include <string>
 
@@ -13,9 +14,9 @@ namespace hexmarch {
 
 // The server's words on the back connection, compared exactly.
 const Client::Board_command Client::board_commands[3] = {
-    {"new-board", &Client::on_new_board},
-    {"update-board", &Client::on_update_board},
-    {"shut-down", &Client::on_shut_down},
+    {protocol::new_board_word, &Client::on_new_board},
+    {protocol::update_board_word, &Client::on_update_board},
+    {protocol::shut_down_word, &Client::on_shut_down},
 };
 
 void Client::server_handler()

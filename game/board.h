@@ -10,10 +10,12 @@
 #include "game/cell.h"
 #include "game/geometry.h"
 #include "game/random.h"
+#include "protocol/cell_record.h"
 
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace hexmarch {
@@ -59,7 +61,7 @@ public:
 
     Cell_set contested_cells;               // server: attacked during this tick
     std::vector<Placed_base> placed_bases;  // server: every base of this game, in order
-    Cell scratch;                           // client: the record being read
+    protocol::Cell_record scratch;          // client: the record being read
     mutable std::mutex cells_lock;          // client: see above
 
     Point size() const { return {picture_width, picture_height}; }
@@ -95,11 +97,13 @@ public:
     void fill(int side, Cell& cell);
     void scuttle(int side, Cell& cell);
 
-    // Transfer format, server side (game/board_transfer.cpp).
-    void write_board(Socket& socket) const;
-    void write_changes(Socket& socket) const;
+    // Transfer format, server side (game/board_transfer.cpp): whole
+    // messages, "new-board" with the switches and every cell, and
+    // "update-board" with the changed cells.
+    std::string encode_board() const;
+    std::string encode_changes() const;
     void clear_changes();
-    // Transfer format, client side.
+    // Transfer format, client side, once the message's word is read.
     void read_board(Socket& socket);
     void read_changes(Socket& socket);
     void read_changed_cell(Socket& socket);
@@ -107,8 +111,8 @@ public:
     // header and its i-th record, and one record of an update with the
     // explore reveal. Each takes cells_lock itself.
     void start_board(bool explore, bool hide_enemy_vectors);
-    void store_board_cell(int index, const Cell& parsed);
-    Stored_cell store_changed_cell(const Cell& parsed);
+    void store_board_cell(int index, const protocol::Cell_record& parsed);
+    Stored_cell store_changed_cell(const protocol::Cell_record& parsed);
 
     // Client: draws every cell in index order through window.
     void draw() const;

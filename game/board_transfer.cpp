@@ -1,10 +1,12 @@
-// The board on the wire: the server writes a whole board or its changed
+// The board on the wire: the server encodes a whole board or its changed
 // cells; the client reads them back into its own board, applies the explore
 // reveal and has each changed cell drawn.
+#include "common/exception.h"
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/board_window.h"
 #include "game/cell_record.h"
+#include "protocol/encode.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +14,33 @@
 
 namespace hexmarch {
 
-void Board::write_board(Socket& socket) const
+namespace {
+
+static_assert(cell_count == protocol::board_records);
+
+// One read_binary of 64 bytes; throws Exception "Data transmission sync
+// lost" when the magic is wrong (the stream is shifted).
+void read_record(Socket& socket, protocol::Cell_record& record)
 {
-    socket << explore << " " << hide_enemy_vectors << "\n";
-    for (const Cell& cell : cells)
-        write_cell(socket, cell);
+    unsigned char bytes[protocol::record_size];
+    socket.read_binary(bytes, protocol::record_size);
+    if (!protocol::decode_record(bytes, record))
+        HEXMARCH_THROW(Exception, "Data transmission sync lost");
 }
 
-void Board::write_changes(Socket& socket) const
+}  // namespace
+
+std::string Board::encode_board() const
+{
+    std::string message;
+    message.reserve(32 + cell_count * protocol::record_size);
+    protocol::append_new_board_head(message, {explore, hide_enemy_vectors});
+    for (const Cell& cell : cells)
+        protocol::append_record(message, record_of(cell));
+    return message;
+}
+
+std::string Board::encode_changes() const
 {
     // One pass picks the cells, so the count always matches the records
     // (the caller holds the game lock, the flags cannot change meanwhile).
@@ -28,9 +49,12 @@ void Board::write_changes(Socket& socket) const
     for (const Cell& cell : cells)
         if (cell.changed)
             changed_cells[count++] = &cell;
-    socket << count << "\n";
+    std::string message;
+    message.reserve(32 + count * protocol::record_size);
+    protocol::append_update_head(message, count);
     for (int i = 0; i < count; ++i)
-        write_cell(socket, *changed_cells[i]);
+        protocol::append_record(message, record_of(*changed_cells[i]));
+    return message;
 }
 
 void Board::clear_changes()
@@ -48,7 +72,7 @@ void Board::read_board(Socket& socket)
     // The network wait happens outside the lock, so the window can paint
     // meanwhile; the client repaints the whole board afterwards.
     for (int i = 0; i < cell_count; ++i) {
-        read_cell(socket, scratch);
+        read_record(socket, scratch);
         store_board_cell(i, scratch);
     }
 }
@@ -60,7 +84,7 @@ void Board::start_board(bool new_explore, bool new_hide)
     hide_enemy_vectors = new_hide;
 }
 
-void Board::store_board_cell(int index, const Cell& parsed)
+void Board::store_board_cell(int index, const protocol::Cell_record& parsed)
 {
     // The i-th record fills the i-th cell; one naming another cell would
     // move this one, so it is skipped like any broken record.
@@ -69,7 +93,7 @@ void Board::store_board_cell(int index, const Cell& parsed)
     std::lock_guard guard(cells_lock);
     cells[index].reset(explore);
     if (fits)
-        cells[index].copy_state(parsed);
+        store_record(parsed, cells[index]);
 }
 
 void Board::read_changes(Socket& socket)
@@ -82,7 +106,7 @@ void Board::read_changes(Socket& socket)
 
 void Board::read_changed_cell(Socket& socket)
 {
-    read_cell(socket, scratch);
+    read_record(socket, scratch);
     const Stored_cell stored = store_changed_cell(scratch);
     // The window takes cells_lock itself while it draws.
     if (window == nullptr || stored.target == nullptr)
@@ -92,7 +116,7 @@ void Board::read_changed_cell(Socket& socket)
     stored.target->draw(*window, stored.hide, stored.side);
 }
 
-Stored_cell Board::store_changed_cell(const Cell& parsed)
+Stored_cell Board::store_changed_cell(const protocol::Cell_record& parsed)
 {
     Stored_cell stored;
     if (!record_fits_board(parsed))
@@ -100,7 +124,7 @@ Stored_cell Board::store_changed_cell(const Cell& parsed)
 
     std::lock_guard guard(cells_lock);
     Cell& cell = cells[parsed.row * columns + parsed.column];
-    cell.copy_state(parsed);
+    store_record(parsed, cell);
     stored.target = &cell;
     stored.hide = hide_enemy_vectors;
     stored.side = own_side;

@@ -2,17 +2,17 @@
 // the player's own cells, except attack, which is aimed at someone else's.
 
 #include "game/board.h"
+#include "protocol/words.h"
 
 namespace hexmarch {
 namespace {
 
-constexpr int key_attack = 97;   // a
-constexpr int key_fill = 102;    // f
-constexpr int key_scuttle = 115; // s
-
-constexpr int button_left = 0;
-constexpr int button_shift_left = 1;
-constexpr int button_right = 2;
+using protocol::button_left;
+using protocol::button_right;
+using protocol::button_shift_left;
+using protocol::key_attack;
+using protocol::key_fill;
+using protocol::key_scuttle;
 
 constexpr double fill_troops = 99.9;
 constexpr double fill_step = 10;

@@ -3,6 +3,8 @@
 #include "common/exception.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 #include "server/server.h"
 #include "server/word_reader.h"
 
@@ -11,10 +13,10 @@
 
 namespace hexmarch {
 const Client_handler::Command Client_handler::commands[] = {
-    {"connect", &Client_handler::connect},
-    {"disconnect", &Client_handler::disconnect},
-    {"key", &Client_handler::key},
-    {"mouse", &Client_handler::mouse},
+    {protocol::connect_word, &Client_handler::connect},
+    {protocol::disconnect_word, &Client_handler::disconnect},
+    {protocol::key_word, &Client_handler::key},
+    {protocol::mouse_word, &Client_handler::mouse},
 };
 
 void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command)
@@ -80,7 +82,7 @@ Client_handler::Next Client_handler::connect()
         port = 0;
         command.clear();
     }
-    command << slot << "\n";
+    command << protocol::encode_connect_reply(slot);
     if (port < 0 || port > 65535)
         HEXMARCH_THROW(Exception, "Back connection port out of range");
     // Only to the peer that is talking to us, whatever name it announced:

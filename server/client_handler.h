@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace hexmarch {
 
@@ -37,7 +38,7 @@ private:
     Next mouse();
 
     struct Command {
-        const char* word;
+        std::string_view word;
         Next (Client_handler::*carry_out)();
     };
     static const Command commands[];

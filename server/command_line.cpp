@@ -1,5 +1,8 @@
 #include "server/command_line.h"
 
+#include "protocol/words.h"
+
+#include <string>
 #include <string_view>
 
 namespace hexmarch {
@@ -42,7 +45,9 @@ Command_line parse_command_line(int argc, const char* const* argv, bool have_win
 std::string usage_text()
 {
     return "Usage: hexmarch-server [--console]\n"
-           "Serves a game of Hexmarch to up to six players on TCP port 3333.\n"
+           "Serves a game of Hexmarch to up to six players on TCP port " +
+           std::to_string(protocol::game_port) +
+           ".\n"
            "\n"
            "  --console      no window: operator commands on standard input\n"
            "                 (start, stop, exit, status, explore on|off, attrition on|off,\n"

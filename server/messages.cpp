@@ -1,6 +1,7 @@
 #include "server/messages.h"
 
 #include "common/exception.h"
+#include "protocol/encode.h"
 
 namespace hexmarch {
 namespace {
@@ -20,38 +21,38 @@ private:
     Socket& socket;
 };
 
-template <class Write_payload>
-bool send_message(Socket& back_connection, std::chrono::milliseconds limit, const char* word,
-                  Write_payload write_payload)
+// The word's line, then the rest of the message. Two writes, so that a peer
+// that has gone (its reset answers the first) fails this message, not the
+// next one, as a drop at Start expects.
+bool send_message(Socket& back_connection, std::chrono::milliseconds limit, const std::string& message)
 {
     const Message_deadline deadline(back_connection, limit);
-    back_connection << word;
-    if (!back_connection)
-        return false;
+    const std::size_t line_end = message.find('\n') + 1;
     try {
-        write_payload();
+        back_connection.write_binary(message.data(), static_cast<std::int32_t>(line_end));
+        if (line_end < message.size())
+            back_connection.write_binary(message.data() + line_end, static_cast<std::int32_t>(message.size() - line_end));
     } catch (const Exception&) {
         return false;
     }
-    // A payload of text only (an update of no cells) fails without a throw.
-    return static_cast<bool>(back_connection);
+    return true;
 }
 
 }  // namespace
 
 bool send_whole_board(Socket& back_connection, const Board& board, std::chrono::milliseconds limit)
 {
-    return send_message(back_connection, limit, new_board_word, [&] { board.write_board(back_connection); });
+    return send_message(back_connection, limit, board.encode_board());
 }
 
 bool send_update(Socket& back_connection, const Board& board, std::chrono::milliseconds limit)
 {
-    return send_message(back_connection, limit, update_board_word, [&] { board.write_changes(back_connection); });
+    return send_message(back_connection, limit, board.encode_changes());
 }
 
 bool send_shut_down(Socket& back_connection, std::chrono::milliseconds limit)
 {
-    return send_message(back_connection, limit, shut_down_word, [] {});
+    return send_message(back_connection, limit, protocol::encode_shut_down());
 }
 
 }  // namespace hexmarch

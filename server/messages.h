@@ -1,8 +1,7 @@
 #pragma once
-// The server's messages on a back connection. Each is written whole; the
-// result says whether it reached the connection. A gone peer shows up
-// either as a bad stream (text fails softly) or as a thrown binary write,
-// and both count as a failure here. A message not written within limit
+// The server's messages on a back connection. Each is encoded whole
+// (protocol/encode.h) and written in one go; the result says whether it
+// reached the connection. A gone peer shows up as a failed write. A message not written within limit
 // (a peer that reads too slowly or not at all) fails too: the game lock is
 // held while it goes out.
 
@@ -12,10 +11,6 @@
 #include <chrono>
 
 namespace hexmarch {
-
-inline constexpr const char* new_board_word = "new-board\n";
-inline constexpr const char* update_board_word = "update-board\n";
-inline constexpr const char* shut_down_word = "shut-down\n";
 
 // "new-board" and the whole board.
 bool send_whole_board(Socket& back_connection, const Board& board, std::chrono::milliseconds limit);

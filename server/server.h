@@ -21,6 +21,7 @@
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/random.h"
+#include "protocol/words.h"
 #include "server/game_options.h"
 #include "server/server_view.h"
 #include "server/slot.h"
@@ -40,7 +41,7 @@
 
 namespace hexmarch {
 
-inline constexpr std::int32_t server_port = 3333;
+inline constexpr std::int32_t server_port = protocol::game_port;
 
 // The platform's millisecond clock, kept as an unsigned 32-bit count that
 // wraps like the counter it stands for.

@@ -6,14 +6,16 @@
 // which matches no command, so no peer can make the server hold an
 // unbounded string.
 
+#include "protocol/words.h"
+
 #include <istream>
 #include <string>
 
 namespace hexmarch {
 
-inline constexpr std::size_t max_word_length = 255;
-// Never a command word: it contains a blank.
-inline constexpr const char* too_long_word = "(too long)";
+inline constexpr std::size_t max_word_length = protocol::longest_word;
+// A literal, so its characters end in a zero.
+inline constexpr const char* too_long_word = protocol::too_long_word.data();
 
 // False when no word could be read (the stream failed or ended first).
 bool read_word(std::istream& in, std::string& word);

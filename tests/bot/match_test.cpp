@@ -45,7 +45,7 @@ TEST(Match, EachSideSeesOnlyWhatItsRevealAllows)
                     Cell b = real;
                     a.vectors.fill(false);
                     b.vectors.fill(false);
-                    EXPECT_EQ(make_cell_record(a).bytes, make_cell_record(b).bytes) << i;
+                    EXPECT_EQ(record_of(a), record_of(b)) << i;
                 }
                 // A cell is in sight only near one of the side's cells
                 // (or where one of them once was).

@@ -10,6 +10,8 @@
 #include "game/board.h"
 #include "game/board_window.h"
 #include "game/cell.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +61,8 @@ public:
         return w;
     }
 
-    // The rest of the current command line after its word, e.g. " 0 130 250".
+    // The next command line, its fields rejoined by single blanks and ended
+    // by a line feed, as our client writes it.
     std::string command_line()
     {
         std::string w = word();
@@ -67,41 +70,37 @@ public:
             return {};
         std::string line = w;
         int fields = 0;
-        if (w == "mouse" || w == "key")
+        if (w == protocol::mouse_word || w == protocol::key_word)
             fields = 3;
-        else if (w == "connect")
+        else if (w == protocol::connect_word)
             fields = 2;
         for (int i = 0; i < fields; ++i)
             line += " " + word();
-        return line;
+        return line + "\n";
     }
 
     // Reads "connect NAME PORT", answers with side and connects back to
     // 127.0.0.1 at the announced port. Returns the announced port.
     std::int32_t answer_connect(std::int32_t side, std::string* name = nullptr)
     {
-        EXPECT_EQ(word(), "connect");
+        EXPECT_EQ(word(), protocol::connect_word);
         const std::string announced = word();
         if (name != nullptr)
             *name = announced;
         std::int32_t back_port = 0;
         command >> back_port;
-        command << std::to_string(side).c_str() << "\n";
+        command << protocol::encode_connect_reply(side);
         back.connect_to("127.0.0.1", back_port);
         return back_port;
     }
 
     // Words and board payloads on the back connection.
     void send(const std::string& text) { back << text.c_str(); }
-    void send_board(const Board& board)
+    void send_board(const Board& board) { send_whole(board.encode_board()); }
+    void send_changes(const Board& board) { send_whole(board.encode_changes()); }
+    void send_whole(const std::string& message)
     {
-        send("new-board\n");
-        board.write_board(back);
-    }
-    void send_changes(const Board& board)
-    {
-        send("update-board\n");
-        board.write_changes(back);
+        back.write_binary(message.data(), static_cast<std::int32_t>(message.size()));
     }
 
     // True when the command connection ends with nothing (more) on it.

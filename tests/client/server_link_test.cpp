@@ -8,6 +8,8 @@
 #include "tests/client/scripted_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -152,13 +154,13 @@ TEST_F(Server_link, AfterShutDownTheLinkEndsCommandsStillGoAndClosingSendsNothin
 {
     join();
     server.send_board(source);
-    server.send("shut-down\n");
+    server.send(protocol::encode_shut_down());
     ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
     EXPECT_EQ(client.listen_port.load(), 0);
     EXPECT_EQ(window.repaint_posts(), 1);
 
     client.send_mouse(2, 30, 40);
-    EXPECT_EQ(server.command_line(), "mouse 2 30 40");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, 30, 40));
 
     client.stop_server_link();
     EXPECT_TRUE(server.command_ends_silently());
@@ -173,7 +175,7 @@ TEST_F(Server_link, ClosingSendsDisconnectThenPausesBeforeTheConnectionCloses)
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_GE(took, std::chrono::milliseconds(100));
-    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
     EXPECT_TRUE(server.command_ends_silently());
 }
 
@@ -183,7 +185,7 @@ TEST_F(Server_link, ClosingWhileTheServerNeverConnectedBackStillSendsDisconnect)
     server.accept_client();
     ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
     client.stop_server_link();
-    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
 }
 
 // How the server goes away, and what the box then says.
@@ -217,7 +219,7 @@ TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
     EXPECT_NE(client.listen_port.load(), 0);
 
     client.stop_server_link();
-    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
               "Lost socket IO stream\nSocket error code: ", "client/server_handler.cpp"},
         Break{"ClosedInsideAnUpdate",
               [](Scripted_server& s, const Board&) {
-                  s.send("update-board\n2\n");
+                  s.send(std::string(protocol::update_board_word) + "\n2\n");
                   const char half_record[30] = {0x4E, 0x61, static_cast<char>(0xBC), 0};
                   s.back.write_binary(half_record, sizeof half_record);
                   s.back.close_connection();
@@ -235,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
               "Socket binary read failed", ""},
         Break{"RecordOutOfSync",
               [](Scripted_server& s, const Board&) {
-                  s.send("update-board\n1\n");
+                  s.send(std::string(protocol::update_board_word) + "\n1\n");
                   const char shifted[64] = {'\n', 0x4E, 0x61, static_cast<char>(0xBC), 0};
                   s.back.write_binary(shifted, sizeof shifted);
               },
@@ -247,21 +249,21 @@ TEST_F(Server_link, InputBecomesCommandLinesWithTheLastPointerPosition)
     join();
     struct Step {
         std::function<void(Client&)> act;
-        const char* line;
+        std::string line;
     };
     const Step steps[] = {
-        {[](Client& c) { c.send_key('x'); }, "key 120 0 0"},  // the pointer never moved
-        {[](Client& c) { c.send_mouse(0, 130, 250); }, "mouse 0 130 250"},
-        {[](Client& c) { c.send_key('A'); }, "key 97 130 250"},  // where the press was
-        {[](Client& c) { c.pointer_moved(40, 60); c.send_key('a'); }, "key 97 40 60"},
-        {[](Client& c) { c.send_key('1'); }, "key 49 40 60"},
-        {[](Client& c) { c.send_key(13); }, "key 13 40 60"},
-        {[](Client& c) { c.send_key('Z'); }, "key 122 40 60"},
-        {[](Client& c) { c.send_key('['); }, "key 91 40 60"},
-        {[](Client& c) { c.send_mouse(1, 5, 6); }, "mouse 1 5 6"},
-        {[](Client& c) { c.send_mouse(2, 0, 0); }, "mouse 2 0 0"},
+        {[](Client& c) { c.send_key('x'); }, protocol::encode_key(120, 0, 0)},  // the pointer never moved
+        {[](Client& c) { c.send_mouse(0, 130, 250); }, protocol::encode_mouse(protocol::button_left, 130, 250)},
+        {[](Client& c) { c.send_key('A'); }, protocol::encode_key(protocol::key_attack, 130, 250)},  // where the press was
+        {[](Client& c) { c.pointer_moved(40, 60); c.send_key('a'); }, protocol::encode_key(protocol::key_attack, 40, 60)},
+        {[](Client& c) { c.send_key('1'); }, protocol::encode_key(49, 40, 60)},
+        {[](Client& c) { c.send_key(13); }, protocol::encode_key(13, 40, 60)},
+        {[](Client& c) { c.send_key('Z'); }, protocol::encode_key(122, 40, 60)},
+        {[](Client& c) { c.send_key('['); }, protocol::encode_key(91, 40, 60)},
+        {[](Client& c) { c.send_mouse(1, 5, 6); }, protocol::encode_mouse(protocol::button_shift_left, 5, 6)},
+        {[](Client& c) { c.send_mouse(2, 0, 0); }, protocol::encode_mouse(protocol::button_right, 0, 0)},
         // Positions travel as 16-bit pointer messages carry them.
-        {[](Client& c) { c.pointer_moved(-1, 70000); c.send_key('q'); }, "key 113 65535 4464"},
+        {[](Client& c) { c.pointer_moved(-1, 70000); c.send_key('q'); }, protocol::encode_key(113, 65535, 4464)},
     };
     for (const Step& step : steps) {
         step.act(client);

@@ -4,6 +4,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(Client_program, TerminationSignalsCloseTheWindowWhichDisconnects)
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         Child_process server({HEXMARCH_SERVER_BIN, "--console"});
-        connect_when_listening(3333).close();
+        connect_when_listening(hexmarch::protocol::game_port).close();
         Child_process client({HEXMARCH_CLIENT_BIN, "localhost"}, {"QT_QPA_PLATFORM=offscreen"});
         ASSERT_TRUE(server.wait_for_line("players 1", 20s)) << client.error_output();
         client.send_signal(signal);

@@ -11,6 +11,8 @@
 #include "tests/client/scripted_server.h"
 #include "tests/client_gui/gui_test_support.h"
 #include "tests/support/raw_peer.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +94,11 @@ protected:
 TEST_F(Client_window, PressesSendTheButtonAndThePressPosition)
 {
     click(Qt::LeftButton, QPoint(130, 250), Qt::NoModifier);
-    EXPECT_EQ(server.command_line(), "mouse 0 130 250");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, 130, 250));
     click(Qt::LeftButton, QPoint(130, 250), Qt::ShiftModifier);
-    EXPECT_EQ(server.command_line(), "mouse 1 130 250");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_shift_left, 130, 250));
     click(Qt::RightButton, QPoint(130, 250), Qt::NoModifier);
-    EXPECT_EQ(server.command_line(), "mouse 2 130 250");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, 130, 250));
 
     // A double click as the platform delivers it is two presses.
     send_mouse(QEvent::MouseButtonPress, Qt::LeftButton, {300, 200});
@@ -106,27 +108,27 @@ TEST_F(Client_window, PressesSendTheButtonAndThePressPosition)
     // The middle button sends nothing.
     click(Qt::MiddleButton, QPoint(5, 5), Qt::NoModifier);
     click(Qt::RightButton, QPoint(990, 680), Qt::NoModifier);
-    EXPECT_EQ(server.command_line(), "mouse 0 300 200");
-    EXPECT_EQ(server.command_line(), "mouse 0 300 200");
-    EXPECT_EQ(server.command_line(), "mouse 2 990 680");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, 300, 200));
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, 300, 200));
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, 990, 680));
 }
 
 TEST_F(Client_window, TypedCharactersSendTheirCodeAndTheLastPointerPosition)
 {
     type(Qt::Key_X, "x");
-    EXPECT_EQ(server.command_line(), "key 120 0 0");  // before the pointer ever moved
+    EXPECT_EQ(server.command_line(), protocol::encode_key(120, 0, 0));  // before the pointer ever moved
 
     move_to({40, 60});
     type(Qt::Key_A, "A", Qt::ShiftModifier);
-    EXPECT_EQ(server.command_line(), "key 97 40 60");
+    EXPECT_EQ(server.command_line(), protocol::encode_key(protocol::key_attack, 40, 60));
     type(Qt::Key_A, "a");
-    EXPECT_EQ(server.command_line(), "key 97 40 60");
+    EXPECT_EQ(server.command_line(), protocol::encode_key(protocol::key_attack, 40, 60));
     type(Qt::Key_1, "1");
-    EXPECT_EQ(server.command_line(), "key 49 40 60");
+    EXPECT_EQ(server.command_line(), protocol::encode_key(49, 40, 60));
     type(Qt::Key_Return, "\r");
-    EXPECT_EQ(server.command_line(), "key 13 40 60");
+    EXPECT_EQ(server.command_line(), protocol::encode_key(13, 40, 60));
     type(Qt::Key_Tab, "\t");
-    EXPECT_EQ(server.command_line(), "key 9 40 60");
+    EXPECT_EQ(server.command_line(), protocol::encode_key(9, 40, 60));
 
     // Keys that type nothing send nothing; the next line is the marker's.
     type(Qt::Key_Shift, "", Qt::ShiftModifier);
@@ -137,7 +139,7 @@ TEST_F(Client_window, TypedCharactersSendTheirCodeAndTheLastPointerPosition)
     type(Qt::Key_A, "a", Qt::AltModifier);
     move_to({500, 400});
     type(Qt::Key_M, "m");
-    EXPECT_EQ(server.command_line(), "key 109 500 400");
+    EXPECT_EQ(server.command_line(), protocol::encode_key(109, 500, 400));
 }
 
 TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
@@ -167,7 +169,7 @@ TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
 
     // Presses beyond the board still go out, at their window position.
     click(Qt::LeftButton, QPoint(1200, 800), Qt::NoModifier);
-    EXPECT_EQ(server.command_line(), "mouse 0 1200 800");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, 1200, 800));
 }
 
 About_box* open_about_box(Main_window& window)
@@ -206,7 +208,7 @@ TEST_F(Client_window, AboutBoxClosesOnlyWithOkOrEnterAndLeavesTheBoardWorking)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window->isEnabled());
     click(Qt::RightButton, QPoint(60, 70), Qt::NoModifier);
-    EXPECT_EQ(server.command_line(), "mouse 2 60 70");
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, 60, 70));
     // ... and still paints a new board.
     server.send_board(source);
     EXPECT_TRUE(pump_until([&] { return picture_pixel(10, 5) == qRgb(0, 225, 0); }));
@@ -253,7 +255,7 @@ TEST_F(Client_window, LostServerShowsTheBoxAndTheWindowStaysWithItsBoardUntilClo
     EXPECT_EQ(picture_pixel(10, 5), qRgb(112, 67, 0));
 
     window->close();
-    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
     EXPECT_TRUE(server.command_ends_silently());
 }
 
@@ -275,7 +277,7 @@ TEST_F(Client_window, ClosingSendsDisconnectAndEndsTheEventLoopEvenWithAnAboutBo
     run_event_loop([&] { window->close(); });
     delete box;
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
     EXPECT_TRUE(server.command_ends_silently());
 }
 
@@ -292,7 +294,7 @@ TEST_F(Client_window, TerminationSignalClosesTheWindowAsItsCloseButtonDoes)
     on_termination_signal(close_client_windows);
     run_event_loop([] { std::raise(SIGTERM); });
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(server.word(), "disconnect");
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
 }
 
 TEST(Client_start, NoServerShowsTheConnectionErrorAndNeverShowsTheWindow)

@@ -1,11 +1,13 @@
-// The board on the wire: record layout, whole boards and updates, the
-// explore reveal, the drawing calls and the refusal of broken records, over
-// real loopback connections.
+// The board on the wire: cells as records, whole boards and updates, the
+// explore reveal, the drawing calls and the refusal of broken records; the
+// reading over real loopback connections.
 #include "common/exception.h"
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/board_window.h"
 #include "game/cell_record.h"
+#include "protocol/cell_record.h"
+#include "protocol/words.h"
 #include "tests/support/raw_peer.h"
 #include "tests/support/socket_and_raw_peer.h"
 
@@ -89,8 +91,6 @@ std::string le64(double value)
     return bytes;
 }
 
-std::string bytes_of(const Cell_record& record) { return std::string(record.bytes.begin(), record.bytes.end()); }
-
 // The record of a plain cell at (column, row) held by owner.
 Cell cell_at(int column, int row, int owner, double troops)
 {
@@ -104,7 +104,13 @@ Cell cell_at(int column, int row, int owner, double troops)
     return cell;
 }
 
-std::string record_of(const Cell& cell) { return bytes_of(make_cell_record(cell)); }
+// The 64 bytes of a cell.
+std::string wire_record(const Cell& cell)
+{
+    std::string bytes;
+    protocol::append_record(bytes, record_of(cell));
+    return bytes;
+}
 
 void patch(std::string& record, int offset, const std::string& bytes) { record.replace(offset, bytes.size(), bytes); }
 
@@ -151,36 +157,29 @@ TEST(CellRecord, LayoutFieldByField)
                                  le32(1) + std::string(4, '\0') + le64(1.5) + le64(-2.25) + le64(100) + le32(90) +
                                  le32(60) + std::string("\1\0\1\0\0\1", 6) + std::string(2, '\0');
     ASSERT_EQ(expected.size(), 64u);
-    EXPECT_EQ(record_of(cell), expected);
+    EXPECT_EQ(wire_record(cell), expected);
 
     Cell parsed;
-    Cell_record record;
-    std::copy(expected.begin(), expected.end(), record.bytes.begin());
-    ASSERT_TRUE(parse_cell_record(record, parsed));
+    protocol::Cell_record record;
+    ASSERT_TRUE(protocol::decode_record(reinterpret_cast<const unsigned char*>(expected.data()), record));
+    store_record(record, parsed);
     EXPECT_EQ(carried(parsed), carried(cell));
     EXPECT_FALSE(parsed.changed || parsed.marching || parsed.explored || parsed.revealed);
 }
 
 TEST(Transfer, WholeBoardBytes)
 {
-    Wire wire;
     const auto board = varied_board(true, false);
     board->cells[0].owner = -1;
-    std::string bytes;
-    {
-        auto received = std::async(std::launch::async, [&] { return wire.peer.receive_all(); });
-        board->write_board(wire.socket);
-        wire.socket.close_connection();
-        bytes = received.get();
-    }
-    ASSERT_EQ(bytes.size(), 98564u);
-    EXPECT_EQ(bytes.substr(0, 4), "1 0\n");
+    const std::string bytes = board->encode_board();
+    ASSERT_EQ(bytes.size(), 98574u);
+    EXPECT_EQ(bytes.substr(0, 14), std::string(protocol::new_board_word) + "\n1 0\n");
     for (int i = 0; i < cell_count; ++i) {
-        const std::string record = bytes.substr(4 + 64 * i, 64);
+        const std::string record = bytes.substr(14 + 64 * i, 64);
         ASSERT_EQ(record.substr(0, 4), std::string("\x4E\x61\xBC\x00", 4)) << "record " << i;
-        ASSERT_EQ(record, record_of(board->cells[i])) << "record " << i << " out of index order";
+        ASSERT_EQ(record, wire_record(board->cells[i])) << "record " << i << " out of index order";
     }
-    EXPECT_EQ(bytes.substr(4 + 12, 4), "\xFF\xFF\xFF\xFF");
+    EXPECT_EQ(bytes.substr(14 + 12, 4), "\xFF\xFF\xFF\xFF");
 }
 
 TEST(Transfer, WholeBoardReadBackEqualsTheOriginal)
@@ -204,7 +203,12 @@ TEST(Transfer, WholeBoardReadBackEqualsTheOriginal)
         client->window = &log;
 
         Socket_pair pair;
-        auto sent = std::async(std::launch::async, [&] { server->write_board(pair.server); });
+        const std::string message = server->encode_board();
+        auto sent = std::async(std::launch::async,
+                               [&] { pair.server.write_binary(message.data(), static_cast<std::int32_t>(message.size())); });
+        std::string word;
+        pair.client >> word;
+        ASSERT_EQ(word, protocol::new_board_word);
         client->read_board(pair.client);
         sent.get();
 
@@ -223,23 +227,19 @@ TEST(Transfer, WholeBoardReadBackEqualsTheOriginal)
 
 TEST(Transfer, UpdateCarriesTheChangedCellsInIndexOrder)
 {
-    Wire wire;
+    const std::string update_head = std::string(protocol::update_board_word) + "\n";
     auto board = std::make_unique<Board>();
-    board->write_changes(wire.socket);
-    EXPECT_EQ(wire.peer.receive(2), "0\n");
+    EXPECT_EQ(board->encode_changes(), update_head + "0\n");
 
     for (const int i : {1539, 0, 777})
         board->cells[i].changed = true;
-    board->write_changes(wire.socket);
-    EXPECT_EQ(wire.peer.receive(2 + 3 * 64),
-              "3\n" + record_of(board->cells[0]) + record_of(board->cells[777]) + record_of(board->cells[1539]));
+    EXPECT_EQ(board->encode_changes(), update_head + "3\n" + wire_record(board->cells[0]) +
+                                           wire_record(board->cells[777]) + wire_record(board->cells[1539]));
 
     board->clear_changes();
     for (const Cell& cell : board->cells)
         EXPECT_FALSE(cell.changed);
-    board->write_changes(wire.socket);
-    wire.socket.close_connection();
-    EXPECT_EQ(wire.peer.receive_all(), "0\n");
+    EXPECT_EQ(board->encode_changes(), update_head + "0\n");
 }
 
 TEST(Transfer, ExploreRevealAroundTheFirstOwnCell)
@@ -268,7 +268,7 @@ TEST(Transfer, ExploreRevealAroundTheFirstOwnCell)
         board->window = &log;
 
         Wire wire;
-        wire.peer.send_piece("1\n" + record_of(cell_at(c.column, c.row, c.owner, 5)));
+        wire.peer.send_piece("1\n" + wire_record(cell_at(c.column, c.row, c.owner, 5)));
         board->read_changes(wire.socket);
 
         std::vector<Drawing_log::Drawn> expected_draws;
@@ -292,7 +292,7 @@ TEST(Transfer, ExploreRevealAroundTheFirstOwnCell)
         Cell& neighbour = board->cell(c.first_column, c.first_row);
         neighbour.explored = false;
         log.drawn.clear();
-        wire.peer.send_piece("1\n" + record_of(cell_at(c.column, c.row, c.owner, 6)));
+        wire.peer.send_piece("1\n" + wire_record(cell_at(c.column, c.row, c.owner, 6)));
         board->read_changes(wire.socket);
         EXPECT_FALSE(neighbour.explored);
         EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{c.column, c.row, true, 3}}));
@@ -311,7 +311,7 @@ TEST(Transfer, ExploreOffUpdatesNeverTouchExplored)
     board->window = &log;
 
     Wire wire;
-    wire.peer.send_piece("2\n" + record_of(cell_at(11, 11, 1, 9)) + record_of(cell_at(0, 0, 1, 9)));
+    wire.peer.send_piece("2\n" + wire_record(cell_at(11, 11, 1, 9)) + wire_record(cell_at(0, 0, 1, 9)));
     board->read_changes(wire.socket);
     EXPECT_FALSE(board->cell(12, 12).explored);
     EXPECT_FALSE(board->cell(11, 11).revealed);
@@ -327,7 +327,7 @@ TEST(Transfer, SameCellTwiceInOneUpdateAppliesBothInOrder)
     Wire wire;
     Cell later = cell_at(4, 4, 2, 20);
     later.vectors[5] = true;
-    wire.peer.send_piece("2\n" + record_of(cell_at(4, 4, 1, 10)) + record_of(later));
+    wire.peer.send_piece("2\n" + wire_record(cell_at(4, 4, 1, 10)) + wire_record(later));
     board->read_changes(wire.socket);
     EXPECT_EQ(carried(board->cell(4, 4)), carried(later));
     EXPECT_EQ(log.drawn.size(), 2u);
@@ -339,13 +339,13 @@ TEST(Transfer, ShiftedStreamLosesSync)
     board->explore = false;
     Wire wire;
     // A stray line feed ahead of the second record shifts it by one byte.
-    wire.peer.send_piece("2\n" + record_of(cell_at(1, 1, 0, 50)) + "\n" + record_of(cell_at(2, 2, 0, 50)));
+    wire.peer.send_piece("2\n" + wire_record(cell_at(1, 1, 0, 50)) + "\n" + wire_record(cell_at(2, 2, 0, 50)));
     try {
         board->read_changes(wire.socket);
         FAIL() << "a shifted record was accepted";
     } catch (const Exception& error) {
         EXPECT_EQ(error.message, "Data transmission sync lost");
-        EXPECT_EQ(error.module, "game/cell_record.cpp");
+        EXPECT_EQ(error.module, "game/board_transfer.cpp");
         EXPECT_NE(error.line, 0);
     }
     EXPECT_EQ(board->cell(1, 1).troops, 50) << "records before the bad one keep their effect";
@@ -385,9 +385,9 @@ TEST(Transfer, BrokenUpdateRecordIsSkippedAndTheNextStillApplies)
         Drawing_log log(*board);
         board->window = &log;
 
-        std::string broken = record_of(cell_at(6, 6, 0, 77));
+        std::string broken = wire_record(cell_at(6, 6, 0, 77));
         patch(broken, field.first, field.second);
-        std::string good = record_of(cell_at(7, 7, 1, 33));
+        std::string good = wire_record(cell_at(7, 7, 1, 33));
         good[56 + 2] = 7;  // any non-zero vector byte means set
         Wire wire;
         wire.peer.send_piece("2\n" + broken + good);
@@ -408,7 +408,7 @@ TEST(Transfer, BrokenRecordInAWholeBoardLeavesThatCellReset)
     const auto server = varied_board(false, false);
     std::string payload = "0 0\n";
     for (const Cell& cell : server->cells)
-        payload += record_of(cell);
+        payload += wire_record(cell);
     constexpr int broken_at = 100;
     const std::string good = payload.substr(4 + 64 * broken_at, 64);
 
@@ -445,10 +445,10 @@ TEST(Transfer, WholeBoardRecordNamingAnotherCellDoesNotMoveTheCell)
     const auto server = varied_board(false, false);
     std::string payload = "0 0\n";
     for (const Cell& cell : server->cells)
-        payload += record_of(cell);
+        payload += wire_record(cell);
     constexpr int misplaced_at = 200;
     // Record 200 claims to be cell (3, 1) at (3, 1)'s pixel box.
-    payload.replace(4 + 64 * misplaced_at, 64, record_of(cell_at(3, 1, 0, 50)));
+    payload.replace(4 + 64 * misplaced_at, 64, wire_record(cell_at(3, 1, 0, 50)));
 
     auto client = std::make_unique<Board>();
     Wire wire;

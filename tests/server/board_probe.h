@@ -4,6 +4,8 @@
 
 #include "game/board.h"
 #include "server/server.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <array>
 #include <string>
@@ -51,7 +53,7 @@ inline std::array<bool, 6> right_click_vectors(Server& server, Probe_cell at, Po
     });
 }
 
-// "key 115 x y": the scuttle key on the pixel.
-inline std::string scuttle(Point at) { return "key 115 " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n"; }
+// The scuttle key on the pixel.
+inline std::string scuttle(Point at) { return protocol::encode_key(protocol::key_scuttle, at.x, at.y); }
 
 }  // namespace hexmarch::testing

@@ -3,6 +3,7 @@
 #include "server/console_panel.h"
 #include "tests/server/board_messages.h"
 #include "tests/server/server_fixture.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(Console, ExitSendsShutDownOnceAndEndsTheInput)
     EXPECT_EQ(run("exit", false), std::make_pair(std::string(), std::string()));
     panel.exit_server();  // end of input after "exit": still one shut-down
     server->close();
-    EXPECT_EQ(client->next_word(), "shut-down");
+    EXPECT_EQ(client->next_word(), protocol::shut_down_word);
     EXPECT_EQ(client->next_word(), closed_word);
 }
 

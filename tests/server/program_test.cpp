@@ -4,6 +4,8 @@
 #include "tests/server/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,10 @@ TEST(Console_program, ServesAGameFromJoinToExit)
     if (rerun_in_private_network())
         return;
     auto server = console_server();
-    Scripted_client first(3333);
+    Scripted_client first(protocol::game_port);
     ASSERT_EQ(first.join("first"), 0);
     ASSERT_TRUE(server.wait_for_line("players 1"));
-    Scripted_client second(3333);
+    Scripted_client second(protocol::game_port);
     ASSERT_EQ(second.join("second"), 1);
     ASSERT_TRUE(server.wait_for_line("players 2"));
 
@@ -31,27 +33,27 @@ TEST(Console_program, ServesAGameFromJoinToExit)
     for (Scripted_client* client : {&first, &second}) {
         const auto board = client->next_message();
         ASSERT_TRUE(board);
-        EXPECT_EQ(board->word, "new-board");
+        EXPECT_EQ(board->word, protocol::new_board_word);
         EXPECT_EQ(board->cells.size(), 1540u);
     }
     // The clock: updates keep their period, not faster (generous on slowness).
     std::vector<std::chrono::steady_clock::time_point> arrivals;
     for (int update = 0; update < 6; ++update) {
-        ASSERT_EQ(first.next_word(), "update-board");
+        ASSERT_EQ(first.next_word(), protocol::update_board_word);
         arrivals.push_back(std::chrono::steady_clock::now());
     }
     EXPECT_GE(arrivals.back() - arrivals.front(), std::chrono::milliseconds(5 * 400 - 150));
     for (std::size_t index = 1; index < arrivals.size(); ++index)
         EXPECT_LT(arrivals[index] - arrivals[index - 1], std::chrono::seconds(3));
 
-    first.send("disconnect\n");
-    EXPECT_TRUE(first.wait_for("shut-down"));
+    first.send(protocol::encode_disconnect());
+    EXPECT_TRUE(first.wait_for(protocol::shut_down_word));
     ASSERT_TRUE(server.wait_for_line("players 1"));
     server.write("status\n");
     EXPECT_TRUE(server.wait_for_line(
         "status Running players 1 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 3"));
     server.write("exit\n");
-    EXPECT_TRUE(second.wait_for("shut-down"));
+    EXPECT_TRUE(second.wait_for(protocol::shut_down_word));
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(server.error_output(), "");
 }
@@ -63,8 +65,8 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
     for (int signal : {SIGTERM, SIGINT, 0}) {
         SCOPED_TRACE(signal);
         auto server = console_server();
-        Scripted_client first(3333);
-        Scripted_client second(3333);
+        Scripted_client first(protocol::game_port);
+        Scripted_client second(protocol::game_port);
         ASSERT_EQ(first.join(), 0);
         ASSERT_EQ(second.join(), 1);
         ASSERT_TRUE(server.wait_for_line("players 2"));
@@ -75,7 +77,7 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
         else
             server.close_input();
         for (Scripted_client* client : {&first, &second}) {
-            EXPECT_TRUE(client->wait_for("shut-down"));
+            EXPECT_TRUE(client->wait_for(protocol::shut_down_word));
             // Exactly one.
             EXPECT_EQ(client->next_word(), closed_word);
         }
@@ -88,7 +90,7 @@ TEST(Console_program, PortInUseIsReportedAndTheServerStaysForTheOperator)
     if (rerun_in_private_network())
         return;
     auto first = console_server();
-    Scripted_client client(3333);
+    Scripted_client client(protocol::game_port);
     ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(first.wait_for_line("players 1"));
     auto second = console_server();
@@ -100,7 +102,7 @@ TEST(Console_program, PortInUseIsReportedAndTheServerStaysForTheOperator)
     EXPECT_EQ(second.wait(), 0);
     // The first one was not disturbed.
     first.write("exit\n");
-    EXPECT_TRUE(client.wait_for("shut-down"));
+    EXPECT_TRUE(client.wait_for(protocol::shut_down_word));
     EXPECT_EQ(first.wait(), 0);
 }
 

@@ -3,6 +3,8 @@
 #include "tests/server/board_probe.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/raw_peer.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@ using Protocol = Server_test;
 TEST_F(Protocol, ClientsGetTheLowestFreeSlotAndTheirBackConnection)
 {
     Scripted_client first(port());
-    first.send("connect tester " + std::to_string(first.listen_port()) + "\n");
+    first.send(protocol::encode_connect("tester", first.listen_port()));
     EXPECT_EQ(first.read_reply(), "0\n");
     ASSERT_TRUE(first.accept_back());
     EXPECT_TRUE(view.shows(1));
@@ -24,7 +26,7 @@ TEST_F(Protocol, ClientsGetTheLowestFreeSlotAndTheirBackConnection)
     EXPECT_TRUE(view.shows(3));
     EXPECT_EQ(server->player_count(), 3);
 
-    second->send("disconnect\n");
+    second->send(protocol::encode_disconnect());
     ASSERT_TRUE(slot_freed(1));
     EXPECT_TRUE(view.shows(2));
     // Slots 0 and 2 are taken: the next client gets 1, not 3.
@@ -38,12 +40,12 @@ TEST_F(Protocol, BackConnectionGoesToThePeerWhateverNameIsAnnounced)
     // is one no connection can reach, so the test would fail, not hang.
     for (const char* name : {"255.255.255.255", "no-such-host.invalid"}) {
         Scripted_client client(port());
-        client.send(std::string("connect ") + name + " " + std::to_string(client.listen_port()) + "\n");
+        client.send(protocol::encode_connect(name, client.listen_port()));
         ASSERT_TRUE(client.read_reply()) << name;
         ASSERT_TRUE(client.accept_back()) << name;
         EXPECT_EQ(client.back_connection_peer(), "127.0.0.1") << name;
-        client.send("disconnect\n");
-        EXPECT_EQ(client.next_word(), "shut-down") << name;
+        client.send(protocol::encode_disconnect());
+        EXPECT_EQ(client.next_word(), protocol::shut_down_word) << name;
     }
     EXPECT_TRUE(boxes.all().empty());
 }
@@ -76,26 +78,26 @@ TEST_F(Protocol, KeyAndMouseActWithTheSlotsSide)
             ASSERT_EQ(client.join(), 1);
         }
         const std::string sep = test.separator;
-        auto send_command = [&](const char* word, int first, Point at) {
+        auto send_command = [&](std::string_view word, int first, Point at) {
             client.send(std::string(word) + sep + std::to_string(first) + sep + std::to_string(at.x) + sep +
                         std::to_string(at.y) + "\n");
         };
-        send_command("key", 115, own_centre);
-        send_command("key", 115, foreign_centre);
-        send_command("mouse", 2, pointer);
-        send_command("mouse", 2, Point{foreign_centre.x + 6, foreign_centre.y});
+        send_command(protocol::key_word, protocol::key_scuttle, own_centre);
+        send_command(protocol::key_word, protocol::key_scuttle, foreign_centre);
+        send_command(protocol::mouse_word, protocol::button_right, pointer);
+        send_command(protocol::mouse_word, protocol::button_right, Point{foreign_centre.x + 6, foreign_centre.y});
         if (!test.connect_first) {
             ASSERT_EQ(client.join(), 1);  // the reply comes after the commands were applied
         }
         // A final scuttle tells when all before it were applied.
-        send_command("key", 115, own_centre);
+        send_command(protocol::key_word, protocol::key_scuttle, own_centre);
         ASSERT_TRUE(eventually([&] { return base_size_at(*server, own) == 80; }));
 
         EXPECT_EQ(vectors_at(*server, own), right_click_vectors(*server, own, pointer));
         // Commands act only on the slot's own side.
         EXPECT_EQ(base_size_at(*server, foreign), 100);
         EXPECT_EQ(vectors_at(*server, foreign), (std::array<bool, 6>{}));
-        client.send("disconnect\n");
+        client.send(protocol::encode_disconnect());
         ASSERT_TRUE(slot_freed(1));
     }
 }
@@ -134,8 +136,8 @@ TEST_F(Protocol, DisconnectGivesThatClientOneShutDownAndTheOthersNothing)
     auto leaving = joined_client(0);
     auto staying = joined_client(1);
     ASSERT_TRUE(view.shows(2));
-    leaving->send("disconnect\n");
-    EXPECT_EQ(leaving->next_word(), "shut-down");
+    leaving->send(protocol::encode_disconnect());
+    EXPECT_EQ(leaving->next_word(), protocol::shut_down_word);
     // Then the server closes the back connection: nothing else comes.
     EXPECT_EQ(leaving->next_word(), closed_word);
     EXPECT_TRUE(leaving->command_closed_by_server());
@@ -144,7 +146,7 @@ TEST_F(Protocol, DisconnectGivesThatClientOneShutDownAndTheOthersNothing)
 
     // The first message the other client ever gets is the exit's shut-down.
     server->exit_game();
-    EXPECT_EQ(staying->next_word(), "shut-down");
+    EXPECT_EQ(staying->next_word(), protocol::shut_down_word);
 }
 
 TEST_F(Protocol, DisconnectBeforeConnectFreesTheSlotAndCountsNobodyOut)
@@ -152,7 +154,7 @@ TEST_F(Protocol, DisconnectBeforeConnectFreesTheSlotAndCountsNobodyOut)
     auto counted = joined_client(0);
     Scripted_client anonymous(port());
     ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[1].in_use; }); }));
-    anonymous.send("disconnect\n");
+    anonymous.send(protocol::encode_disconnect());
     EXPECT_TRUE(anonymous.command_closed_by_server());
     ASSERT_TRUE(slot_freed(1));
     EXPECT_EQ(server->player_count(), 1);
@@ -167,7 +169,7 @@ TEST_F(Protocol, SeventhClientIsClosedAtOnce)
     EXPECT_TRUE(seventh.command_closed_by_server());
 
     // Once a slot is free again, the next client is served.
-    six[4]->send("disconnect\n");
+    six[4]->send(protocol::encode_disconnect());
     ASSERT_TRUE(slot_freed(4));
     auto next = joined_client(4);
     EXPECT_TRUE(view.shows(6));
@@ -217,7 +219,7 @@ TEST_F(Protocol, ConnectWithoutAUsablePortIsAnsweredThenTheClientIsLetGo)
         for (const std::string& announced : ports) {
             SCOPED_TRACE(announced);
             Scripted_client client(port());
-            client.send("connect tester " + announced + "\n");
+            client.send(std::string(protocol::connect_word) + " tester " + announced + "\n");
             EXPECT_EQ(client.read_reply(), "0\n");
             EXPECT_TRUE(client.command_closed_by_server());
             ASSERT_TRUE(slot_freed(0));
@@ -236,13 +238,13 @@ TEST_F(Protocol, SecondConnectReplacesTheBackConnectionButCountsOnce)
     ASSERT_TRUE(view.shows(1));
     Scripted_client second_listener(port());  // only for its listening port
     ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[1].in_use; }); }));
-    client->send("connect again " + std::to_string(second_listener.listen_port()) + "\n");
+    client->send(protocol::encode_connect("again", second_listener.listen_port()));
     EXPECT_EQ(client->read_reply(), "0\n");
     ASSERT_TRUE(second_listener.accept_back());
     // The old back connection is closed; the new one gets the messages.
     EXPECT_EQ(client->next_word(), closed_word);
     server->exit_game();
-    EXPECT_EQ(second_listener.next_word(), "shut-down");
+    EXPECT_EQ(second_listener.next_word(), protocol::shut_down_word);
     EXPECT_EQ(server->player_count(), 1);
 }
 

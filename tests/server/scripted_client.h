@@ -7,6 +7,8 @@
 
 #include "common/exception.h"
 #include "common/socket.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +153,7 @@ public:
     // any of it failed.
     int join(const std::string& name = "tester", bool read = true)
     {
-        send("connect " + name + " " + std::to_string(listen_port()) + "\n");
+        send(protocol::encode_connect(name, listen_port()));
         const auto reply = read_reply();
         if (!reply || !accept_back(patience, read))
             return -1;
@@ -204,7 +206,7 @@ public:
     }
 
     // Skips messages up to and including the first with this word.
-    std::optional<Back_message> wait_for(const std::string& word, std::chrono::milliseconds timeout = patience)
+    std::optional<Back_message> wait_for(std::string_view word, std::chrono::milliseconds timeout = patience)
     {
         for (;;) {
             auto message = next_message(timeout);
@@ -237,7 +239,7 @@ private:
                 return;
             }
             try {
-                if (message.word == "new-board" || message.word == "update-board")
+                if (message.word == protocol::new_board_word || message.word == protocol::update_board_word)
                     read_payload(message);
             } catch (const Exception&) {
                 push({closed_word, {}, {}});
@@ -250,7 +252,7 @@ private:
     void read_payload(Back_message& message)
     {
         std::size_t count = 1540;
-        if (message.word == "new-board") {
+        if (message.word == protocol::new_board_word) {
             int explore = -1, hide = -1;
             back >> explore >> hide;
             message.header = std::to_string(explore) + " " + std::to_string(hide);
@@ -266,9 +268,9 @@ private:
         if (!back || line_feed != '\n')
             throw Exception("bad header line");
         for (std::size_t index = 0; index < count; ++index) {
-            unsigned char record[64];
+            unsigned char record[protocol::record_size];
             back.read_binary(record, sizeof record);
-            if (int_at(record, 0) != 12345678)
+            if (int_at(record, 0) != protocol::record_magic)
                 throw Exception("sync lost");
             Wire_cell cell;
             cell.column = int_at(record, 4);

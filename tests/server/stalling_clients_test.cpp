@@ -6,6 +6,8 @@
 #include "tests/server/board_probe.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/raw_peer.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,7 @@ TEST(Slow_reader, IsDroppedWhileNoTickHoldsTheGameUpAndTheOthersGetEveryUpdate)
     ASSERT_EQ(reading.join(), 0);
     ASSERT_TRUE(counts(server, 1));
     ASSERT_TRUE(server.start_game({}));
-    ASSERT_EQ(reading.next_word(), "new-board");
+    ASSERT_EQ(reading.next_word(), protocol::new_board_word);
 
     Churn churn(server);
 
@@ -117,14 +119,14 @@ TEST(Slow_reader, IsDroppedWhileNoTickHoldsTheGameUpAndTheOthersGetEveryUpdate)
     // The other client got its updates throughout, and goes on getting them.
     int meanwhile = 0;
     while (const auto message = reading.next_message(0ms)) {
-        ASSERT_EQ(message->word, "update-board");
+        ASSERT_EQ(message->word, protocol::update_board_word);
         ++meanwhile;
     }
     EXPECT_GT(meanwhile, 0);
     for (int update = 0; update < 5; ++update) {
         const auto message = reading.next_message(4s);
         ASSERT_TRUE(message) << update;
-        ASSERT_EQ(message->word, "update-board") << update;
+        ASSERT_EQ(message->word, protocol::update_board_word) << update;
     }
     EXPECT_LT(churn.stop(), 4000);
     server.close();
@@ -143,7 +145,7 @@ TEST(Unanswered_back_connection, FailsWithinTheLimitFreesTheSlotAndLetsTheServer
     // The handler gives up, says why and lets the slot go.
     {
         Scripted_client client(server.port());
-        client.send("connect tester " + std::to_string(unanswering.port()) + "\n");
+        client.send(protocol::encode_connect("tester", unanswering.port()));
         EXPECT_EQ(client.read_reply(), "0\n");
         EXPECT_TRUE(boxes.saw("Unable to make connection to remote system", 20s));
         EXPECT_TRUE(client.command_closed_by_server());
@@ -157,7 +159,7 @@ TEST(Unanswered_back_connection, FailsWithinTheLimitFreesTheSlotAndLetsTheServer
     // A close while a handler is still connecting back waits for the limit
     // at most, not for the system's retries.
     Scripted_client stuck(server.port());
-    stuck.send("connect tester " + std::to_string(unanswering.port()) + "\n");
+    stuck.send(protocol::encode_connect("tester", unanswering.port()));
     EXPECT_EQ(stuck.read_reply(), "1\n");
     const auto closing = Clock::now();
     server.close();

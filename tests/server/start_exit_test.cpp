@@ -2,6 +2,8 @@
 
 #include "tests/server/board_messages.h"
 #include "tests/server/server_fixture.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
     auto first = joined_client(0);
     auto leaving = joined_client(1);
     auto third = joined_client(2);
-    leaving->send("disconnect\n");
+    leaving->send(protocol::encode_disconnect());
     ASSERT_TRUE(slot_freed(1));
     // Slot 1 is free; slot 3 is held by a client that has not said "connect".
     Scripted_client unannounced(port());
@@ -32,7 +34,7 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
     EXPECT_TRUE(server->running());
     const auto board = first->next_message();
     ASSERT_TRUE(board);
-    ASSERT_EQ(board->word, "new-board");
+    ASSERT_EQ(board->word, protocol::new_board_word);
     EXPECT_EQ(board->header, "0 1");  // explore off, hide enemy vectors on
     ASSERT_EQ(board->cells.size(), static_cast<std::size_t>(cell_count));
     for (int index = 0; index < cell_count; ++index) {
@@ -45,7 +47,7 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
     for (Scripted_client* other : {third.get(), &fourth}) {
         const auto same = other->next_message();
         ASSERT_TRUE(same);
-        EXPECT_EQ(same->word, "new-board");
+        EXPECT_EQ(same->word, protocol::new_board_word);
         EXPECT_EQ(same->cells, board->cells);
     }
 }
@@ -59,10 +61,10 @@ TEST_F(Start_and_exit, StopThenStartBuildsAWholeNewGame)
     server->stop_game();
     EXPECT_FALSE(server->running());
     ASSERT_TRUE(server->start_game({}));
-    ASSERT_EQ(client->next_word(), "update-board");
+    ASSERT_EQ(client->next_word(), protocol::update_board_word);
     const auto second = client->next_message();
     ASSERT_TRUE(first && second);
-    ASSERT_EQ(second->word, "new-board");
+    ASSERT_EQ(second->word, protocol::new_board_word);
     EXPECT_NE(heights_of(*first), heights_of(*second));
     EXPECT_EQ(bases_by_side(*second), (std::map<int, int>{{0, 2}}));
     // Fresh bases: nothing grown from the first game.
@@ -82,8 +84,8 @@ TEST_F(Start_and_exit, ExitSendsEveryConnectedClientOneShutDown)
     EXPECT_FALSE(server->running());
     server->close();
     for (Scripted_client* client : {first.get(), second.get()}) {
-        EXPECT_EQ(client->next_word(), "new-board");
-        EXPECT_EQ(client->next_word(), "shut-down");
+        EXPECT_EQ(client->next_word(), protocol::new_board_word);
+        EXPECT_EQ(client->next_word(), protocol::shut_down_word);
         EXPECT_EQ(client->next_word(), closed_word);
     }
 }
@@ -105,8 +107,8 @@ TEST_F(Start_and_exit, StartWhoseBaseCannotBePlacedChangesNothing)
     random.use(seeded);
     ASSERT_TRUE(server->start_game({}));
     // The failed start sent nothing.
-    EXPECT_EQ(client->next_word(), "new-board");
-    EXPECT_EQ(second->next_word(), "new-board");
+    EXPECT_EQ(client->next_word(), protocol::new_board_word);
+    EXPECT_EQ(second->next_word(), protocol::new_board_word);
 }
 
 TEST_F(Start_and_exit, ClientWhoseBackConnectionWentIsDroppedAtStart)
@@ -117,12 +119,12 @@ TEST_F(Start_and_exit, ClientWhoseBackConnectionWentIsDroppedAtStart)
     gone->reset_back_connection();
     ASSERT_TRUE(server->start_game({}));
     EXPECT_TRUE(server->running());
-    EXPECT_EQ(staying->next_word(), "new-board");
+    EXPECT_EQ(staying->next_word(), protocol::new_board_word);
     ASSERT_TRUE(slot_freed(0));
     EXPECT_TRUE(view.shows(1));
     EXPECT_TRUE(gone->command_closed_by_server());
     tick();
-    EXPECT_EQ(staying->next_word(), "update-board");
+    EXPECT_EQ(staying->next_word(), protocol::update_board_word);
     EXPECT_TRUE(boxes.all().empty());
 }
 
@@ -151,7 +153,7 @@ TEST(Stalled_client, IsDroppedOnceAWriteWaitsTooLongAndTheOthersGoOn)
     EXPECT_TRUE(stalled.command_closed_by_server());
     EXPECT_TRUE(view.shows(1));
     for (int board = 0; board < starts; ++board)
-        ASSERT_EQ(reading.next_word(), "new-board") << board;
+        ASSERT_EQ(reading.next_word(), protocol::new_board_word) << board;
     EXPECT_TRUE(boxes.all().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/server/board_messages.h"
 #include "tests/server/server_fixture.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,8 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
     Scripted_client joined_only(port());  // holds slot 2 but has no back connection
     ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[2].in_use; }); }));
     ASSERT_TRUE(server->start_game({}));
-    ASSERT_EQ(first->next_word(), "new-board");
-    ASSERT_EQ(second->next_word(), "new-board");
+    ASSERT_EQ(first->next_word(), protocol::new_board_word);
+    ASSERT_EQ(second->next_word(), protocol::new_board_word);
 
     int records = 0;
     for (int round = 0; round < 4; ++round) {
@@ -29,8 +30,8 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
         const auto mine = first->next_message();
         const auto theirs = second->next_message();
         ASSERT_TRUE(mine && theirs);
-        ASSERT_EQ(mine->word, "update-board");
-        EXPECT_EQ(theirs->word, "update-board");
+        ASSERT_EQ(mine->word, protocol::update_board_word);
+        EXPECT_EQ(theirs->word, protocol::update_board_word);
         EXPECT_EQ(mine->header, std::to_string(mine->cells.size()));
         EXPECT_EQ(mine->cells, theirs->cells);
         expect_server_cells(*server, mine->cells);
@@ -41,8 +42,8 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
     EXPECT_GT(records, 0);
     // Nothing beyond one update per tick came before the exit's shut-down.
     server->exit_game();
-    EXPECT_EQ(first->next_word(), "shut-down");
-    EXPECT_EQ(second->next_word(), "shut-down");
+    EXPECT_EQ(first->next_word(), protocol::shut_down_word);
+    EXPECT_EQ(second->next_word(), protocol::shut_down_word);
 }
 
 TEST_F(Ticks, ChangesAreClearedWithoutClientsAndLateJoinersGetUpdatesOnly)
@@ -60,7 +61,7 @@ TEST_F(Ticks, ChangesAreClearedWithoutClientsAndLateJoinersGetUpdatesOnly)
     tick();
     auto update = late->next_message();
     ASSERT_TRUE(update);
-    EXPECT_EQ(update->word, "update-board");
+    EXPECT_EQ(update->word, protocol::update_board_word);
     EXPECT_EQ(update->header, "0");
     EXPECT_TRUE(update->cells.empty());
 
@@ -84,9 +85,9 @@ TEST_F(Ticks, NothingIsSentWhileTheGameIsStopped)
     for (int round = 0; round < 3; ++round)
         tick();
     server->exit_game();
-    EXPECT_EQ(client->next_word(), "new-board");
-    EXPECT_EQ(client->next_word(), "update-board");
-    EXPECT_EQ(client->next_word(), "shut-down");
+    EXPECT_EQ(client->next_word(), protocol::new_board_word);
+    EXPECT_EQ(client->next_word(), protocol::update_board_word);
+    EXPECT_EQ(client->next_word(), protocol::shut_down_word);
 }
 
 TEST_F(Ticks, ClientWhoseBackConnectionWentIsDroppedAndTheOthersGoOn)
@@ -97,25 +98,25 @@ TEST_F(Ticks, ClientWhoseBackConnectionWentIsDroppedAndTheOthersGoOn)
     ASSERT_TRUE(view.shows(3));
     ASSERT_TRUE(server->start_game({}));
     for (auto* client : {gone.get(), first.get(), second.get()})
-        ASSERT_EQ(client->next_word(), "new-board");
+        ASSERT_EQ(client->next_word(), protocol::new_board_word);
 
     gone->reset_back_connection();
     // Each tick still reaches the others while the server finds out.
     for (int round = 0; round < 3; ++round) {
         tick();
-        EXPECT_EQ(first->next_word(), "update-board");
-        EXPECT_EQ(second->next_word(), "update-board");
+        EXPECT_EQ(first->next_word(), protocol::update_board_word);
+        EXPECT_EQ(second->next_word(), protocol::update_board_word);
     }
     ASSERT_TRUE(slot_freed(0));
     EXPECT_TRUE(view.shows(2));
     EXPECT_TRUE(gone->command_closed_by_server());
     tick();
-    EXPECT_EQ(first->next_word(), "update-board");
+    EXPECT_EQ(first->next_word(), protocol::update_board_word);
     EXPECT_TRUE(boxes.all().empty());
     // The slot is given out again.
     auto next = joined_client(0);
     tick();
-    EXPECT_EQ(next->next_word(), "update-board");
+    EXPECT_EQ(next->next_word(), protocol::update_board_word);
 }
 
 TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)
@@ -136,9 +137,9 @@ TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)
     ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(counts(server, 1));
     ASSERT_TRUE(server.start_game({}));
-    ASSERT_EQ(client.next_word(), "new-board");
+    ASSERT_EQ(client.next_word(), protocol::new_board_word);
     for (int update = 0; update < 20; ++update)
-        ASSERT_EQ(client.next_word(), "update-board") << update;
+        ASSERT_EQ(client.next_word(), protocol::update_board_word) << update;
     EXPECT_GT(*readings, 20);
     server.close();
     EXPECT_TRUE(boxes.all().empty());

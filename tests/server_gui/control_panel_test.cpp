@@ -18,6 +18,8 @@
 #include <QSpinBox>
 
 #include "tests/server_gui/test_application.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +183,7 @@ TEST_F(Control_panel_window, StartThatCannotPlaceABaseLeavesTheGameStopped)
     EXPECT_FALSE(control(1002)->isEnabled());
     random.use(seeded);
     control<QPushButton>(1001)->click();
-    EXPECT_EQ(client.next_word(), "new-board");
+    EXPECT_EQ(client.next_word(), protocol::new_board_word);
 }
 
 TEST_F(Control_panel_window, EnterExitsAndEscapeDoesNothing)
@@ -198,7 +200,7 @@ TEST_F(Control_panel_window, EnterExitsAndEscapeDoesNothing)
     press(control(1004), Qt::Key_Return);
     EXPECT_EQ(results(), std::vector<int>{1});
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(client.next_word(), "shut-down");
+    EXPECT_EQ(client.next_word(), protocol::shut_down_word);
 }
 
 TEST_F(Control_panel_window, ClosingTheWindowExits)
@@ -210,8 +212,8 @@ TEST_F(Control_panel_window, ClosingTheWindowExits)
     panel->close();
     EXPECT_EQ(results(), std::vector<int>{0});
     EXPECT_FALSE(server.running());
-    EXPECT_EQ(client.next_word(), "new-board");
-    EXPECT_EQ(client.next_word(), "shut-down");
+    EXPECT_EQ(client.next_word(), protocol::new_board_word);
+    EXPECT_EQ(client.next_word(), protocol::shut_down_word);
 }
 
 TEST_F(Control_panel_window, PlayerCountIsSetFromTheServersThreads)
@@ -222,7 +224,7 @@ TEST_F(Control_panel_window, PlayerCountIsSetFromTheServersThreads)
         ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(counts(server, 1));
         EXPECT_TRUE(settles([&] { return count->text() == "1"; }));
-        client.send("disconnect\n");
+        client.send(protocol::encode_disconnect());
         EXPECT_TRUE(settles([&] { return count->text() == "0"; }));
     }
     // Another thread never waits for the window.

@@ -4,6 +4,7 @@
 #include "tests/server/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ TEST(Window_program, ServesClientsAndEndsOnATerminationSignalLikeExit)
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         Child_process server({HEXMARCH_SERVER_BIN}, {"QT_QPA_PLATFORM=offscreen"});
-        Scripted_client first(3333);
-        Scripted_client second(3333);
+        Scripted_client first(protocol::game_port);
+        Scripted_client second(protocol::game_port);
         ASSERT_EQ(first.join(), 0);
         ASSERT_EQ(second.join(), 1);
         // The server records a back connection a moment after the client has
@@ -29,7 +30,7 @@ TEST(Window_program, ServesClientsAndEndsOnATerminationSignalLikeExit)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         server.send_signal(signal);
         for (Scripted_client* client : {&first, &second}) {
-            EXPECT_EQ(client->next_word(), "shut-down");
+            EXPECT_EQ(client->next_word(), protocol::shut_down_word);
             EXPECT_EQ(client->next_word(), closed_word);
         }
         EXPECT_EQ(server.wait(), 0);

@@ -1,6 +1,7 @@
 #include "tests/support/match.h"
 
 #include "game/cell_record.h"
+#include "protocol/cell_record.h"
 
 namespace hexmarch::testing {
 
@@ -19,32 +20,40 @@ Match::Match(const Match_rules& rules, unsigned seed) : rules(rules), draws(seed
 
 void Match::set_brain(int side, int level, unsigned seed) { brains[side] = make_brain_state(level, seed); }
 
+namespace {
+
+// A cell through its 64 bytes and back, as the wire carries it.
+protocol::Cell_record through_the_wire(const Cell& cell)
+{
+    unsigned char bytes[protocol::record_size];
+    protocol::encode_record(record_of(cell), bytes);
+    protocol::Cell_record parsed;
+    protocol::decode_record(bytes, parsed);
+    return parsed;
+}
+
+}  // namespace
+
 void Match::send_whole_board()
 {
-    Cell parsed;
     for (int side : rules.sides) {
         Board& view = *views[side];
         view.start_board(server->explore, server->hide_enemy_vectors);
-        for (int i = 0; i < cell_count; ++i) {
-            parsed = Cell();
-            if (parse_cell_record(make_cell_record(server->cells[i]), parsed))
-                view.store_board_cell(i, parsed);
-        }
+        for (int i = 0; i < cell_count; ++i)
+            view.store_board_cell(i, through_the_wire(server->cells[i]));
     }
 }
 
 void Match::send_update()
 {
-    std::array<Cell_record, cell_count> records;
+    std::array<protocol::Cell_record, cell_count> records;
     int count = 0;
     for (const Cell& c : server->cells)
         if (c.changed)
-            records[count++] = make_cell_record(c);
-    Cell parsed;
+            records[count++] = through_the_wire(c);
     for (int side : rules.sides)
         for (int k = 0; k < count; ++k)
-            if (parse_cell_record(records[k], parsed))
-                views[side]->store_changed_cell(parsed);
+            views[side]->store_changed_cell(records[k]);
     server->clear_changes();
 }
 

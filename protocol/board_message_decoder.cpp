@@ -1,0 +1,144 @@
+#include "protocol/board_message_decoder.h"
+
+#include "protocol/words.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hexmarch::protocol {
+
+Board_message_decoder::Board_message_decoder()
+{
+    expect_word();
+}
+
+void Board_message_decoder::expect_word()
+{
+    stage = Stage::word;
+    field.start_word();
+}
+
+void Board_message_decoder::expect_number(Stage next)
+{
+    stage = next;
+    field.start_number();
+}
+
+void Board_message_decoder::expect_records(std::size_t count)
+{
+    records_wanted = count;
+    current.records.clear();
+    current.records.reserve(count);
+    partial_size = 0;
+    stage = Stage::line_end;
+    line_left = longest_line;
+}
+
+Decode_result Board_message_decoder::decode(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (stage == Stage::records) {
+            const std::size_t take = std::min(record_size - partial_size, bytes.size() - at);
+            std::memcpy(partial + partial_size, data + at, take);
+            partial_size += take;
+            at += take;
+            if (partial_size < record_size)
+                continue;
+            partial_size = 0;
+            Cell_record record;
+            if (!decode_record(partial, record)) {
+                expect_word();
+                return {Decode_status::malformed, at};
+            }
+            current.records.push_back(record);
+            if (current.records.size() == records_wanted) {
+                expect_word();
+                return {Decode_status::message, at};
+            }
+            continue;
+        }
+
+        const unsigned char byte = data[at];
+        if (byte == '\r') {
+            ++at;
+            continue;
+        }
+        if (stage == Stage::line_end) {
+            ++at;
+            if (byte == '\n') {
+                if (records_wanted == 0) {
+                    expect_word();
+                    return {Decode_status::message, at};
+                }
+                stage = Stage::records;
+                continue;
+            }
+            if ((byte != ' ' && byte != '\t' && byte != '\v' && byte != '\f') || line_left == 0) {
+                expect_word();
+                return {Decode_status::malformed, at};
+            }
+            --line_left;
+            continue;
+        }
+
+        bool taken = false;
+        const Text_field::Step step = field.feed(byte, taken);
+        if (taken)
+            ++at;
+        if (step == Text_field::Step::more)
+            continue;
+        const bool failed = step == Text_field::Step::failed;
+        const std::int32_t number = field.number();
+        switch (stage) {
+        case Stage::word: {
+            const std::string& word = field.word();
+            if (word == new_board_word) {
+                current.kind = Board_message::Kind::new_board;
+                expect_number(Stage::explore);
+            } else if (word == update_board_word) {
+                current.kind = Board_message::Kind::update;
+                expect_number(Stage::count);
+            } else if (word == shut_down_word) {
+                current.kind = Board_message::Kind::shut_down;
+                current.records.clear();
+                expect_word();
+                return {Decode_status::message, at};
+            } else {
+                expect_word();  // not ours: skipped
+            }
+            break;
+        }
+        case Stage::explore:
+        case Stage::hide:
+            // The switches are read as the stream reads a bool: 0 or 1.
+            if (failed || (number != 0 && number != 1)) {
+                expect_word();
+                return {Decode_status::malformed, at};
+            }
+            if (stage == Stage::explore) {
+                current.header.explore = number == 1;
+                expect_number(Stage::hide);
+            } else {
+                current.header.hide_enemy_vectors = number == 1;
+                expect_records(board_records);
+            }
+            break;
+        case Stage::count:
+            // More records than cells is no update a server sends.
+            if (failed || number < 0 || number > board_records) {
+                expect_word();
+                return {Decode_status::malformed, at};
+            }
+            expect_records(static_cast<std::size_t>(number));
+            break;
+        case Stage::line_end:
+        case Stage::records:
+            break;  // handled above
+        }
+    }
+    return {Decode_status::need_more, at};
+}
+
+}  // namespace hexmarch::protocol

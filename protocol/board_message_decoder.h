@@ -1,0 +1,54 @@
+#pragma once
+// Reading the back connection from bytes, as the client reads it: words,
+// of which "new-board", "update-board" and "shut-down" are messages and any
+// other is skipped. "new-board" takes the two switches (0 or 1) and 1540
+// records, "update-board" a count of 0..1540 and that many records. The
+// records start after the end of the line that holds the last number; the
+// rest of that line may hold only blanks. A record without the magic makes
+// the stream malformed. Carriage returns in the text are dropped.
+//
+// Bounded: the decoder keeps at most one word, one board of records and one
+// partial record, however the bytes are split. One decoder per connection,
+// used by one thread at a time.
+
+#include "protocol/cell_record.h"
+#include "protocol/decode_result.h"
+#include "protocol/encode.h"
+#include "protocol/text_field.h"
+
+#include <string_view>
+#include <vector>
+
+namespace hexmarch::protocol {
+
+struct Board_message {
+    enum class Kind { new_board, update, shut_down };
+    Kind kind = Kind::shut_down;
+    Board_header header;              // new_board only
+    std::vector<Cell_record> records;  // new_board: every cell; update: the changed ones
+};
+
+class Board_message_decoder {
+public:
+    Board_message_decoder();
+    // Takes bytes until one message is whole, they run out or they break
+    // the rules. After a message, message() holds it until the next call.
+    Decode_result decode(std::string_view bytes);
+    const Board_message& message() const { return current; }
+
+private:
+    enum class Stage { word, explore, hide, count, line_end, records };
+    Stage stage = Stage::word;
+    Text_field field;
+    Board_message current;
+    std::size_t line_left = 0;       // line_end: characters the line may still hold
+    std::size_t records_wanted = 0;
+    unsigned char partial[record_size] = {};
+    std::size_t partial_size = 0;
+
+    void expect_word();
+    void expect_number(Stage next);
+    void expect_records(std::size_t count);
+};
+
+}  // namespace hexmarch::protocol

@@ -1,0 +1,117 @@
+#include "protocol/command_decoder.h"
+
+#include "protocol/words.h"
+
+namespace hexmarch::protocol {
+
+Command_decoder::Command_decoder()
+{
+    expect_word(Stage::word);
+}
+
+void Command_decoder::expect_word(Stage next)
+{
+    stage = next;
+    field.start_word();
+}
+
+void Command_decoder::expect_number(Stage next)
+{
+    stage = next;
+    field.start_number();
+}
+
+Decode_result Command_decoder::decode(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '\r') {
+            ++at;
+            continue;
+        }
+        bool taken = false;
+        const Text_field::Step step = field.feed(byte, taken);
+        if (taken)
+            ++at;
+        if (step == Text_field::Step::more)
+            continue;
+        const bool failed = step == Text_field::Step::failed;
+        switch (stage) {
+        case Stage::word: {
+            const std::string& word = field.word();
+            current = Command{};
+            if (word == connect_word) {
+                current.kind = Command::Kind::connect;
+                expect_word(Stage::name);
+            } else if (word == disconnect_word) {
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
+            } else if (word == key_word || word == mouse_word) {
+                current.kind = word == key_word ? Command::Kind::key : Command::Kind::mouse;
+                expect_number(Stage::code);
+            } else {
+                expect_word(Stage::word);  // not ours: skipped
+            }
+            break;
+        }
+        case Stage::name:
+            current.name = field.word();
+            expect_number(Stage::port);
+            break;
+        case Stage::port:
+            current.port = failed ? 0 : field.number();
+            expect_word(Stage::word);
+            return {Decode_status::message, at};
+        case Stage::code:
+        case Stage::x:
+        case Stage::y:
+            if (failed) {
+                expect_word(Stage::word);
+                return {Decode_status::malformed, at};
+            }
+            if (stage == Stage::code) {
+                current.code = field.number();
+                expect_number(Stage::x);
+            } else if (stage == Stage::x) {
+                current.x = field.number();
+                expect_number(Stage::y);
+            } else {
+                current.y = field.number();
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
+            }
+            break;
+        }
+    }
+    return {Decode_status::need_more, at};
+}
+
+Connect_reply_decoder::Connect_reply_decoder()
+{
+    field.start_number();
+}
+
+Decode_result Connect_reply_decoder::decode(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '\r') {
+            ++at;
+            continue;
+        }
+        bool taken = false;
+        const Text_field::Step step = field.feed(byte, taken);
+        if (taken)
+            ++at;
+        if (step == Text_field::Step::more)
+            continue;
+        answer = field.number();
+        field.start_number();
+        return {step == Text_field::Step::done ? Decode_status::message : Decode_status::malformed, at};
+    }
+    return {Decode_status::need_more, at};
+}
+
+}  // namespace hexmarch::protocol

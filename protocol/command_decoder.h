@@ -1,0 +1,65 @@
+#pragma once
+// Reading the command connection from bytes, as the server reads it: a
+// stream of words in which "connect", "disconnect", "key" and "mouse" are
+// commands and any other word is skipped. "connect" takes a name and a
+// port (a port that is no number counts as 0); "key" and "mouse" take
+// three numbers, and one that is no number makes the stream malformed.
+// Text only: carriage returns are dropped wherever they are.
+//
+// Bounded: the decoder keeps at most one word and the numbers of the
+// command under way, however the bytes are split. One decoder per
+// connection, used by one thread at a time. Connect_reply_decoder reads the
+// server's answer to "connect" on the same connection.
+
+#include "protocol/decode_result.h"
+#include "protocol/text_field.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hexmarch::protocol {
+
+struct Command {
+    enum class Kind { connect, disconnect, key, mouse };
+    Kind kind = Kind::disconnect;
+    std::string name;           // connect: as announced (too_long_word when too long)
+    std::int32_t port = 0;      // connect: the back connection's port
+    std::int32_t code = 0;      // key: the key code; mouse: the button
+    std::int32_t x = 0;         // key, mouse: the pointer
+    std::int32_t y = 0;
+
+    friend bool operator==(const Command&, const Command&) = default;
+};
+
+class Command_decoder {
+public:
+    Command_decoder();
+    // Takes bytes until one command is whole, they run out or they break the
+    // rules. After a message, command() holds it until the next call.
+    Decode_result decode(std::string_view bytes);
+    const Command& command() const { return current; }
+
+private:
+    enum class Stage { word, name, port, code, x, y };
+    Stage stage = Stage::word;
+    Text_field field;
+    Command current;
+
+    void expect_word(Stage next);
+    void expect_number(Stage next);
+};
+
+class Connect_reply_decoder {
+public:
+    Connect_reply_decoder();
+    // The slot number: a message once the number has ended.
+    Decode_result decode(std::string_view bytes);
+    std::int32_t slot() const { return answer; }
+
+private:
+    Text_field field;
+    std::int32_t answer = 0;
+};
+
+}  // namespace hexmarch::protocol

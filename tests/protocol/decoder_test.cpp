@@ -1,0 +1,376 @@
+// The decoders of both directions on byte buffers: every message whole,
+// split in two at every byte boundary and fed a byte at a time; the words
+// and fields a reader skips; and the bytes that make a stream malformed.
+#include "protocol/board_message_decoder.h"
+#include "protocol/command_decoder.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace hexmarch::protocol;
+
+namespace {
+
+Cell_record numbered_record(int i)
+{
+    Cell_record record;
+    record.column = i % 55;
+    record.row = i / 55;
+    record.owner = i % 7 - 1;
+    record.is_base = i % 9 == 0;
+    record.troops = i * 0.5;
+    record.height = 50 - i * 0.0625;
+    record.base_size = record.is_base ? 100 : 0;
+    record.x = record.column * 18;
+    record.y = record.row * 24;
+    for (int d = 0; d < 6; ++d)
+        record.vectors[d] = ((i >> d) & 1) != 0;
+    return record;
+}
+
+std::vector<Cell_record> numbered_records(int count)
+{
+    std::vector<Cell_record> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(numbered_record(i));
+    return records;
+}
+
+bool same(const Board_message& a, const Board_message& b)
+{
+    return a.kind == b.kind && a.records == b.records &&
+           (a.kind != Board_message::Kind::new_board || a.header == b.header);
+}
+
+// Everything a decoder made of some bytes: its messages in order and
+// whether it ended on malformed bytes.
+template <class Message>
+struct Outcome {
+    std::vector<Message> messages;
+    bool malformed = false;
+};
+
+// Feeds bytes in pieces of the given size, as they might arrive.
+template <class Decoder, class Get>
+auto decode_all(std::string_view bytes, std::size_t piece, Get get)
+{
+    Decoder decoder;
+    Outcome<std::decay_t<decltype(get(decoder))>> outcome;
+    std::string_view pending;
+    std::size_t next = 0;
+    while (next < bytes.size() || !pending.empty()) {
+        if (pending.empty()) {
+            pending = bytes.substr(next, piece);
+            next += pending.size();
+        }
+        const Decode_result result = decoder.decode(pending);
+        EXPECT_LE(result.consumed, pending.size());
+        pending.remove_prefix(result.consumed);
+        if (result.status == Decode_status::malformed) {
+            outcome.malformed = true;
+            return outcome;
+        }
+        if (result.status == Decode_status::message)
+            outcome.messages.push_back(get(decoder));
+        else
+            EXPECT_TRUE(pending.empty()) << "more is needed, but not every byte was taken";
+    }
+    return outcome;
+}
+
+auto commands(std::string_view bytes, std::size_t piece = SIZE_MAX)
+{
+    return decode_all<Command_decoder>(bytes, piece, [](const Command_decoder& d) { return d.command(); });
+}
+
+auto board_messages(std::string_view bytes, std::size_t piece = SIZE_MAX)
+{
+    return decode_all<Board_message_decoder>(bytes, piece, [](const Board_message_decoder& d) { return d.message(); });
+}
+
+Command connect(std::string name, std::int32_t port) { return {Command::Kind::connect, std::move(name), port, 0, 0, 0}; }
+Command key(std::int32_t code, std::int32_t x, std::int32_t y) { return {Command::Kind::key, "", 0, code, x, y}; }
+Command mouse(std::int32_t button, std::int32_t x, std::int32_t y) { return {Command::Kind::mouse, "", 0, button, x, y}; }
+const Command disconnect{};
+
+// Splits bytes in two at every boundary: the first part gives "need more"
+// and takes it all, the second completes the message with the same result
+// and the same total of bytes taken as the whole did.
+// Every boundary of a short message; in a long one every boundary near its
+// start and its end and a spread of those between.
+std::vector<std::size_t> cuts_of(std::size_t size)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut < size; ++cut)
+        if (size <= 4096 || cut < 300 || cut + 200 > size || cut % 61 == 0)
+            cuts.push_back(cut);
+    return cuts;
+}
+
+template <class Decoder, class Check>
+void check_every_split(std::string_view bytes, std::size_t whole_consumed, Check check)
+{
+    for (const std::size_t cut : cuts_of(bytes.size())) {
+        Decoder decoder;
+        const Decode_result first = decoder.decode(bytes.substr(0, cut));
+        ASSERT_EQ(first.status, Decode_status::need_more) << "cut at " << cut;
+        ASSERT_EQ(first.consumed, cut);
+        const Decode_result second = decoder.decode(bytes.substr(cut));
+        ASSERT_EQ(second.status, Decode_status::message) << "cut at " << cut;
+        ASSERT_EQ(cut + second.consumed, whole_consumed) << "cut at " << cut;
+        check(decoder);
+    }
+}
+
+}  // namespace
+
+TEST(Command_decoder, EveryCommandWholeSplitAndByteByByte)
+{
+    const struct {
+        std::string bytes;
+        Command expected;
+    } cases[] = {
+        {encode_connect("tester", 40321), connect("tester", 40321)},
+        {encode_mouse(button_left, 130, 250), mouse(0, 130, 250)},
+        {encode_mouse(button_shift_left, 5, 6), mouse(1, 5, 6)},
+        {encode_mouse(button_right, 0, 65535), mouse(2, 0, 65535)},
+        {encode_key(key_attack, 990, 680), key('a', 990, 680)},
+        {encode_key(key_scuttle, 65535, 4464), key('s', 65535, 4464)},
+        {encode_key(0x10FFFF, 1, 2), key(0x10FFFF, 1, 2)},
+        {encode_disconnect(), disconnect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Command_decoder whole;
+        const Decode_result result = whole.decode(c.bytes);
+        ASSERT_EQ(result.status, Decode_status::message);
+        // The line feed ends the last field and stays for the next read.
+        EXPECT_EQ(result.consumed, c.bytes.size() - 1);
+        EXPECT_EQ(whole.command(), c.expected);
+        check_every_split<Command_decoder>(c.bytes, result.consumed,
+                                           [&](const Command_decoder& d) { EXPECT_EQ(d.command(), c.expected); });
+        const auto one_by_one = commands(c.bytes, 1);
+        EXPECT_EQ(one_by_one.messages, std::vector<Command>{c.expected});
+        EXPECT_FALSE(one_by_one.malformed);
+    }
+}
+
+TEST(Command_decoder, ReadsWordsAsTheServerDoes)
+{
+    const std::string too_long(300, 'n');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Command> expected;
+    } cases[] = {
+        {"several in one buffer", "key 97 1 2\nmouse 2 3 4\ndisconnect\n", {key(97, 1, 2), mouse(2, 3, 4), disconnect}},
+        {"any white space between fields", "  \t\nmouse\n\n2   3\r\n\v\f4 ", {mouse(2, 3, 4)}},
+        {"carriage returns dropped inside words and numbers", "dis\rconnect\r\nke\ry 1\r2 3 4 ", {disconnect, key(12, 3, 4)}},
+        {"unknown words and their fields skipped", "hello 12 world disconnectx Key KEY disconnect ", {disconnect}},
+        {"a number ends at the first other character", "key 1 2 3abc disconnect ", {key(1, 2, 3), disconnect}},
+        {"signs", "mouse +2 -417 -0 ", {mouse(2, -417, 0)}},
+        {"the 32-bit limits", "key 2147483647 -2147483648 0 ", {key(INT32_MAX, INT32_MIN, 0)}},
+        {"a port that is no number counts as 0", "connect tester port disconnect ", {connect("tester", 0), disconnect}},
+        {"a port out of range is the server's to refuse", "connect tester -1 connect t 70000 ", {connect("tester", -1), connect("t", 70000)}},
+        {"a too long word matches nothing", too_long + "disconnect " + "x" + too_long + " disconnect ", {disconnect}},
+        {"a too long name", "connect " + too_long + " 5 ", {connect(std::string(too_long_word), 5)}},
+        {"a name of exactly the longest word", "connect " + std::string(255, 'n') + " 5 ", {connect(std::string(255, 'n'), 5)}},
+        {"bytes above 127 are word characters", "\xC3\xA9 connect \xC3\xA9t\xC3\xA9 1 ", {connect("\xC3\xA9t\xC3\xA9", 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{SIZE_MAX}}) {
+            const auto outcome = commands(c.bytes, piece);
+            EXPECT_EQ(outcome.messages, c.expected) << "pieces of " << piece;
+            EXPECT_FALSE(outcome.malformed);
+        }
+    }
+}
+
+TEST(Command_decoder, FieldsThatAreNoNumbersAreMalformed)
+{
+    const struct {
+        const char* bytes;
+        std::vector<Command> before;
+    } cases[] = {
+        {"key 115 x 3\n", {}},
+        {"mouse 2 10 -\n", {}},
+        {"mouse - 1 2\n", {}},
+        {"key 1 2 99999999999\n", {}},
+        {"key 1 2 -2147483649\n", {}},
+        {"disconnect key 1 2 +", {disconnect}},  // a sign and then nothing more
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const auto outcome = commands(std::string(c.bytes) + " more", 1);
+        EXPECT_TRUE(outcome.malformed);
+        EXPECT_EQ(outcome.messages, c.before);
+    }
+}
+
+TEST(Command_decoder, AnEndlessWordIsTakenPieceByPieceWithoutEndingTheStream)
+{
+    Command_decoder decoder;
+    const std::string piece(4096, 'w');
+    for (int i = 0; i < 256; ++i) {
+        const Decode_result result = decoder.decode(piece);
+        ASSERT_EQ(result.status, Decode_status::need_more);
+        ASSERT_EQ(result.consumed, piece.size());
+    }
+    // The word ends at the blank; the tail of the long word was no command.
+    const Decode_result result = decoder.decode("disconnect disconnect\n");
+    ASSERT_EQ(result.status, Decode_status::message);
+    EXPECT_EQ(result.consumed, std::string("disconnect disconnect").size());
+}
+
+TEST(Connect_reply_decoder, TheSlotNumber)
+{
+    const struct {
+        std::string bytes;
+        bool ok;
+        std::int32_t slot;
+    } cases[] = {
+        {encode_connect_reply(0), true, 0},
+        {encode_connect_reply(5), true, 5},
+        {"\r\n  3\r\n", true, 3},
+        {"x\n", false, 0},
+        {"-\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Connect_reply_decoder decoder;
+        for (std::size_t i = 0; i + 1 < c.bytes.size(); ++i) {
+            const Decode_result early = decoder.decode(c.bytes.substr(i, 1));
+            if (early.status != Decode_status::need_more) {
+                EXPECT_FALSE(c.ok);
+                break;
+            }
+        }
+        const Decode_result last = decoder.decode(c.bytes.substr(c.bytes.size() - 1));
+        if (c.ok) {
+            EXPECT_EQ(last.status, Decode_status::message);
+            EXPECT_EQ(decoder.slot(), c.slot);
+        }
+    }
+}
+
+TEST(Board_message_decoder, EveryMessageWholeSplitAndByteByByte)
+{
+    const auto board = numbered_records(board_records);
+    const auto three = numbered_records(3);
+    const struct {
+        const char* name;
+        std::string bytes;
+        Board_message expected;
+    } cases[] = {
+        {"whole board, explore", encode_new_board({true, false}, board), {Board_message::Kind::new_board, {true, false}, board}},
+        {"whole board, hidden vectors", encode_new_board({false, true}, board), {Board_message::Kind::new_board, {false, true}, board}},
+        {"empty update", encode_update({}), {Board_message::Kind::update, {}, {}}},
+        {"update of three", encode_update(three), {Board_message::Kind::update, {}, three}},
+        {"update of every cell", encode_update(board), {Board_message::Kind::update, {}, board}},
+        {"shut-down", encode_shut_down(), {Board_message::Kind::shut_down, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board_message_decoder whole;
+        const Decode_result result = whole.decode(c.bytes);
+        ASSERT_EQ(result.status, Decode_status::message);
+        // A message with records ends with its last byte; shut-down leaves its line feed.
+        EXPECT_EQ(result.consumed, c.expected.kind == Board_message::Kind::shut_down ? c.bytes.size() - 1 : c.bytes.size());
+        EXPECT_TRUE(same(whole.message(), c.expected));
+        check_every_split<Board_message_decoder>(
+            c.bytes, result.consumed, [&](const Board_message_decoder& d) { ASSERT_TRUE(same(d.message(), c.expected)); });
+        const auto one_by_one = board_messages(c.bytes, 1);
+        ASSERT_EQ(one_by_one.messages.size(), 1u);
+        EXPECT_TRUE(same(one_by_one.messages[0], c.expected));
+        EXPECT_FALSE(one_by_one.malformed);
+    }
+}
+
+TEST(Board_message_decoder, ReadsWordsAsTheClientDoes)
+{
+    const auto one = numbered_records(1);
+    const std::string record = encode_update(one).substr(encode_update({}).size());
+    const std::string too_long(300, 'u');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Board_message::Kind> kinds;
+        std::size_t records;  // in the last message
+    } cases[] = {
+        {"unknown words and near misses skipped",
+         "hello new-boardx 17 New-board update-board2 shut-downs update-board\n0\n", {Board_message::Kind::update}, 0},
+        {"the switches and count may share the word's line", "update-board 1\n" + record, {Board_message::Kind::update}, 1},
+        {"blank lines and carriage returns in the text", "\r\nupdate-board\r\n\r\n1 \t\r\n" + record, {Board_message::Kind::update}, 1},
+        {"a signed count with leading zeros", "update-board\n+0001\n" + record, {Board_message::Kind::update}, 1},
+        {"a too long word matches nothing", too_long + "shut-down shut-down\n", {Board_message::Kind::shut_down}, 0},
+        {"messages back to back", encode_update(one) + encode_update({}) + encode_shut_down(),
+         {Board_message::Kind::update, Board_message::Kind::update, Board_message::Kind::shut_down}, 0},
+        // A carriage return inside a record is data (here in the padding), not dropped.
+        {"records are binary", "update-board\n1\n" + record.substr(0, 20) + "\r" + record.substr(21),
+         {Board_message::Kind::update}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{SIZE_MAX}}) {
+            const auto outcome = board_messages(c.bytes, piece);
+            std::vector<Board_message::Kind> kinds;
+            for (const Board_message& m : outcome.messages)
+                kinds.push_back(m.kind);
+            EXPECT_EQ(kinds, c.kinds) << "pieces of " << piece;
+            EXPECT_FALSE(outcome.malformed);
+            if (!outcome.messages.empty()) {
+                EXPECT_EQ(outcome.messages.back().records.size(), c.records);
+                if (c.records == 1) {
+                    EXPECT_EQ(outcome.messages.back().records[0], one[0]);
+                }
+            }
+        }
+    }
+}
+
+TEST(Board_message_decoder, MalformedCountsSwitchesLinesAndMagic)
+{
+    const auto one = numbered_records(1);
+    const std::string record = encode_update(one).substr(encode_update({}).size());
+    std::string wrong_magic = record;
+    wrong_magic[0] = 'X';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"negative count", "update-board\n-1\n"},
+        {"more records than cells", "update-board\n1541\n"},
+        {"count beyond 32 bits", "update-board\n99999999999\n"},
+        {"count no number", "update-board\nx\n"},
+        {"count a lone sign", "update-board\n-\n"},
+        {"more on the count's line", "update-board\n1 2\n" + record},
+        {"count's line too long", "update-board\n1" + std::string(256, ' ') + "\n" + record},
+        {"switch 2", "new-board\n2 0\n"},
+        {"switch no number", "new-board\n1 x\n"},
+        {"switch negative", "new-board\n-1 0\n"},
+        {"wrong magic", "update-board\n1\n" + wrong_magic},
+        {"second record shifted", "update-board\n2\n" + record + "\n" + record},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{SIZE_MAX}}) {
+            const auto outcome = board_messages(c.bytes + std::string(200, '\0'), piece);
+            EXPECT_TRUE(outcome.malformed) << "pieces of " << piece;
+            EXPECT_TRUE(outcome.messages.empty());
+        }
+    }
+}
+
+TEST(Board_message_decoder, CountsUpToEveryCellAreFine)
+{
+    const auto board = numbered_records(board_records);
+    const auto outcome = board_messages("update-board\n1540\n" + encode_new_board({}, board).substr(14));
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].records, board);
+}
