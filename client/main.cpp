@@ -38,6 +38,8 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("hexmarch");
+    // The desktop's menu entry, so the desktop shows the window under it.
+    QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(client_error_caption);
     on_termination_signal(close_client_windows);
     run_client(line.host, game_port);

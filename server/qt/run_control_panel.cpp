@@ -23,6 +23,9 @@ int run_control_panel(int argc, char** argv, std::int32_t port)
         return 1;
     }
     QApplication application(argc, argv);
+    QApplication::setApplicationName("hexmarch-server");
+    // The desktop's menu entry, so the desktop shows the window under it.
+    QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
     Server server(default_random_source(), Server_settings{.port = port});
     {

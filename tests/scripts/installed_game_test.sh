@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs a build tree into a staging directory, as a package build does,
+# and checks one thing of what lands there:
+#   installed_game_test.sh BUILD_DIR files|desktop|metainfo|manuals|programs VERSION
+# files: the list of installed files equals tests/scripts/installed-files.txt.
+set -euo pipefail
+build=$1
+check=$2
+version=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+cd "$stage"
+
+case "$check" in
+  files)
+    expected=$(grep -v -e '^#' -e '^$' "$here/installed-files.txt" | sort)
+    actual=$(find . ! -type d | sed 's|^\.||' | sort)
+    if [ "$expected" != "$actual" ]; then
+      echo "installed files differ from $here/installed-files.txt (- expected, + installed):"
+      diff -u <(echo "$expected") <(echo "$actual") | tail -n +3
+      exit 1
+    fi
+    # Programs executable by all, everything else plain readable files.
+    wrong=$(find usr/games -type f ! -perm 755; find usr/share -type f ! -perm 644)
+    if [ -n "$wrong" ]; then echo "wrong modes:"; ls -l $wrong; exit 1; fi
+    ;;
+  desktop)
+    for entry in usr/share/applications/*.desktop; do
+      desktop-file-validate "$entry"
+      # The program it starts is the installed one.
+      program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+      [ -x "$stage$program" ] || { echo "$entry starts $program, which is not installed"; exit 1; }
+      icon=$(sed -n 's/^Icon=//p' "$entry")
+      [ -f "usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "$entry: no icon $icon"; exit 1; }
+    done
+    ;;
+  metainfo)
+    appstreamcli validate --no-net usr/share/metainfo/*.metainfo.xml
+    for desktop_id in $(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' usr/share/metainfo/*.xml); do
+      [ -f "usr/share/applications/$desktop_id" ] || { echo "launchable $desktop_id is not installed"; exit 1; }
+    done
+    ;;
+  manuals)
+    status=0
+    for page in usr/share/man/man6/*.6; do
+      warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null)
+      if [ -n "$warnings" ]; then echo "$page:"; echo "$warnings"; status=1; fi
+    done
+    # Every installed program has its page.
+    for program in usr/games/*; do
+      [ -f "usr/share/man/man6/$(basename "$program").6" ] || { echo "no manual page for $program"; status=1; }
+    done
+    exit $status
+    ;;
+  programs)
+    # The installed programs start and answer the project's version.
+    for program in usr/games/*; do
+      for option in --version -v; do
+        answer=$("./$program" "$option")
+        [ "$answer" = "$(basename "$program") $version" ] || { echo "$program $option: '$answer'"; exit 1; }
+      done
+    done
+    ;;
+  *) echo "unknown check $check" >&2; exit 2 ;;
+esac
