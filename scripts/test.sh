@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test; then builds the tests that need no
-# window with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again.
+# Builds everything and runs every test (the installed game's files, desktop
+# entries, AppStream data and manual pages among them); builds the tests that
+# need no window with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# them again; then builds the Debian package and checks it with lintian.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -17,3 +19,5 @@ scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHEXMARCH_WERROR=ON \
   -DHEXMARCH_SANITIZE=ON -DHEXMARCH_GUI=OFF -DHEXMARCH_BENCH=OFF
 echo "== tests with sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+scripts/package.sh
