@@ -42,7 +42,8 @@ constexpr double full = 99.9;          // troops a cell needs to fill water
 constexpr int order_trusted_ticks = 3;  // a fresh order counts as done this long
 constexpr double expand_troops = 3;
 constexpr int remeasure_ticks = 4;
-constexpr double room_left = 95;       // a cell with fewer troops still takes more
+constexpr double room_left = 95;
+constexpr double flank_troops = 50;       // a cell with fewer troops still takes more
 
 struct Seen {
     bool known = false;
@@ -420,7 +421,24 @@ void Planner::plan_defence()
         }
     }
     for (int i : own_cells) {
-        // A full front passes what comes on to its neighbours (routing below).
+        // A strong front reaches round the enemy cell through free land, so
+        // that more cells can attack it; a full one passes what comes on to
+        // its neighbours (routing below); the others hold.
+        if (front[i] && !decided[i] && !seen[i].base && seen[i].troops >= flank_troops) {
+            for (int d = 0; d < 6; ++d) {
+                const int n = nb[i][d];
+                if (n < 0 || !seen[n].land || seen[n].own || seen[n].hostile ||
+                    seen[n].height - seen[i].height >= steep)
+                    continue;
+                bool beside_enemy = false;
+                for (int e = 0; e < 6; ++e)
+                    beside_enemy = beside_enemy || (nb[n][e] >= 0 && seen[nb[n][e]].hostile);
+                if (beside_enemy) {
+                    order(620, i, 1 << d);
+                    break;
+                }
+            }
+        }
         if (front[i] && !decided[i] && !seen[i].base && seen[i].troops < room_left)
             order(600 + seen[i].troops * 0.01, i, 0);
         // Never an attack by accident, least of all from a base.
@@ -640,7 +658,8 @@ void Planner::plan_routing()
             start = 0;
         if (exposed[i])
             start = std::min(start, rules.expansion_cost);
-        start = std::min(start, sink_cost[i]);
+        if (seen[i].troops < room_left)
+            start = std::min(start, sink_cost[i]);
         if (start < infinite) {
             cost[i] = start;
             queue.push({start, i});
