@@ -345,8 +345,15 @@ void Planner::plan_attacks()
         if (attackers.empty())
             continue;
 
+        // The defender's loss in a tick is about total^2 / x * 0.032; a base
+        // makes up 4 of it (0.4 s of a full base's production). An attack
+        // that cannot outpace that only wears the attackers down.
+        const double regrowth = seen[e].base ? view.cells[e].base_size * 0.04 : 0;
+        const double gain = total * total / std::max(x, 1.0) * 0.032;
         bool go = false;
-        if (ongoing) {
+        if (!(gain > (ongoing ? 1.2 : 3) * regrowth)) {
+            go = false;
+        } else if (ongoing) {
             go = total >= rules.keep_going * x;
         } else if (base_next) {
             // Close to home the side answers sooner.
@@ -688,11 +695,21 @@ void Planner::plan_routing()
     for (int i : own_cells) {
         if (decided[i] || reserved(i) || cost[i] == infinite)
             continue;
-        if (!(seen[i].troops >= 1) && !seen[i].base)
-            continue;
+        const int now = current_mask(i);
+        const bool empty = !(seen[i].troops >= 1) && !seen[i].base;
+        if (empty) {
+            // An empty cell matters only where its vectors would send
+            // arriving troops away from where they are wanted (round in a
+            // circle, at worst).
+            bool astray = false;
+            for (int d = 0; d < 6; ++d)
+                if (bit(now, d) && nb[i][d] >= 0 && seen[nb[i][d]].own && !(cost[nb[i][d]] < cost[i]))
+                    astray = true;
+            if (!astray)
+                continue;
+        }
         int best = -1;
         double best_cost = cost[i];
-        const int now = current_mask(i);
         for (int d = 0; d < 6; ++d) {
             const int n = nb[i][d];
             if (n < 0 || !seen[n].own || cost[n] == infinite)
@@ -722,7 +739,7 @@ void Planner::plan_routing()
             if (harmless)
                 continue;
         }
-        order(100 + seen[i].troops * 0.5 + (seen[i].base ? 100 : 0), i, 1 << best);
+        order(empty ? 50 : 100 + seen[i].troops * 0.5 + (seen[i].base ? 100 : 0), i, 1 << best);
     }
 }
 
@@ -805,17 +822,35 @@ std::vector<Player_command> Planner::run()
         }
     }
     if (target < 0) {
-        // The unseen cell nearest to the side's land (by pixels from the first base or cell).
-        const Cell& home = view.cells[own_bases.empty() ? own_cells.front() : own_bases.front()];
-        std::int32_t nearest = std::numeric_limits<std::int32_t>::max();
-        for (int i = 0; i < cell_count; ++i)
-            if (!seen[i].known) {
-                const std::int32_t d = home.centre().distance(view.cells[i].centre().x, view.cells[i].centre().y);
-                if (d < nearest) {
-                    nearest = d;
-                    target = i;
+        // Out of sight: the unseen cell nearest the middle of what is
+        // unseen, kept until it comes into sight, so that the side heads
+        // one way instead of wherever the last reveal left a gap.
+        if (st.explore_target >= 0 && !seen[st.explore_target].known) {
+            target = st.explore_target;
+        } else {
+            double sum_x = 0, sum_y = 0;
+            int unseen = 0;
+            for (int i = 0; i < cell_count; ++i)
+                if (!seen[i].known) {
+                    sum_x += view.cells[i].centre().x;
+                    sum_y += view.cells[i].centre().y;
+                    ++unseen;
                 }
+            if (unseen > 0) {
+                const auto mid_x = static_cast<std::int32_t>(sum_x / unseen);
+                const auto mid_y = static_cast<std::int32_t>(sum_y / unseen);
+                std::int32_t nearest = std::numeric_limits<std::int32_t>::max();
+                for (int i = 0; i < cell_count; ++i)
+                    if (!seen[i].known) {
+                        const std::int32_t d = view.cells[i].centre().distance(mid_x, mid_y);
+                        if (d < nearest) {
+                            nearest = d;
+                            target = i;
+                        }
+                    }
             }
+            st.explore_target = target;
+        }
     }
     measure_to_target(target);
     // Every level fills water when nothing else is left to reach.

@@ -45,7 +45,8 @@ struct Brain_state {
     // whether it has been launched.
     int target = -1;
     bool launched = false;
-    int filling = -1;  // the water cell being filled, -1 for none
+    int filling = -1;         // the water cell being filled, -1 for none
+    int explore_target = -1;  // the unseen cell it heads for while no enemy is in sight
     // Steps from the cell it heads for, kept a few ticks.
     std::array<float, cell_count> to_target{};
     int measured_target = -2;
