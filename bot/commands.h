@@ -4,6 +4,7 @@
 // as such presses, so that it can do nothing a person at the window could not.
 
 #include "game/geometry.h"
+#include "protocol/words.h"
 
 #include <cstdint>
 
@@ -20,13 +21,12 @@ struct Player_command {
     friend bool operator==(const Player_command&, const Player_command&) = default;
 };
 
-// The buttons and keys that act at the server.
-inline constexpr int button_left = 0;
-inline constexpr int button_shift_left = 1;
-inline constexpr int button_right = 2;
-inline constexpr int key_attack = 'a';
-inline constexpr int key_fill = 'f';
-inline constexpr int key_scuttle = 's';
+using protocol::button_left;
+using protocol::button_right;
+using protocol::button_shift_left;
+using protocol::key_attack;
+using protocol::key_fill;
+using protocol::key_scuttle;
 
 // A press on the cell's centre (a left press there clears its vectors; a
 // key there acts on the cell).
