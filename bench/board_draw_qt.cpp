@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace hexmarch {
 namespace {
@@ -54,9 +55,11 @@ void update_of_300_cells(benchmark::State& state)
     Board_picture picture(board);
     // Spread over the whole board, as the fronts of a game are.
     constexpr int changed = 300;
+    std::vector<const Cell*> update;
+    for (int i = 0; i < changed; ++i)
+        update.push_back(&board.cells[i * 5 + i % 5]);
     for (auto _ : state) {
-        for (int i = 0; i < changed; ++i)
-            board.cells[i * 5 + i % 5].draw(picture, board.hide_enemy_vectors, board.own_side);
+        picture.draw_cells(update);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * changed);

@@ -3,15 +3,14 @@
 // runs on its own thread, as the server's does; each iteration is one
 // payload from the first byte written to the last record stored.
 
+#include "client/back_reader.h"
 #include "common/socket.h"
 #include "game/board.h"
-#include "protocol/words.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <stdexcept>
-#include <string_view>
 #include <memory>
 #include <semaphore>
 #include <string>
@@ -46,13 +45,11 @@ public:
     }
 
     void send_one() { go.release(); }
-    // The message's word, read as the client's link thread reads it.
-    void read_word(std::string_view expected)
+    // One message read and stored as the client's link thread does it.
+    void read(Back_reader& reader, protocol::Board_message::Kind expected)
     {
-        std::string word;
-        client >> word;
-        if (word != expected)
-            throw std::runtime_error("unexpected word " + word);
+        if (reader.next() != expected)
+            throw std::runtime_error("unexpected message");
     }
     Socket client{0};
 
@@ -88,10 +85,10 @@ void whole_board(benchmark::State& state)
     auto client_board = std::make_unique<Board>();
     const std::string message = server_board->encode_board();
     Link link(message);
+    Back_reader reader(link.client.connection(), *client_board);
     for (auto _ : state) {
         link.send_one();
-        link.read_word(protocol::new_board_word);
-        client_board->read_board(link.client);
+        link.read(reader, protocol::Board_message::Kind::new_board);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
 }
@@ -105,10 +102,10 @@ void update_of_300_cells(benchmark::State& state)
     client_board->explore = true;
     client_board->own_side = 2;  // some records are own cells: the reveal runs too
     Link link(server_board->encode_changes());
+    Back_reader reader(link.client.connection(), *client_board);
     for (auto _ : state) {
         link.send_one();
-        link.read_word(protocol::update_board_word);
-        client_board->read_changes(link.client);
+        link.read(reader, protocol::Board_message::Kind::update);
     }
     state.SetItemsProcessed(state.iterations() * 300);
 }

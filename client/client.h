@@ -15,6 +15,7 @@
 // to stop ends silently, without an error box. So no thread outlives what
 // it draws into, in the program, in tests or under the sanitizers.
 
+#include "client/board_window.h"
 #include "client/client_window.h"
 #include "common/socket.h"
 #include "game/board.h"
@@ -53,8 +54,10 @@ public:
     std::atomic<std::int32_t> listen_port{0};
     Board board;
     Point pointer;  // last pointer position; window thread only
-    // Set before start_server_link; board.window likewise.
+    // Set before start_server_link: where the link's requests and the
+    // changed cells go (none: they are dropped).
     Client_window* window = nullptr;
+    Board_window* board_window = nullptr;
 
     // Connects the command connection and starts the server-link thread.
     // Without a server it throws the socket's error, its detail ending in the
@@ -82,18 +85,8 @@ public:
     bool server_link_ended() const { return link_ended; }
 
 private:
-    struct Board_command {
-        std::string_view word;
-        bool (Client::*handler)();
-    };
-    static const Board_command board_commands[3];
-
     void server_handler();
     void serve_back_connection();
-    // Handlers of the back connection's words; false ends the thread.
-    bool on_new_board();
-    bool on_update_board();
-    bool on_shut_down();
 
     std::thread link;
     std::mutex link_lock;  // link_stopping

@@ -49,40 +49,40 @@ Colour terrain_colour(const Cell& cell)
 
 }  // namespace
 
-void Cell::draw_on(Drawing_surface& surface, bool hide_enemy_vectors, std::int32_t own_side) const
+void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side)
 {
-    const Brush terrain(surface, terrain_colour(*this));
+    const Brush terrain(surface, terrain_colour(cell));
     std::array<Point, hexagon_outline.size()> outline;
     for (std::size_t i = 0; i < outline.size(); ++i)
-        outline[i] = {x + hexagon_outline[i].x, y + hexagon_outline[i].y};
+        outline[i] = {cell.x + hexagon_outline[i].x, cell.y + hexagon_outline[i].y};
     surface.polygon(outline);
-    if (!explored)
+    if (!cell.explored)
         return;
 
-    const Point c = centre();
+    const Point c = cell.centre();
     // Destroyed in reverse: side brush, side pen, then the terrain brush.
     std::optional<Pen> side_pen;
     std::optional<Brush> side_brush;
     // A cell no side has held since the reset has no colour; the rules give
     // troops and vectors only to held cells, so it has none to show.
-    if (owner >= 0 && owner < sides) {
-        const Colour colour = side_colours[owner];
+    if (cell.owner >= 0 && cell.owner < sides) {
+        const Colour colour = side_colours[cell.owner];
         side_pen.emplace(surface, colour, 1);
         side_brush.emplace(surface, colour);
 
         std::int32_t d = 0;
-        if (troops > 0) {
-            d = static_cast<std::int32_t>(troops * troop_scale * disc_span) | 1;
+        if (cell.troops > 0) {
+            d = static_cast<std::int32_t>(cell.troops * troop_scale * disc_span) | 1;
             draw_circle(surface, c.x, c.y, d);
         }
-        const std::int32_t q = troops > 0 ? 1 : 2;
+        const std::int32_t q = cell.troops > 0 ? 1 : 2;
         const double r = d / 2;
 
-        const bool hidden = owner != own_side && hide_enemy_vectors && troops <= 0;
+        const bool hidden = cell.owner != own_side && hide_enemy_vectors && cell.troops <= 0;
         if (!hidden) {
             double a = first_vector_angle;
             for (int i = 0; i < 6; ++i, a += vector_angle_step) {
-                if (!vectors[i])
+                if (!cell.vectors[i])
                     continue;
                 const Point end{c.x + vector_ends[i].x / q, c.y + vector_ends[i].y / q};
                 const Pen line(surface, colour, 3);
@@ -100,9 +100,9 @@ void Cell::draw_on(Drawing_surface& surface, bool hide_enemy_vectors, std::int32
     }
 
     surface.select_brush(Brush_style::none());
-    if (is_base == 1) {
+    if (cell.is_base == 1) {
         const Pen ring(surface, black, 2);
-        draw_circle(surface, c.x, c.y, static_cast<std::int32_t>(base_size * base_ring_factor));
+        draw_circle(surface, c.x, c.y, static_cast<std::int32_t>(cell.base_size * base_ring_factor));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The board renderer: one cell drawn onto a Drawing_surface as the local
-// player sees it (Cell::draw_on, defined in renderer.cpp). Terrain colour,
-// troops as a disc in the side's colour, vectors as thick lines with a black
-// tick on the disc, a base as a black ring. The renderer keeps no state:
+// player sees it (draw_cell). Terrain colour, troops as a disc in the side's
+// colour, vectors as thick lines with a black tick on the disc, a base as a
+// black ring. The renderer keeps no state:
 // every draw recomputes everything from the cell.
 
 #include "client/drawing_surface.h"
@@ -12,6 +12,13 @@
 #include <cstdint>
 
 namespace hexmarch {
+
+class Cell;
+
+// Draws the cell as the player of own_side sees it; with hide_enemy_vectors
+// the vectors of enemy cells without troops stay hidden. The caller holds
+// whatever lock guards the cell.
+void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side);
 
 // Corners relative to the cell's (x, y); the first is repeated at the end.
 inline constexpr std::array<Point, 7> hexagon_outline{{

@@ -1,7 +1,5 @@
 #include "game/board.h"
 
-#include "game/board_window.h"
-
 namespace hexmarch {
 
 Board::Board() : random_source(&default_random_source())
@@ -85,23 +83,6 @@ const Cell* Board::neighbour(int column, int row, int direction) const
 {
     const int i = neighbour_table[row * columns + column][direction];
     return i < 0 ? nullptr : &cells[i];
-}
-
-void Board::draw() const
-{
-    // No cells_lock here: the window takes it for each cell it draws.
-    if (window == nullptr)
-        return;
-    bool hide = false;
-    std::int32_t side = 0;
-    {
-        // The client's link thread rewrites the switches with a new board.
-        const std::lock_guard guard(cells_lock);
-        hide = hide_enemy_vectors;
-        side = own_side;
-    }
-    for (const Cell& c : cells)
-        c.draw(*window, hide, side);
 }
 
 Random_source& default_random_source()

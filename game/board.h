@@ -1,7 +1,9 @@
 #pragma once
 // The board of 55 x 28 cells with its rule switches. The server runs
-// generation, the rules and the player commands on it and writes it to the
-// clients; each client reads it back into its own copy and draws it.
+// generation, the rules and the player commands on it and encodes it for the
+// clients; each client stores the records it gets into its own copy, which
+// reports the cells each message changed and revealed, for the client to
+// draw. The board itself draws nothing.
 //
 // A Board is not thread-safe: the server serialises every use under its game
 // lock; the client holds cells_lock while it stores a record into a cell and
@@ -11,17 +13,16 @@
 #include "game/geometry.h"
 #include "game/random.h"
 #include "protocol/cell_record.h"
+#include "protocol/encode.h"
 
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace hexmarch {
-
-class Socket;
-class Board_window;
 
 // An own cell reveals 3 columns and 2 rows on each side of it.
 inline constexpr int reveal_columns = 3;
@@ -34,8 +35,6 @@ struct Stored_cell {
     const Cell* target = nullptr;
     std::array<const Cell*, reveal_most> newly_explored{};
     int newly = 0;
-    bool hide = false;         // the switches at that moment, for drawing
-    std::int32_t side = 0;
 };
 
 struct Placed_base {
@@ -51,8 +50,7 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    std::int32_t own_side = 0;       // client: the local player's side
-    Board_window* window = nullptr;  // client: where cells are drawn; none in the server
+    std::int32_t own_side = 0;  // client: the local player's side
     std::array<Cell, cell_count> cells;
     bool attrition = false;
     bool disrupt = false;
@@ -61,7 +59,6 @@ public:
 
     Cell_set contested_cells;               // server: attacked during this tick
     std::vector<Placed_base> placed_bases;  // server: every base of this game, in order
-    protocol::Cell_record scratch;          // client: the record being read
     mutable std::mutex cells_lock;          // client: see above
 
     Point size() const { return {picture_width, picture_height}; }
@@ -103,19 +100,19 @@ public:
     std::string encode_board() const;
     std::string encode_changes() const;
     void clear_changes();
-    // Transfer format, client side, once the message's word is read.
-    void read_board(Socket& socket);
-    void read_changes(Socket& socket);
-    void read_changed_cell(Socket& socket);
-    // The same without a socket, for records already parsed: a whole board's
-    // header and its i-th record, and one record of an update with the
-    // explore reveal. Each takes cells_lock itself.
+    // Transfer format, client side: records already decoded. A whole
+    // board's switches and its records (the i-th record fills the i-th
+    // cell); an update's records, each with the explore reveal, adding to
+    // touched every cell it changed or revealed, in the order a drawing
+    // must follow (each record's newly explored cells, then its cell).
+    // Records that do not fit the board are skipped (a whole board's cell
+    // stays reset). Each takes cells_lock itself, cell by cell.
+    void store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records);
+    void store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched);
+    // The same one piece at a time.
     void start_board(bool explore, bool hide_enemy_vectors);
     void store_board_cell(int index, const protocol::Cell_record& parsed);
     Stored_cell store_changed_cell(const protocol::Cell_record& parsed);
-
-    // Client: draws every cell in index order through window.
-    void draw() const;
 
 private:
     Random_source* random_source;

@@ -1,10 +1,7 @@
 // The board on the wire: the server encodes a whole board or its changed
-// cells; the client reads them back into its own board, applies the explore
-// reveal and has each changed cell drawn.
-#include "common/exception.h"
-#include "common/socket.h"
+// cells; the client stores the records it decoded into its own board,
+// applies the explore reveal and says which cells changed.
 #include "game/board.h"
-#include "game/board_window.h"
 #include "game/cell_record.h"
 #include "protocol/encode.h"
 
@@ -17,16 +14,6 @@ namespace hexmarch {
 namespace {
 
 static_assert(cell_count == protocol::board_records);
-
-// One read_binary of 64 bytes; throws Exception "Data transmission sync
-// lost" when the magic is wrong (the stream is shifted).
-void read_record(Socket& socket, protocol::Cell_record& record)
-{
-    unsigned char bytes[protocol::record_size];
-    socket.read_binary(bytes, protocol::record_size);
-    if (!protocol::decode_record(bytes, record))
-        HEXMARCH_THROW(Exception, "Data transmission sync lost");
-}
 
 }  // namespace
 
@@ -63,18 +50,12 @@ void Board::clear_changes()
         cell.changed = false;
 }
 
-void Board::read_board(Socket& socket)
+void Board::store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records)
 {
-    bool new_explore = false;
-    bool new_hide = false;
-    socket >> new_explore >> new_hide;
-    start_board(new_explore, new_hide);
-    // The network wait happens outside the lock, so the window can paint
-    // meanwhile; the client repaints the whole board afterwards.
-    for (int i = 0; i < cell_count; ++i) {
-        read_record(socket, scratch);
-        store_board_cell(i, scratch);
-    }
+    start_board(header.explore, header.hide_enemy_vectors);
+    const std::size_t count = std::min<std::size_t>(records.size(), cell_count);
+    for (std::size_t i = 0; i < count; ++i)
+        store_board_cell(static_cast<int>(i), records[i]);
 }
 
 void Board::start_board(bool new_explore, bool new_hide)
@@ -96,24 +77,15 @@ void Board::store_board_cell(int index, const protocol::Cell_record& parsed)
         store_record(parsed, cells[index]);
 }
 
-void Board::read_changes(Socket& socket)
+void Board::store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched)
 {
-    std::int32_t count = 0;
-    socket >> count;
-    for (std::int32_t i = 0; i < count; ++i)
-        read_changed_cell(socket);
-}
-
-void Board::read_changed_cell(Socket& socket)
-{
-    read_record(socket, scratch);
-    const Stored_cell stored = store_changed_cell(scratch);
-    // The window takes cells_lock itself while it draws.
-    if (window == nullptr || stored.target == nullptr)
-        return;
-    for (int i = 0; i < stored.newly; ++i)
-        stored.newly_explored[i]->draw(*window, stored.hide, stored.side);
-    stored.target->draw(*window, stored.hide, stored.side);
+    for (const protocol::Cell_record& record : records) {
+        const Stored_cell stored = store_changed_cell(record);
+        if (stored.target == nullptr)
+            continue;
+        touched.insert(touched.end(), stored.newly_explored.begin(), stored.newly_explored.begin() + stored.newly);
+        touched.push_back(stored.target);
+    }
 }
 
 Stored_cell Board::store_changed_cell(const protocol::Cell_record& parsed)
@@ -126,8 +98,6 @@ Stored_cell Board::store_changed_cell(const protocol::Cell_record& parsed)
     Cell& cell = cells[parsed.row * columns + parsed.column];
     store_record(parsed, cell);
     stored.target = &cell;
-    stored.hide = hide_enemy_vectors;
-    stored.side = own_side;
     // An own cell lights up its surroundings once; only a new board
     // makes them unexplored again.
     if (explore && cell.owner == own_side && !cell.revealed) {

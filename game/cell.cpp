@@ -1,7 +1,5 @@
 #include "game/cell.h"
 
-#include "game/board_window.h"
-
 #include <cmath>
 
 namespace hexmarch {
@@ -108,11 +106,6 @@ void Cell::copy_state(const Cell& other)
     x = other.x;
     y = other.y;
     vectors = other.vectors;
-}
-
-void Cell::draw(Board_window& window, bool hide_enemy_vectors, std::int32_t own_side) const
-{
-    window.draw_cell(*this, hide_enemy_vectors, own_side);
 }
 
 }  // namespace hexmarch

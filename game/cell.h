@@ -12,8 +12,6 @@
 namespace hexmarch {
 
 class Cell;
-class Drawing_surface;  // the client's renderer (client/drawing_surface.h)
-class Board_window;     // game/board_window.h
 
 // Orders cell references by board index (row * 55 + column).
 struct By_board_index {
@@ -65,13 +63,6 @@ public:
     // Client: copies the fields that a cell record carries; changed, explored
     // and revealed stay as they are.
     void copy_state(const Cell& other);
-
-    // Client: draws this cell into its window, as the player with own_side
-    // sees it (forwards to the window, which holds the drawing surface).
-    void draw(Board_window& window, bool hide_enemy_vectors, std::int32_t own_side) const;
-    // Client: the drawing proper (defined by the client's renderer,
-    // client/renderer.cpp; the server never links it).
-    void draw_on(Drawing_surface& surface, bool hide_enemy_vectors, std::int32_t own_side) const;
 };
 
 }  // namespace hexmarch

@@ -35,6 +35,9 @@ public:
     // the rules. After a message, message() holds it until the next call.
     Decode_result decode(std::string_view bytes);
     const Board_message& message() const { return current; }
+    // True while the decoder waits for a word, not for the rest of a
+    // message: where a stream may end in order.
+    bool between_messages() const { return stage == Stage::word; }
 
 private:
     enum class Stage { word, explore, hide, count, line_end, records };

@@ -1,12 +1,20 @@
 #include "client/qt/board_picture.h"
 
 #include "client/qt/qt_surface.h"
+#include "client/renderer.h"
 #include "game/cell.h"
 
 #include <QPainter>
 #include <QPalette>
 
 namespace hexmarch {
+
+namespace {
+
+const Cell& as_cell(const Cell& cell) { return cell; }
+const Cell& as_cell(const Cell* cell) { return *cell; }
+
+}  // namespace
 
 Board_picture::Board_picture(const Board& board)
     : board(board), image(width, height, QImage::Format_RGB32)
@@ -20,61 +28,48 @@ QRect Board_picture::cell_rect(const Cell& cell)
     return QRect(cell.x, cell.y, cell_box, cell_box).adjusted(-2, -2, 2, 2);
 }
 
-void Board_picture::paint_cell(QPainter& painter, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side)
+template <class Cells>
+void Board_picture::paint_cells(const Cells& cells)
 {
-    // A fresh surface for each cell: black pen, white brush, as a new
-    // drawing context starts; whatever draw_on leaves selected goes with it.
-    Qt_surface surface(painter);
-    const std::lock_guard cells_guard(board.cells_lock);
-    cell.draw_on(surface, hide_enemy_vectors, own_side);
+    // One painter for the whole pass: opening one per cell costs about a
+    // microsecond a cell.
+    const std::lock_guard image_guard(image_lock);
+    QPainter painter(&image);
+    bool hide = false;
+    std::int32_t side = 0;
+    {
+        // The link thread rewrites the switches with a new board.
+        const std::lock_guard cells_guard(board.cells_lock);
+        hide = board.hide_enemy_vectors;
+        side = board.own_side;
+    }
+    for (const auto& item : cells) {
+        const Cell& cell = as_cell(item);
+        // A fresh surface for each cell: black pen, white brush, as a new
+        // drawing context starts; whatever the renderer leaves selected goes
+        // with it.
+        Qt_surface surface(painter);
+        const std::lock_guard cells_guard(board.cells_lock);
+        draw_cell(surface, cell, hide, side);
+    }
 }
 
-void Board_picture::draw_cell(const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side)
+void Board_picture::draw_cells(std::span<const Cell* const> cells)
 {
-    if (full_drawer.load() == std::this_thread::get_id()) {
-        // Inside draw_board, which holds the image lock and its painter.
-        paint_cell(*full_painter, cell, hide_enemy_vectors, own_side);
+    if (cells.empty())
         return;
-    }
-    {
-        const std::lock_guard image_guard(image_lock);
-        QPainter painter(&image);
-        paint_cell(painter, cell, hide_enemy_vectors, own_side);
-    }
-    if (on_painted)
-        on_painted(cell_rect(cell));
+    paint_cells(cells);
+    if (!on_painted)
+        return;
+    QRect changed;
+    for (const Cell* cell : cells)
+        changed = changed.united(cell_rect(*cell));
+    on_painted(changed);
 }
 
 void Board_picture::draw_board()
 {
-    {
-        // One painter for the whole pass: opening one per cell costs about a
-        // microsecond a cell. Single cells from the other thread wait.
-        const std::lock_guard image_guard(image_lock);
-        QPainter painter(&image);
-        full_painter = &painter;
-        full_drawer.store(std::this_thread::get_id());
-        // Reset however the pass ends: a trap in one cell's drawing throws.
-        struct Pass_end {
-            Board_picture& picture;
-            ~Pass_end()
-            {
-                picture.full_drawer.store(std::thread::id{});
-                picture.full_painter = nullptr;
-            }
-        } pass_end{*this};
-        bool hide = false;
-        std::int32_t side = 0;
-        {
-            // The link thread rewrites the switches with a new board.
-            const std::lock_guard cells_guard(board.cells_lock);
-            hide = board.hide_enemy_vectors;
-            side = board.own_side;
-        }
-        // Board::draw's loop, but through this picture whatever board.window is.
-        for (const Cell& cell : board.cells)
-            cell.draw(*this, hide, side);
-    }
+    paint_cells(board.cells);
     if (on_painted)
         on_painted(QRect(0, 0, width, height));
 }

@@ -4,23 +4,22 @@
 // cell by the renderer and shown by the board widget.
 //
 // Two threads draw into it: the window thread (draw_board on a paint) and
-// the server-link thread (draw_cell for each changed or revealed cell, via
-// Board::read_changes). Each cell is painted whole under the image lock, so
-// the two never paint at once and the widget never copies half a cell; the
-// board's cells_lock is held while the cell is read, so no cell is drawn
-// half-stored. Lock order: image lock, then cells_lock.
+// the server-link thread (draw_cells with the cells an update changed or
+// revealed). Each pass paints under the image lock, so the two never paint
+// at once and the widget never copies half a cell; the board's cells_lock
+// is held while a cell is read, so no cell is drawn half-stored. Lock
+// order: image lock, then cells_lock.
 
+#include "client/board_window.h"
 #include "game/board.h"
-#include "game/board_window.h"
 
 #include <QImage>
 #include <QRect>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <span>
 
 class QPainter;
 
@@ -38,20 +37,20 @@ public:
     Board_picture(const Board_picture&) = delete;
     Board_picture& operator=(const Board_picture&) = delete;
 
-    // Called after each painting with the rectangle that changed: a cell's
-    // box grown by 2 pixels after draw_cell, the whole picture after
-    // draw_board. It runs on the thread that drew, without any lock held,
-    // so it should only queue a widget update into the GUI thread. Set it
-    // before any thread draws; it is not guarded.
+    // Called once after each pass with the rectangle that changed: the
+    // bounds of the cells' boxes grown by 2 pixels after draw_cells, the
+    // whole picture after draw_board. It runs on the thread that drew,
+    // without any lock held, so it should only queue a widget update into
+    // the GUI thread. Set it before any thread draws; it is not guarded.
     std::function<void(QRect)> on_painted;
 
-    // Board_window: paints one cell, from any thread.
-    void draw_cell(const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side) override;
+    // Board_window: paints the cells in order, from any thread, then
+    // reports them once.
+    void draw_cells(std::span<const Cell* const> cells) override;
 
-    // Paints every cell in index order through this picture (the whole
-    // board), then reports the whole picture once. It holds the image lock
-    // throughout: a single cell drawn by another thread meanwhile waits and
-    // is painted after the pass.
+    // Paints every cell in index order (the whole board), then reports the
+    // whole picture once. Cells drawn by another thread meanwhile wait and
+    // are painted after the pass.
     void draw_board();
 
     // Copies the exposed part of the picture to the same place on the
@@ -66,15 +65,13 @@ public:
     static QRect cell_rect(const Cell& cell);
 
 private:
-    void paint_cell(QPainter& painter, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side);
+    // Paints the cells with one painter under the image lock.
+    template <class Cells>
+    void paint_cells(const Cells& cells);
 
     const Board& board;
     mutable std::mutex image_lock;
     QImage image;
-    // The thread inside draw_board: its cells go to the pass's painter and
-    // report nothing. full_painter is used by that thread alone.
-    std::atomic<std::thread::id> full_drawer{};
-    QPainter* full_painter = nullptr;
 };
 
 }  // namespace hexmarch

@@ -29,7 +29,7 @@ Main_window::Main_window(Client& client) : client(client), board_picture(client.
     // The grey board until the first one arrives.
     board_picture.draw_board();
 
-    client.board.window = &board_picture;
+    client.board_window = &board_picture;
     client.window = this;
 
     // The client area one pixel larger than the board picture each way
@@ -40,7 +40,7 @@ Main_window::Main_window(Client& client) : client(client), board_picture(client.
 Main_window::~Main_window()
 {
     client.end_server_link();
-    client.board.window = nullptr;
+    client.board_window = nullptr;
     client.window = nullptr;
 }
 

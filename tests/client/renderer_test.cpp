@@ -1,4 +1,4 @@
-#include "client/recording_surface.h"
+#include "tests/support/recording_surface.h"
 #include "client/renderer.h"
 #include "game/cell.h"
 
@@ -35,7 +35,7 @@ struct Drawn {
 
     explicit Drawn(const Cell& cell, bool hide_enemy_vectors = false, std::int32_t own_side = 0)
     {
-        cell.draw_on(surface, hide_enemy_vectors, own_side);
+        draw_cell(surface, cell, hide_enemy_vectors, own_side);
         for (const Recorded_call& call : surface.calls)
             if (call.kind == Kind::polygon || call.kind == Kind::ellipse || call.kind == Kind::line)
                 shapes.push_back(call);
@@ -321,7 +321,7 @@ TEST(Renderer, LeavesTheSurfaceWithItsOwnPenAndBrush)
         const Brush_style brush = Brush_style::solid({5, 6, 7});
         surface.select_pen(pen);
         surface.select_brush(brush);
-        cell.draw_on(surface, false, 0);
+        draw_cell(surface, cell, false, 0);
         EXPECT_EQ(surface.current_pen(), pen);
         EXPECT_EQ(surface.current_brush(), brush);
     }

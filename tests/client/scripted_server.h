@@ -6,9 +6,9 @@
 
 #include "common/error_box.h"
 #include "common/socket.h"
+#include "client/board_window.h"
 #include "client/client_window.h"
 #include "game/board.h"
-#include "game/board_window.h"
 #include "game/cell.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,7 +145,8 @@ private:
     int repaints = 0;
 };
 
-// Records every cell drawn, as it was when drawn.
+// Records every cell drawn, as it was when drawn, and how many passes drew
+// them (one per message).
 class Recording_board_window : public Board_window {
 public:
     explicit Recording_board_window(const Board& board) : board(board) {}
@@ -159,11 +161,14 @@ public:
         std::int32_t own_side;
     };
 
-    void draw_cell(const Cell& cell, bool, std::int32_t own_side) override
+    void draw_cells(std::span<const Cell* const> cells) override
     {
         std::lock_guard cells_guard(board.cells_lock);
         std::lock_guard guard(lock);
-        drawn.push_back({cell.column, cell.row, cell.troops, cell.height, cell.owner, cell.explored, own_side});
+        for (const Cell* cell : cells)
+            drawn.push_back({cell->column, cell->row, cell->troops, cell->height, cell->owner, cell->explored,
+                             board.own_side});
+        ++passes;
     }
 
     std::vector<Drawn> cells() const
@@ -176,11 +181,17 @@ public:
         std::lock_guard guard(lock);
         return drawn.size();
     }
+    int pass_count() const
+    {
+        std::lock_guard guard(lock);
+        return passes;
+    }
 
 private:
     const Board& board;
     mutable std::mutex lock;
     std::vector<Drawn> drawn;
+    int passes = 0;
 };
 
 // Collects the error boxes shown while it lives.

@@ -28,7 +28,7 @@ protected:
     {
         client.server_host = "127.0.0.1";
         client.window = &window;
-        client.board.window = &drawn;
+        client.board_window = &drawn;
         source.explore = false;
     }
     void TearDown() override { client.end_server_link(); }
@@ -93,7 +93,7 @@ TEST_F(Server_link, ConnectAnnouncesNameAndRealListeningPortAndTakesTheReplyAsOw
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(Server_link, NewBoardIsReadAndRepaintedWholeAndUpdatesDrawEachChangedCellAtOnce)
+TEST_F(Server_link, NewBoardIsReadAndRepaintedWholeAndTheCellsOfAnUpdateAreDrawnInOnePass)
 {
     join(3);
     source.cell(4, 2).height = 30;
@@ -116,6 +116,7 @@ TEST_F(Server_link, NewBoardIsReadAndRepaintedWholeAndUpdatesDrawEachChangedCell
     EXPECT_EQ(cells[1].column, 8);
     EXPECT_EQ(cells[1].troops, 20);
     EXPECT_EQ(cells[0].own_side, 3);
+    EXPECT_EQ(drawn.pass_count(), 1);
     EXPECT_EQ(client.board.cell(7, 3).troops, 50);
 
     // An update with nothing changed reads no record and draws nothing.
@@ -123,6 +124,7 @@ TEST_F(Server_link, NewBoardIsReadAndRepaintedWholeAndUpdatesDrawEachChangedCell
     server.send_changes(source);
     send_one_change(9, 3, 10);
     ASSERT_TRUE(eventually([&] { return drawn.count() == 3; }));
+    EXPECT_EQ(drawn.pass_count(), 2);
     EXPECT_EQ(window.repaint_posts(), 1);
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -226,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     Breaks, Lost_server,
     ::testing::Values(
         Break{"ClosedBetweenMessages", [](Scripted_server& s, const Board&) { s.back.close_connection(); },
-              "Lost socket IO stream\nSocket error code: ", "client/server_handler.cpp"},
+              "Lost socket IO stream\nSocket error code: ", "client/back_reader.cpp"},
         Break{"ClosedInsideAnUpdate",
               [](Scripted_server& s, const Board&) {
                   s.send(std::string(protocol::update_board_word) + "\n2\n");

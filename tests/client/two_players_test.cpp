@@ -23,7 +23,7 @@ struct Player {
     Player()
     {
         client.window = &window;
-        client.board.window = &drawn;
+        client.board_window = &drawn;
     }
     ~Player() { client.end_server_link(); }
 

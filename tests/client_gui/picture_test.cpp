@@ -67,6 +67,15 @@ std::string differences(const QImage& drawn, const QImage& golden)
     return std::to_string(count) + " pixels differ" + first;
 }
 
+void expect_golden(const Board_picture& picture, const char* file)
+{
+    const QImage drawn = picture.snapshot().convertToFormat(QImage::Format_RGB32);
+    QImage golden(QString::fromStdString(golden_path(file)));
+    ASSERT_FALSE(golden.isNull());
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(drawn == golden) << differences(drawn, golden);
+}
+
 }  // namespace
 
 TEST(Board_picture, WholeBoardMatchesTheFirstRoundsDrawing)
@@ -80,11 +89,29 @@ TEST(Board_picture, WholeBoardMatchesTheFirstRoundsDrawing)
         board->own_side = c.own_side;
         Board_picture picture(*board);
         picture.draw_board();
-        const QImage drawn = picture.snapshot().convertToFormat(QImage::Format_RGB32);
-        QImage golden(QString::fromStdString(golden_path(c.file)));
-        ASSERT_FALSE(golden.isNull());
-        golden = golden.convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(drawn == golden) << differences(drawn, golden);
+        expect_golden(picture, c.file);
+    }
+}
+
+TEST(Board_picture, EveryCellOfOneMessageDrawnTogetherMatchesTheFirstRoundsDrawing)
+{
+    testing::ensure_application();
+    for (const Picture_case& c : picture_cases) {
+        SCOPED_TRACE(c.file);
+        auto board = std::make_unique<Board>();
+        Board_picture picture(*board);
+        picture.draw_board();  // the grey board, as before the first message
+        fill_for_picture(*board);
+        board->hide_enemy_vectors = c.hide_enemy_vectors;
+        board->own_side = c.own_side;
+        std::vector<const Cell*> every_cell;
+        for (const Cell& cell : board->cells)
+            every_cell.push_back(&cell);
+        int shown = 0;
+        picture.on_painted = [&](QRect) { ++shown; };
+        picture.draw_cells(every_cell);
+        EXPECT_EQ(shown, 1);
+        expect_golden(picture, c.file);
     }
 }
 

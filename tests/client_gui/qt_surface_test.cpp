@@ -126,7 +126,8 @@ TEST(Board_picture, DrawnBoardShowsTerrainGreyAndSides)
     // A single cell reports its own box, grown for the vector tips.
     held.vectors[0] = true;
     painted.clear();
-    held.draw(picture, false, 2);
+    const Cell* held_only[] = {&held};
+    picture.draw_cells(held_only);
     ASSERT_EQ(painted.size(), 1u);
     EXPECT_TRUE(painted[0].contains(QRect(held.x, held.y, 24, 24)));
     EXPECT_TRUE(painted[0].contains(held.centre().x + 10, held.centre().y + 7));
@@ -188,7 +189,8 @@ TEST(Board_picture, CellsDrawnFromTwoThreadsNeverTear)
                 }
                 // Leaves a torn draw by the window thread on view for a while.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                cell->draw(picture, false, 0);
+                const Cell* one[] = {cell};
+                picture.draw_cells(one);
                 ++records;
             }
             held = !held;
@@ -247,10 +249,14 @@ TEST(Board_picture, FullBoardPaintsWithFloatingPointTrapsOn)
     Board_picture picture(board);
     std::optional<int> trap;
     enable_fp_traps();
+    std::vector<const Cell*> update;
+    for (int i = 0; i < 300; ++i)
+        update.push_back(&board.cells[i * 5]);
     try {
         picture.draw_board();
-        for (int i = 0; i < 300; ++i)
-            board.cells[i * 5].draw(picture, true, 1);
+        board.hide_enemy_vectors = true;
+        board.own_side = 1;
+        picture.draw_cells(update);
     } catch (const Fp_trap& fault) {
         trap = fault.code;
     }

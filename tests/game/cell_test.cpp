@@ -1,5 +1,4 @@
 #include "game/board.h"
-#include "game/board_window.h"
 
 #include <gtest/gtest.h>
 
@@ -174,46 +173,6 @@ TEST(Cell_set, OrdersByBoardIndex)
     for (const Cell* c : set)
         order.push_back(c->index());
     EXPECT_EQ(order, (std::vector<int>{54, 55, 113}));
-}
-
-// Records the cells drawn and whether the board's lock was free meanwhile.
-class Recording_window : public Board_window {
-public:
-    explicit Recording_window(const Board& board) : board(board) {}
-    void draw_cell(const Cell& cell, bool hide, std::int32_t side) override
-    {
-        const bool free = board.cells_lock.try_lock();
-        if (free)
-            board.cells_lock.unlock();
-        lock_was_free = lock_was_free && free;
-        drawn.push_back(cell.index());
-        hide_seen = hide;
-        side_seen = side;
-    }
-
-    const Board& board;
-    std::vector<int> drawn;
-    bool lock_was_free = true;
-    bool hide_seen = false;
-    std::int32_t side_seen = -1;
-};
-
-TEST(Board, DrawsEveryCellInIndexOrderWithoutHoldingTheLock)
-{
-    auto board = std::make_unique<Board>();
-    board->draw();  // no window: nothing to do
-
-    Recording_window window(*board);
-    board->window = &window;
-    board->hide_enemy_vectors = true;
-    board->own_side = 4;
-    board->draw();
-    ASSERT_EQ(window.drawn.size(), static_cast<std::size_t>(cell_count));
-    for (int i = 0; i < cell_count; ++i)
-        ASSERT_EQ(window.drawn[i], i);
-    EXPECT_TRUE(window.lock_was_free);
-    EXPECT_TRUE(window.hide_seen);
-    EXPECT_EQ(window.side_seen, 4);
 }
 
 }  // namespace

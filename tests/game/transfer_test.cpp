@@ -1,22 +1,17 @@
 // The board on the wire: cells as records, whole boards and updates, the
-// explore reveal, the drawing calls and the refusal of broken records; the
-// reading over real loopback connections.
-#include "common/exception.h"
-#include "common/socket.h"
+// explore reveal, the cells an update reports for drawing and the refusal of
+// broken records.
 #include "game/board.h"
-#include "game/board_window.h"
 #include "game/cell_record.h"
+#include "protocol/board_message_decoder.h"
 #include "protocol/cell_record.h"
 #include "protocol/words.h"
-#include "tests/support/raw_peer.h"
-#include "tests/support/socket_and_raw_peer.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -25,52 +20,33 @@
 #include <vector>
 
 using namespace hexmarch;
-using hexmarch::testing::Raw_listener;
-using hexmarch::testing::Raw_peer;
 
 namespace {
 
-// A Socket whose other end the test drives byte by byte.
-using Wire = hexmarch::testing::Socket_and_raw_peer;
-
-// Two Sockets, as the server's back connection and the client's end of it.
-struct Socket_pair {
-    Socket client{0};
-    Socket server{-1};
-
-    Socket_pair()
-    {
-        server.connect_to("127.0.0.1", client.local_port());
-        client.listen_and_accept();
-    }
+// A cell's place, for comparing the cells an update reports.
+struct Place {
+    int column;
+    int row;
+    friend bool operator==(const Place&, const Place&) = default;
 };
 
-// Records every cell drawn, with the switches, and whether the board's lock
-// was free at that moment (the real window takes it itself).
-class Drawing_log : public Board_window {
-public:
-    struct Drawn {
-        int column;
-        int row;
-        bool hide;
-        std::int32_t side;
-        friend bool operator==(const Drawn&, const Drawn&) = default;
-    };
+std::vector<Place> places(const std::vector<const Cell*>& cells)
+{
+    std::vector<Place> found;
+    for (const Cell* cell : cells)
+        found.push_back({cell->column, cell->row});
+    return found;
+}
 
-    explicit Drawing_log(const Board& board) : board(board) {}
-    void draw_cell(const Cell& cell, bool hide, std::int32_t side) override
-    {
-        const bool free = board.cells_lock.try_lock();
-        if (free)
-            board.cells_lock.unlock();
-        lock_always_free = lock_always_free && free;
-        drawn.push_back({cell.column, cell.row, hide, side});
-    }
-
-    const Board& board;
-    std::vector<Drawn> drawn;
-    bool lock_always_free = true;
-};
+// The one message that bytes hold, decoded as the client decodes it.
+protocol::Board_message decoded(const std::string& bytes)
+{
+    protocol::Board_message_decoder decoder;
+    const protocol::Decode_result result = decoder.decode(bytes);
+    EXPECT_EQ(result.status, protocol::Decode_status::message);
+    EXPECT_EQ(result.consumed, bytes.size());
+    return decoder.message();
+}
 
 // Little-endian bytes of a value, written here by hand so that the layout is
 // checked independently of the code under test.
@@ -199,18 +175,10 @@ TEST(Transfer, WholeBoardReadBackEqualsTheOriginal)
             cell.revealed = true;
             cell.owner = 4;
         }
-        Drawing_log log(*client);
-        client->window = &log;
 
-        Socket_pair pair;
-        const std::string message = server->encode_board();
-        auto sent = std::async(std::launch::async,
-                               [&] { pair.server.write_binary(message.data(), static_cast<std::int32_t>(message.size())); });
-        std::string word;
-        pair.client >> word;
-        ASSERT_EQ(word, protocol::new_board_word);
-        client->read_board(pair.client);
-        sent.get();
+        const protocol::Board_message message = decoded(server->encode_board());
+        ASSERT_EQ(message.kind, protocol::Board_message::Kind::new_board);
+        client->store_board(message.header, message.records);
 
         EXPECT_EQ(client->explore, c.explore);
         EXPECT_EQ(client->hide_enemy_vectors, c.hide);
@@ -220,8 +188,6 @@ TEST(Transfer, WholeBoardReadBackEqualsTheOriginal)
             ASSERT_EQ(cell.explored, !c.explore) << "cell " << i;
             ASSERT_FALSE(cell.revealed) << "cell " << i;
         }
-        EXPECT_TRUE(log.drawn.empty()) << "a new board is repainted whole by the client";
-        EXPECT_TRUE(pair.client.good());
     }
 }
 
@@ -264,14 +230,11 @@ TEST(Transfer, ExploreRevealAroundTheFirstOwnCell)
         board->own_side = 3;
         for (Cell& cell : board->cells)
             cell.reset(true);
-        Drawing_log log(*board);
-        board->window = &log;
 
-        Wire wire;
-        wire.peer.send_piece("1\n" + wire_record(cell_at(c.column, c.row, c.owner, 5)));
-        board->read_changes(wire.socket);
+        std::vector<const Cell*> touched;
+        board->store_update(std::vector{record_of(cell_at(c.column, c.row, c.owner, 5))}, touched);
 
-        std::vector<Drawing_log::Drawn> expected_draws;
+        std::vector<Place> expected;
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column) {
                 const bool inside = column >= c.first_column && column <= c.last_column && row >= c.first_row &&
@@ -280,26 +243,24 @@ TEST(Transfer, ExploreRevealAroundTheFirstOwnCell)
                 const bool target = column == c.column && row == c.row;
                 ASSERT_EQ(board->cell(column, row).revealed, target && inside) << column << ", " << row;
                 if (inside && !target)
-                    expected_draws.push_back({column, row, true, 3});
+                    expected.push_back({column, row});
             }
-        expected_draws.push_back({c.column, c.row, true, 3});
-        EXPECT_EQ(log.drawn, expected_draws) << "each newly explored cell, then the target";
-        EXPECT_TRUE(log.lock_always_free);
+        expected.push_back({c.column, c.row});
+        EXPECT_EQ(places(touched), expected) << "each newly explored cell, then the target";
 
         // Once only: a cell hidden again by hand stays hidden at the next record.
         if (c.first_column < 0)
             continue;
         Cell& neighbour = board->cell(c.first_column, c.first_row);
         neighbour.explored = false;
-        log.drawn.clear();
-        wire.peer.send_piece("1\n" + wire_record(cell_at(c.column, c.row, c.owner, 6)));
-        board->read_changes(wire.socket);
+        touched.clear();
+        board->store_update(std::vector{record_of(cell_at(c.column, c.row, c.owner, 6))}, touched);
         EXPECT_FALSE(neighbour.explored);
-        EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{c.column, c.row, true, 3}}));
+        EXPECT_EQ(places(touched), (std::vector<Place>{{c.column, c.row}}));
     }
 }
 
-TEST(Transfer, ExploreOffUpdatesNeverTouchExplored)
+TEST(Transfer, UpdateReportsEveryRecordInOrderAndExploreOffNeverTouchesExplored)
 {
     auto board = std::make_unique<Board>();
     board->explore = false;
@@ -307,49 +268,18 @@ TEST(Transfer, ExploreOffUpdatesNeverTouchExplored)
     for (Cell& cell : board->cells)
         cell.reset(false);
     board->cell(12, 12).explored = false;  // would be revealed with explore on
-    Drawing_log log(*board);
-    board->window = &log;
-
-    Wire wire;
-    wire.peer.send_piece("2\n" + wire_record(cell_at(11, 11, 1, 9)) + wire_record(cell_at(0, 0, 1, 9)));
-    board->read_changes(wire.socket);
-    EXPECT_FALSE(board->cell(12, 12).explored);
-    EXPECT_FALSE(board->cell(11, 11).revealed);
-    EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{11, 11, false, 1}, {0, 0, false, 1}}));
-}
-
-TEST(Transfer, SameCellTwiceInOneUpdateAppliesBothInOrder)
-{
-    auto board = std::make_unique<Board>();
-    board->explore = false;
-    Drawing_log log(*board);
-    board->window = &log;
-    Wire wire;
     Cell later = cell_at(4, 4, 2, 20);
     later.vectors[5] = true;
-    wire.peer.send_piece("2\n" + wire_record(cell_at(4, 4, 1, 10)) + wire_record(later));
-    board->read_changes(wire.socket);
-    EXPECT_EQ(carried(board->cell(4, 4)), carried(later));
-    EXPECT_EQ(log.drawn.size(), 2u);
-}
 
-TEST(Transfer, ShiftedStreamLosesSync)
-{
-    auto board = std::make_unique<Board>();
-    board->explore = false;
-    Wire wire;
-    // A stray line feed ahead of the second record shifts it by one byte.
-    wire.peer.send_piece("2\n" + wire_record(cell_at(1, 1, 0, 50)) + "\n" + wire_record(cell_at(2, 2, 0, 50)));
-    try {
-        board->read_changes(wire.socket);
-        FAIL() << "a shifted record was accepted";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.message, "Data transmission sync lost");
-        EXPECT_EQ(error.module, "game/board_transfer.cpp");
-        EXPECT_NE(error.line, 0);
-    }
-    EXPECT_EQ(board->cell(1, 1).troops, 50) << "records before the bad one keep their effect";
-    EXPECT_EQ(board->cell(2, 2).troops, 0);
+    std::vector<const Cell*> touched;
+    board->store_update(std::vector{record_of(cell_at(11, 11, 1, 9)), record_of(cell_at(0, 0, 1, 9)),
+                                    record_of(cell_at(4, 4, 1, 10)), record_of(later)},
+                        touched);
+    EXPECT_FALSE(board->cell(12, 12).explored);
+    EXPECT_FALSE(board->cell(11, 11).revealed);
+    // The same cell twice: both apply, in order.
+    EXPECT_EQ(carried(board->cell(4, 4)), carried(later));
+    EXPECT_EQ(places(touched), (std::vector<Place>{{11, 11}, {0, 0}, {4, 4}, {4, 4}}));
 }
 
 namespace {
@@ -373,6 +303,15 @@ const std::pair<const char*, std::pair<int, std::string>> broken_records[] = {
     {"troops huge", {24, le64(1e308)}},
 };
 
+
+// The record that 64 bytes hold, magic and all.
+protocol::Cell_record parsed(const std::string& bytes)
+{
+    protocol::Cell_record record;
+    EXPECT_TRUE(protocol::decode_record(reinterpret_cast<const unsigned char*>(bytes.data()), record));
+    return record;
+}
+
 }  // namespace
 
 TEST(Transfer, BrokenUpdateRecordIsSkippedAndTheNextStillApplies)
@@ -382,16 +321,13 @@ TEST(Transfer, BrokenUpdateRecordIsSkippedAndTheNextStillApplies)
         auto board = std::make_unique<Board>();
         board->explore = true;
         board->own_side = 0;
-        Drawing_log log(*board);
-        board->window = &log;
 
         std::string broken = wire_record(cell_at(6, 6, 0, 77));
         patch(broken, field.first, field.second);
         std::string good = wire_record(cell_at(7, 7, 1, 33));
         good[56 + 2] = 7;  // any non-zero vector byte means set
-        Wire wire;
-        wire.peer.send_piece("2\n" + broken + good);
-        board->read_changes(wire.socket);
+        std::vector<const Cell*> touched;
+        board->store_update(std::vector{parsed(broken), parsed(good)}, touched);
 
         for (const Cell& cell : board->cells) {
             const bool good_cell = cell.column == 7 && cell.row == 7;
@@ -399,33 +335,30 @@ TEST(Transfer, BrokenUpdateRecordIsSkippedAndTheNextStillApplies)
             ASSERT_FALSE(cell.explored) << "the broken own cell revealed its surroundings";
         }
         EXPECT_TRUE(board->cell(7, 7).vectors[2]);
-        EXPECT_EQ(log.drawn, (std::vector<Drawing_log::Drawn>{{7, 7, false, 0}}));
+        EXPECT_EQ(places(touched), (std::vector<Place>{{7, 7}}));
     }
 }
 
 TEST(Transfer, BrokenRecordInAWholeBoardLeavesThatCellReset)
 {
     const auto server = varied_board(false, false);
-    std::string payload = "0 0\n";
+    std::vector<protocol::Cell_record> records;
     for (const Cell& cell : server->cells)
-        payload += wire_record(cell);
+        records.push_back(record_of(cell));
     constexpr int broken_at = 100;
-    const std::string good = payload.substr(4 + 64 * broken_at, 64);
+    const std::string good = wire_record(server->cells[broken_at]);
 
     for (const auto& [name, field] : broken_records) {
         SCOPED_TRACE(name);
-        std::string sent = payload;
+        std::vector<protocol::Cell_record> sent = records;
         std::string broken = good;
         patch(broken, field.first, field.second);
-        sent.replace(4 + 64 * broken_at, 64, broken);
+        sent[broken_at] = parsed(broken);
 
         auto client = std::make_unique<Board>();
         client->cells[broken_at].owner = 2;  // from the last game
         client->cells[broken_at].troops = 40;
-        Wire wire;
-        auto sending = std::async(std::launch::async, [&] { wire.peer.send_piece(sent); });
-        client->read_board(wire.socket);
-        sending.get();
+        client->store_board({false, false}, sent);
 
         Cell reset = client->cells[broken_at];
         reset.reset(false);
@@ -443,18 +376,15 @@ TEST(Transfer, BrokenRecordInAWholeBoardLeavesThatCellReset)
 TEST(Transfer, WholeBoardRecordNamingAnotherCellDoesNotMoveTheCell)
 {
     const auto server = varied_board(false, false);
-    std::string payload = "0 0\n";
+    std::vector<protocol::Cell_record> records;
     for (const Cell& cell : server->cells)
-        payload += wire_record(cell);
+        records.push_back(record_of(cell));
     constexpr int misplaced_at = 200;
     // Record 200 claims to be cell (3, 1) at (3, 1)'s pixel box.
-    payload.replace(4 + 64 * misplaced_at, 64, wire_record(cell_at(3, 1, 0, 50)));
+    records[misplaced_at] = record_of(cell_at(3, 1, 0, 50));
 
     auto client = std::make_unique<Board>();
-    Wire wire;
-    auto sending = std::async(std::launch::async, [&] { wire.peer.send_piece(payload); });
-    client->read_board(wire.socket);
-    sending.get();
+    client->store_board({false, false}, records);
 
     const Cell& kept = client->cells[misplaced_at];
     EXPECT_EQ(kept.index(), misplaced_at);

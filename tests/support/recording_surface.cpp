@@ -1,4 +1,4 @@
-#include "client/recording_surface.h"
+#include "tests/support/recording_surface.h"
 
 namespace hexmarch {
 
