@@ -1,6 +1,7 @@
 #pragma once
 // The server program's options.
 
+#include <cstdint>
 #include <string>
 
 namespace hexmarch {
@@ -10,6 +11,7 @@ enum class Program_mode { window, console, help, version, usage_error };
 struct Command_line {
     Program_mode mode = Program_mode::window;
     std::string bad_argument;  // with usage_error
+    std::int32_t port = 0;     // --port N, else the game's port
 };
 
 // Without a window (a build with no GUI) the console is the default.

@@ -42,11 +42,11 @@ int main(int argc, char** argv)
             status = 2;
             break;
         case hexmarch::Program_mode::console:
-            status = hexmarch::run_console(hexmarch::server_port);
+            status = hexmarch::run_console(line.port);
             break;
         case hexmarch::Program_mode::window:
 #ifdef HEXMARCH_HAVE_GUI
-            status = hexmarch::run_control_panel(argc, argv, hexmarch::server_port);
+            status = hexmarch::run_control_panel(argc, argv, line.port);
 #endif
             break;
         }

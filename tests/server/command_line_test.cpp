@@ -14,6 +14,7 @@ TEST(Command_line, OptionsChooseTheMode)
         bool have_window;
         Program_mode mode;
         std::string bad;
+        int port = 3333;
     };
     const Case cases[] = {
         {{}, true, Program_mode::window, ""},
@@ -29,6 +30,17 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--consol"}, true, Program_mode::usage_error, "--consol"},
         {{"--console", "3333"}, true, Program_mode::usage_error, "3333"},
         {{"--help", "-x"}, true, Program_mode::usage_error, "-x"},
+        {{"--port", "4000"}, true, Program_mode::window, "", 4000},
+        {{"--console", "--port=65535"}, true, Program_mode::console, "", 65535},
+        {{"--port", "1", "--port", "2"}, false, Program_mode::console, "", 2},
+        {{"--port"}, true, Program_mode::usage_error, "--port"},
+        {{"--port="}, true, Program_mode::usage_error, ""},
+        {{"--port", "0"}, true, Program_mode::usage_error, "0"},
+        {{"--port", "65536"}, true, Program_mode::usage_error, "65536"},
+        {{"--port", "-1"}, true, Program_mode::usage_error, "-1"},
+        {{"--port", "+80"}, true, Program_mode::usage_error, "+80"},
+        {{"--port", "80x"}, true, Program_mode::usage_error, "80x"},
+        {{"--port", "--console"}, true, Program_mode::usage_error, "--console"},
     };
     for (const Case& test : cases) {
         std::vector<const char*> argv{"hexmarch-server"};
@@ -36,6 +48,9 @@ TEST(Command_line, OptionsChooseTheMode)
         const Command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data(), test.have_window);
         EXPECT_EQ(line.mode, test.mode) << argv.size();
         EXPECT_EQ(line.bad_argument, test.bad);
+        if (test.mode != Program_mode::usage_error) {
+            EXPECT_EQ(line.port, test.port) << argv.size();
+        }
     }
 }
 

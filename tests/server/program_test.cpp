@@ -122,13 +122,39 @@ TEST(Console_program, HelpVersionAndUnknownOptions)
         EXPECT_EQ(help.wait(), 0) << option;
     }
     {
-        Child_process wrong({HEXMARCH_SERVER_BIN, "--port=4444"});
+        Child_process wrong({HEXMARCH_SERVER_BIN, "--colour=red"});
         EXPECT_EQ(wrong.wait(), 2);
         EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
         const std::string errors = wrong.error_output();
-        EXPECT_NE(errors.find("'--port=4444'"), std::string::npos);
+        EXPECT_NE(errors.find("'--colour=red'"), std::string::npos);
         EXPECT_NE(errors.find("Usage: hexmarch-server"), std::string::npos);
     }
+    {
+        Child_process wrong({HEXMARCH_SERVER_BIN, "--console", "--port", "70000"});
+        EXPECT_EQ(wrong.wait(), 2);
+        EXPECT_NE(wrong.error_output().find("'70000'"), std::string::npos);
+    }
+}
+
+TEST(Console_program, AnotherPortServesTheGameThereAndLeavesTheUsualOneFree)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process moved({HEXMARCH_SERVER_BIN, "--console", "--port", "4000"});
+    Scripted_client client(4000);
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(moved.wait_for_line("players 1"));
+    auto usual = console_server();
+    Scripted_client other(3333);
+    ASSERT_EQ(other.join(), 0);
+    ASSERT_TRUE(usual.wait_for_line("players 1"));
+    EXPECT_EQ(usual.error_output(), "");
+    for (Child_process* server : {&moved, &usual}) {
+        server->write("exit\n");
+        EXPECT_EQ(server->wait(), 0);
+    }
+    EXPECT_TRUE(client.wait_for("shut-down"));
+    EXPECT_TRUE(other.wait_for("shut-down"));
 }
 
 }  // namespace
