@@ -1,5 +1,8 @@
 #include "client/command_line.h"
 
+#include "client/client.h"
+#include "common/port_number.h"
+
 #include <string_view>
 
 namespace hexmarch {
@@ -23,12 +26,25 @@ std::string host_of(std::string text)
 Command_line parse_command_line(int argc, const char* const* argv)
 {
     Command_line result;
+    result.port = game_port;
     bool help = false;
     bool version = false;
     std::string host;
     bool first_word = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
+        if (word == "--port" || word.starts_with("--port=")) {
+            const bool joined = word.size() > 6;
+            const std::string_view value = joined ? word.substr(7) : i + 1 < argc ? argv[++i] : "";
+            const auto number = port_number(value);
+            if (!number) {
+                result.action = Command_line::Action::usage_error;
+                result.bad_argument = joined || value.empty() ? word : value;
+                return result;
+            }
+            result.port = *number;
+            continue;
+        }
         if (word.starts_with('-')) {
             if (word == "-h" || word == "--help") {
                 help = true;

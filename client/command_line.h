@@ -2,9 +2,11 @@
 // The client's command line: the words after the program name, joined by
 // single blanks, name the server's host. No host name begins with a dash, so
 // a word that does is an option: -h or --help and -v or --version ask for
-// that (help wins), any other is a usage error. A desktop launcher may hand
-// over the host as a link, "hexmarch://HOST/", which names HOST.
+// that (help wins), "--port N" (or "--port=N") names the server's port,
+// any other is a usage error. A desktop launcher may hand over the host as a
+// link, "hexmarch://HOST/", which names HOST.
 
+#include <cstdint>
 #include <string>
 
 namespace hexmarch {
@@ -13,6 +15,7 @@ struct Command_line {
     enum class Action { run, help, version, usage_error };
     Action action = Action::run;
     std::string host = "localhost";
+    std::int32_t port = 0;     // --port N, else the game's port
     std::string bad_argument;  // with usage_error
 };
 
@@ -21,10 +24,11 @@ Command_line parse_command_line(int argc, const char* const* argv);
 inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";
 inline constexpr const char* client_usage_text =
-    "Usage: hexmarch [HOST]\n"
+    "Usage: hexmarch [--port N] [HOST]\n"
     "Joins the Hexmarch server on HOST (a name or a dotted address; localhost\n"
     "when none is given) and shows its board in a window.\n"
     "\n"
+    "  --port N       the server's TCP port, when it is not the usual 3333\n"
     "  -h, --help     show this text and exit\n"
     "  -v, --version  show the version and exit\n";
 

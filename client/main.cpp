@@ -42,6 +42,6 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(client_error_caption);
     on_termination_signal(close_client_windows);
-    run_client(line.host, game_port);
+    run_client(line.host, line.port);
     return 0;
 }

@@ -37,7 +37,7 @@ Command_line parse_command_line(int argc, const char* const* argv, bool have_win
             const std::string_view value = joined ? argument.substr(7) : std::string_view(argv[++index]);
             const auto number = port_number(value);
             if (!number)
-                return {Program_mode::usage_error, std::string(value), port};
+                return {Program_mode::usage_error, std::string(value.empty() ? argument : value), port};
             port = *number;
             continue;
         }

@@ -20,6 +20,7 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         Command_line::Action action;
         std::string host;
         std::string bad = "";
+        int port = 3333;
     };
     using Action = Command_line::Action;
     const Case cases[] = {
@@ -45,6 +46,15 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         {{"-"}, Action::usage_error, "localhost", "-"},
         {{"--help", "-x"}, Action::usage_error, "localhost", "-x"},
         {{"gameserver", "--version=2"}, Action::usage_error, "localhost", "--version=2"},
+        // The port, anywhere among the host's words.
+        {{"--port", "4000", "gameserver"}, Action::run, "gameserver", "", 4000},
+        {{"my", "--port=65535", "host"}, Action::run, "my host", "", 65535},
+        {{"--port", "4000"}, Action::run, "localhost", "", 4000},
+        {{"--port"}, Action::usage_error, "localhost", "--port"},
+        {{"--port="}, Action::usage_error, "localhost", "--port="},
+        {{"--port", "0"}, Action::usage_error, "localhost", "0"},
+        {{"--port", "65536", "x"}, Action::usage_error, "localhost", "65536"},
+        {{"--port", "gameserver"}, Action::usage_error, "localhost", "gameserver"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"hexmarch"};
@@ -54,6 +64,7 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         EXPECT_EQ(line.action, c.action);
         if (c.action != Action::usage_error) {
             EXPECT_EQ(line.host, c.host);
+            EXPECT_EQ(line.port, c.port);
         }
         EXPECT_EQ(line.bad_argument, c.bad);
     }

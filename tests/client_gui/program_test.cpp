@@ -36,7 +36,22 @@ TEST(Client_program, AnswersVersionAndHelpWithoutAWindowAndRejectsUnknownOptions
     EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
     const std::string errors = wrong.error_output();
     EXPECT_NE(errors.find("'--bogus'"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("Usage: hexmarch [HOST]"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Usage: hexmarch [--port N] [HOST]"), std::string::npos) << errors;
+}
+
+TEST(Client_program, JoinsAServerOnAnotherPort)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--port", "4000"});
+    connect_when_listening(4000).close();
+    Child_process client({HEXMARCH_CLIENT_BIN, "--port", "4000", "localhost"}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(server.wait_for_line("players 1", 20s)) << client.error_output();
+    client.send_signal(SIGTERM);
+    EXPECT_TRUE(server.wait_for_line("players 0")) << client.error_output();
+    EXPECT_EQ(client.wait(), 0);
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
 }
 
 TEST(Client_program, TerminationSignalsCloseTheWindowWhichDisconnects)

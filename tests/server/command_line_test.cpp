@@ -34,7 +34,7 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--console", "--port=65535"}, true, Program_mode::console, "", 65535},
         {{"--port", "1", "--port", "2"}, false, Program_mode::console, "", 2},
         {{"--port"}, true, Program_mode::usage_error, "--port"},
-        {{"--port="}, true, Program_mode::usage_error, ""},
+        {{"--port="}, true, Program_mode::usage_error, "--port="},
         {{"--port", "0"}, true, Program_mode::usage_error, "0"},
         {{"--port", "65536"}, true, Program_mode::usage_error, "65536"},
         {{"--port", "-1"}, true, Program_mode::usage_error, "-1"},
