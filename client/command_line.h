@@ -25,8 +25,8 @@ inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";
 inline constexpr const char* client_usage_text =
     "Usage: hexmarch [--port N] [HOST]\n"
-    "Joins the Hexmarch server on HOST (a name or a dotted address; localhost\n"
-    "when none is given) and shows its board in a window.\n"
+    "Joins the Hexmarch server on HOST (a name, or an IPv4 or IPv6 address;\n"
+    "localhost when none is given) and shows its board in a window.\n"
     "\n"
     "  --port N       the server's TCP port, when it is not the usual 3333\n"
     "  -h, --help     show this text and exit\n"

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 // Every failure is built straight after the failing call, so that the error
 // number in its detail is the one of that call.
@@ -62,21 +64,39 @@ namespace {
 // about 100 KB, so a few blocks carry it.
 constexpr std::size_t input_capacity = 64 * 1024;
 
-// The first IPv4 address of a host name or dotted address; false when the
+// A socket address of either family.
+struct Address {
+    sockaddr_storage storage{};
+    platform::Address_length length = 0;
+    int family() const { return storage.ss_family; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+// Every address of a host name or numeric address at port: its IPv4 ones
+// first, as the program always tried, then its IPv6 ones. Empty when the
 // name does not resolve. getaddrinfo, unlike the old lookup, is thread-safe.
-bool look_up(const char* host, in_addr& address)
+std::vector<Address> look_up(const char* host, std::int32_t port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    sockaddr_in first{};
-    std::memcpy(&first, found->ai_addr, sizeof first);
-    freeaddrinfo(found);
-    address = first.sin_addr;
-    return true;
+    std::vector<Address> addresses;
+    const std::string service = std::to_string(port);
+    for (int family : {AF_INET, AF_INET6}) {
+        addrinfo hints{};
+        hints.ai_family = family;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host, service.c_str(), &hints, &found) != 0)
+            continue;
+        for (addrinfo* at = found; at != nullptr; at = at->ai_next) {
+            if (at->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            Address address;
+            std::memcpy(&address.storage, at->ai_addr, at->ai_addrlen);
+            address.length = static_cast<platform::Address_length>(at->ai_addrlen);
+            addresses.push_back(address);
+        }
+        freeaddrinfo(found);
+    }
+    return addresses;
 }
 
 int wait_ms_until(std::chrono::steady_clock::time_point deadline)
@@ -85,22 +105,67 @@ int wait_ms_until(std::chrono::steady_clock::time_point deadline)
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
 }
 
-std::string dotted(const sockaddr_in& address)
+// An address as text: dotted for IPv4, and for an IPv4 peer that reached a
+// dual-stack listener (::ffff:a.b.c.d) too, so that connecting back to it
+// takes the IPv4 path; IPv6 text (with its zone, if any) otherwise.
+std::string address_text(const Address& address)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    if (address.sin_family != AF_INET || inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr)
+    char text[NI_MAXHOST] = {};
+    if (address.family() == AF_INET6) {
+        const auto& six = reinterpret_cast<const sockaddr_in6&>(address.storage);
+        if (IN6_IS_ADDR_V4MAPPED(&six.sin6_addr)) {
+            in_addr four{};
+            std::memcpy(&four, six.sin6_addr.s6_addr + 12, sizeof four);
+            return inet_ntop(AF_INET, &four, text, sizeof text) != nullptr ? text : "";
+        }
+    } else if (address.family() != AF_INET) {
+        return "";
+    }
+    if (getnameinfo(address.get(), address.length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
         return "";
     return text;
 }
 
-template <class Ask>
-sockaddr_in address_of(platform::Socket_handle handle, Ask ask)
+std::int32_t port_of(const Address& address)
 {
-    sockaddr_in address{};
-    platform::Address_length length = sizeof address;
-    if (handle == platform::invalid_handle || ask(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return sockaddr_in{};
+    if (address.family() == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address.storage).sin_port);
+    if (address.family() == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address.storage).sin6_port);
+    return 0;
+}
+
+template <class Ask>
+Address address_of(platform::Socket_handle handle, Ask ask)
+{
+    Address address;
+    address.length = sizeof address.storage;
+    if (handle == platform::invalid_handle ||
+        ask(handle, reinterpret_cast<sockaddr*>(&address.storage), &address.length) != 0)
+        return Address{};
     return address;
+}
+
+// A peer that vanishes without a word (a router that forgot the connection,
+// a laptop that sleeps) is noticed within about 15 s: probes after 5 s of
+// silence, every 2 s, 4 unanswered ones end the connection, and data left
+// unacknowledged for 15 s ends it as well. The game's own traffic is far
+// denser than that, so an honest peer never sees a probe while it plays.
+void watch_for_silent_peer(platform::Socket_handle handle)
+{
+    platform::set_option(handle, SOL_SOCKET, SO_KEEPALIVE, 1);
+#ifdef TCP_KEEPIDLE
+    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPIDLE, 5);
+#endif
+#ifdef TCP_KEEPINTVL
+    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPINTVL, 2);
+#endif
+#ifdef TCP_KEEPCNT
+    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPCNT, 4);
+#endif
+#ifdef TCP_USER_TIMEOUT
+    platform::set_option(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, 15000);
+#endif
 }
 
 }  // namespace
@@ -136,78 +201,102 @@ Connection& Connection::operator=(Connection&& other) noexcept = default;
 
 namespace {
 
-// A new, unconnected TCP socket and the address of host:port; the state owns
-// the socket from the start, so that it is closed however the steps fail.
+// One attempt on one address: a connected state, or none with the error
+// number left for the caller. With a limit the attempt waits at most that.
 template <class State>
-std::pair<std::unique_ptr<State>, sockaddr_in> new_connection(const char* host, std::int32_t port)
+std::unique_ptr<State> try_address(const Address& address, const std::chrono::milliseconds* limit, int& error)
 {
     auto state = std::make_unique<State>();
-    state->handle = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (state->handle == platform::invalid_handle)
-        HEXMARCH_SOCKET_FAIL("Unable to create socket");
-    in_addr remote{};
-    if (!look_up(host, remote))
-        HEXMARCH_SOCKET_FAIL("Cannot find remote host");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr = remote;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return {std::move(state), address};
+    state->handle = ::socket(address.family(), SOCK_STREAM, 0);
+    if (state->handle == platform::invalid_handle) {
+        platform::note_socket_error();
+        error = errno;
+        return nullptr;
+    }
+    const platform::Socket_handle handle = state->handle;
+    error = 0;
+    if (limit == nullptr) {
+        if (::connect(handle, address.get(), address.length) != 0) {
+            platform::note_socket_error();
+            error = errno;
+        }
+    } else {
+        if (!platform::set_blocking(handle, false)) {
+            platform::note_socket_error();
+            error = errno;
+            return nullptr;
+        }
+        const auto give_up = std::chrono::steady_clock::now() + *limit;
+        if (::connect(handle, address.get(), address.length) != 0)
+            error = platform::last_error();
+        if (platform::connect_pending(error)) {
+            for (;;) {
+                const int wait_ms = wait_ms_until(give_up);
+                if (wait_ms <= 0) {
+                    error = platform::timed_out;
+                    break;
+                }
+                const int ready = platform::wait_for(handle, POLLOUT, wait_ms);
+                if (ready < 0 && platform::interrupted(platform::last_error()))
+                    continue;
+                if (ready < 0) {
+                    error = platform::last_error();
+                    break;
+                }
+                if (ready == 0)
+                    continue;  // the deadline check above ends it
+                // Writable: the connect is over, and SO_ERROR says how it went.
+                int outcome = 0;
+                platform::Address_length length = sizeof outcome;
+                if (getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&outcome), &length) != 0)
+                    outcome = platform::last_error();
+                error = outcome;
+                break;
+            }
+        }
+        // The connection, once made, is as blocking as any other.
+        if (error == 0 && !platform::set_blocking(handle, true))
+            error = platform::last_error();
+        if (error != 0) {
+            platform::set_last_error(error);
+            platform::note_socket_error();
+            error = errno;
+        }
+    }
+    if (error != 0)
+        return nullptr;
+    watch_for_silent_peer(handle);
+    return state;
+}
+
+// Tries the host's addresses in turn (IPv4 first) until one connects.
+template <class State>
+std::unique_ptr<State> connect_to_host(const char* host, std::int32_t port, const std::chrono::milliseconds* limit)
+{
+    const std::vector<Address> addresses = look_up(host, port);
+    if (addresses.empty()) {
+        // A name that does not resolve leaves no error number of its own.
+        errno = 0;
+        HEXMARCH_THROW(::hexmarch::Sock_exception, "Cannot find remote host");
+    }
+    int error = 0;
+    for (const Address& address : addresses)
+        if (auto state = try_address<State>(address, limit, error))
+            return state;
+    errno = error;
+    HEXMARCH_THROW(::hexmarch::Sock_exception, "Unable to make connection to remote system");
 }
 
 }  // namespace
 
 Connection Connection::connect(const char* host, std::int32_t port)
 {
-    auto [state, address] = new_connection<State>(host, port);
-    if (::connect(state->handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        HEXMARCH_SOCKET_FAIL("Unable to make connection to remote system");
-    return Connection(std::move(state));
+    return Connection(connect_to_host<State>(host, port, nullptr));
 }
 
 Connection Connection::connect(const char* host, std::int32_t port, std::chrono::milliseconds limit)
 {
-    auto [state, address] = new_connection<State>(host, port);
-    const platform::Socket_handle handle = state->handle;
-    if (!platform::set_blocking(handle, false))
-        HEXMARCH_SOCKET_FAIL("Unable to make connection to remote system");
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    int error = 0;
-    if (::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        error = platform::last_error();
-    if (platform::connect_pending(error)) {
-        for (;;) {
-            const int wait_ms = wait_ms_until(give_up);
-            if (wait_ms <= 0) {
-                error = platform::timed_out;
-                break;
-            }
-            const int ready = platform::wait_for(handle, POLLOUT, wait_ms);
-            if (ready < 0 && platform::interrupted(platform::last_error()))
-                continue;
-            if (ready < 0) {
-                error = platform::last_error();
-                break;
-            }
-            if (ready == 0)
-                continue;  // the deadline check above ends it
-            // Writable: the connect is over, and SO_ERROR says how it went.
-            int outcome = 0;
-            platform::Address_length length = sizeof outcome;
-            if (getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&outcome), &length) != 0)
-                outcome = platform::last_error();
-            error = outcome;
-            break;
-        }
-    }
-    // The connection, once made, is as blocking as any other.
-    if (error == 0 && !platform::set_blocking(handle, true))
-        error = platform::last_error();
-    if (error != 0) {
-        platform::set_last_error(error);
-        HEXMARCH_SOCKET_FAIL("Unable to make connection to remote system");
-    }
-    return Connection(std::move(state));
+    return Connection(connect_to_host<State>(host, port, &limit));
 }
 
 bool Connection::is_open() const { return state != nullptr; }
@@ -373,22 +462,22 @@ void Connection::close() { state.reset(); }
 
 std::string Connection::peer_address() const
 {
-    return state ? dotted(address_of(state->handle, ::getpeername)) : "";
+    return state ? address_text(address_of(state->handle, ::getpeername)) : "";
 }
 
 std::int32_t Connection::peer_port() const
 {
-    return state ? ntohs(address_of(state->handle, ::getpeername).sin_port) : 0;
+    return state ? port_of(address_of(state->handle, ::getpeername)) : 0;
 }
 
 std::string Connection::local_address() const
 {
-    return state ? dotted(address_of(state->handle, ::getsockname)) : "";
+    return state ? address_text(address_of(state->handle, ::getsockname)) : "";
 }
 
 std::int32_t Connection::local_port() const
 {
-    return state ? ntohs(address_of(state->handle, ::getsockname).sin_port) : 0;
+    return state ? port_of(address_of(state->handle, ::getsockname)) : 0;
 }
 
 void Connection::set_no_delay(bool on)
@@ -432,10 +521,48 @@ Listener::~Listener() = default;
 Listener::Listener(Listener&& other) noexcept = default;
 Listener& Listener::operator=(Listener&& other) noexcept = default;
 
+namespace {
+
+// A listening socket for both families where the system allows it (IPv4
+// peers then show as ::ffff:a.b.c.d), else for IPv4 alone; both says which.
+platform::Socket_handle listening_socket(bool& both)
+{
+    platform::Socket_handle handle = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (handle != platform::invalid_handle && !platform::set_option(handle, IPPROTO_IPV6, IPV6_V6ONLY, 0)) {
+        platform::close_handle(handle);
+        handle = platform::invalid_handle;
+    }
+    both = handle != platform::invalid_handle;
+    return both ? handle : ::socket(AF_INET, SOCK_STREAM, 0);
+}
+
+// Every local address at port, in the socket's family.
+Address every_address(bool both, std::int32_t port)
+{
+    Address address;
+    if (both) {
+        auto& six = reinterpret_cast<sockaddr_in6&>(address.storage);
+        six.sin6_family = AF_INET6;
+        six.sin6_addr = in6addr_any;
+        six.sin6_port = htons(static_cast<std::uint16_t>(port));
+        address.length = sizeof six;
+    } else {
+        auto& four = reinterpret_cast<sockaddr_in&>(address.storage);
+        four.sin_family = AF_INET;
+        four.sin_addr.s_addr = htonl(INADDR_ANY);
+        four.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.length = sizeof four;
+    }
+    return address;
+}
+
+}  // namespace
+
 Listener::Listener(std::int32_t port)
 {
     auto opened = std::make_unique<State>();
-    opened->handle = ::socket(AF_INET, SOCK_STREAM, 0);
+    bool both = false;
+    opened->handle = listening_socket(both);
     const platform::Socket_handle handle = opened->handle;
     if (handle == platform::invalid_handle)
         HEXMARCH_SOCKET_FAIL("Unable to bind socket");
@@ -449,15 +576,11 @@ Listener::Listener(std::int32_t port)
 
     // Only proves that the local host name resolves; the listener binds to
     // every interface.
-    in_addr local{};
-    if (!look_up("localhost", local))
+    if (look_up("localhost", 0).empty())
         HEXMARCH_SOCKET_FAIL("Unable to get local host details");
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    const Address address = every_address(both, port);
+    if (bind(handle, address.get(), address.length) != 0)
         HEXMARCH_SOCKET_FAIL("Unable to bind socket to specified port");
 
     // Listening from here on makes a second listener on the port fail at its
@@ -466,10 +589,10 @@ Listener::Listener(std::int32_t port)
     if (listen(handle, SOMAXCONN) != 0)
         HEXMARCH_SOCKET_FAIL("Unable to listen on specified socket");
 
-    const sockaddr_in bound = address_of(handle, ::getsockname);
-    if (bound.sin_family != AF_INET)
+    const std::int32_t bound_port = port_of(address_of(handle, ::getsockname));
+    if (bound_port == 0)
         HEXMARCH_SOCKET_FAIL("Unable to read socket address");
-    opened->port = static_cast<std::uint16_t>(ntohs(bound.sin_port));
+    opened->port = bound_port;
     state = std::move(opened);
 }
 
@@ -483,12 +606,13 @@ Connection Listener::accept()
         platform::set_last_error(EINVAL);
         HEXMARCH_SOCKET_FAIL("Unable to accept connection on socket");
     }
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     platform::Address_length length = sizeof peer;
     const platform::Socket_handle accepted = ::accept(state->handle, reinterpret_cast<sockaddr*>(&peer), &length);
     if (accepted == platform::invalid_handle)
         HEXMARCH_SOCKET_FAIL("Unable to accept connection on socket");
     auto connection = std::make_unique<Connection::State>(accepted);
+    watch_for_silent_peer(accepted);
     // Woken by shut_down just as a peer came: that peer is not served.
     if (state->shut) {
         platform::set_last_error(EINVAL);

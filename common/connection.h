@@ -32,11 +32,18 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // A connection to the first IPv4 address of host (a name or a dotted
-    // address) at port. Throws "Unable to create socket", "Cannot find
-    // remote host" or "Unable to make connection to remote system". With a
-    // limit, a connection not made within it fails with ETIMEDOUT instead
-    // of waiting for the system's retries, which take minutes.
+    // A connection to host (a name or a numeric address of either family)
+    // at port: its IPv4 addresses are tried first, then its IPv6 ones, each
+    // in turn until one connects. Throws "Cannot find remote host" or
+    // "Unable to make connection to remote system" (with the last attempt's
+    // error). With a limit, an attempt not made within it fails with
+    // ETIMEDOUT instead of waiting for the system's retries, which take
+    // minutes.
+    //
+    // Every connection, made or accepted, notices a peer that vanished
+    // without a word within about 15 s (keep-alive probes after 5 s of
+    // silence, and a limit on unacknowledged data); its reads and writes
+    // then fail with ETIMEDOUT.
     static Connection connect(const char* host, std::int32_t port);
     static Connection connect(const char* host, std::int32_t port, std::chrono::milliseconds limit);
 
@@ -77,7 +84,9 @@ public:
     // Closes the handle (the owner only); drops unread bytes.
     void close();
 
-    // The ends' IPv4 addresses, dotted ("" when unknown), and ports (0).
+    // The ends' addresses as numeric text ("" when unknown), and ports (0).
+    // An IPv4 peer is dotted also when it reached a listener of both
+    // families, so that connecting back to it takes the IPv4 path.
     std::string peer_address() const;
     std::int32_t peer_port() const;
     std::string local_address() const;
@@ -103,7 +112,8 @@ class Listener {
 public:
     // No listener: accept fails.
     Listener() noexcept;
-    // Binds every local interface at port (0: the system chooses) and
+    // Binds every local interface at port (0: the system chooses), IPv6 and
+    // IPv4 on one socket where the system allows it, else IPv4 alone, and
     // listens at once, so that a peer may connect as soon as this returns;
     // a second live listener on the port fails. Throws "Unable to bind
     // socket", "Unable to get local host details", "Unable to bind socket to

@@ -1,7 +1,7 @@
 #pragma once
-// A blocking IPv4 TCP endpoint that is also a standard text stream: the text
-// face of a Listener and a Connection (common/connection.h), for the code
-// that speaks the protocol's words through the stream operators.
+// A blocking TCP endpoint (IPv4 or IPv6) that is also a standard text
+// stream: the text face of a Listener and a Connection (common/connection.h),
+// for the code that speaks the protocol's words through the stream operators.
 //
 // Three uses: a listener (construct with a port >= 0, then listen_and_accept),
 // a caller (construct with -1, then connect_to) and an adopter (construct
@@ -98,7 +98,7 @@ public:
 
     bool listening() const { return buf.listener.is_open(); }
     bool connected() const { return buf.connection.is_open(); }
-    // Dotted IPv4 address of the connected peer ("" when unknown).
+    // Numeric address of the connected peer ("" when unknown); see Connection.
     std::string peer_address() const;
     // True when a read would not wait: text in the get area, bytes in the
     // connection's buffer, or data (or an end) from the network in time.

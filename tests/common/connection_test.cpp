@@ -4,6 +4,7 @@
 #include "common/connection.h"
 #include "common/exception.h"
 #include "common/socket.h"
+#include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
 
 #include <gtest/gtest.h>
@@ -164,4 +165,36 @@ TEST(Connection, ShutDownSocketFailsTheAcceptItWasAboutToMake)
     adopter.attach(Connection::connect("127.0.0.1", other.port()));
     std::string word;
     EXPECT_FALSE(adopter >> word) << "a connection attached after the shut-down is woken too";
+}
+
+TEST(Connection, OneListenerTakesBothFamiliesAndEachPeerShowsItsOwnAddress)
+{
+    if (hexmarch::testing::rerun_in_private_network())
+        return;
+    Listener listener(0);
+    Listener back(0);
+    struct Case {
+        const char* host;
+        const char* seen;
+    };
+    // An IPv4 peer of the dual-stack listener is shown dotted, not as
+    // ::ffff:127.0.0.1, so that connecting back to it takes the IPv4 path.
+    for (const Case& c : {Case{"127.0.0.1", "127.0.0.1"}, Case{"::1", "::1"}, Case{"localhost", "127.0.0.1"}}) {
+        SCOPED_TRACE(c.host);
+        Connection caller = Connection::connect(c.host, listener.port());
+        Connection accepted = listener.accept();
+        EXPECT_EQ(accepted.peer_address(), c.seen);
+        EXPECT_EQ(accepted.peer_port(), caller.local_port());
+        EXPECT_EQ(caller.peer_address(), c.seen);
+        EXPECT_EQ(caller.local_address(), c.seen);
+
+        // Connecting back to the peer's own address, as the server does.
+        Connection back_caller = Connection::connect(accepted.peer_address().c_str(), back.port(), 2s);
+        Connection back_accepted = back.accept();
+        ASSERT_TRUE(back_caller.write_all("x\n", 2));
+        char line[8];
+        int stored = 0;
+        ASSERT_TRUE(back_accepted.read_line(line, sizeof line, stored));
+        EXPECT_EQ(std::string(line, stored), "x\n");
+    }
 }

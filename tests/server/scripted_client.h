@@ -49,6 +49,7 @@ struct Back_message {
     std::string word;
     std::string header;  // the text line after new-board / update-board
     std::vector<Wire_cell> cells;
+    std::chrono::steady_clock::time_point arrival{};  // when it was whole
 };
 
 inline constexpr const char* closed_word = "(closed)";
@@ -71,11 +72,17 @@ class Scripted_client {
 public:
     // Connects the command connection, retrying while nobody listens yet.
     explicit Scripted_client(std::int32_t server_port, std::chrono::milliseconds timeout = patience)
+        : Scripted_client("127.0.0.1", server_port, timeout)
+    {
+    }
+
+    Scripted_client(const std::string& server_host, std::int32_t server_port,
+                    std::chrono::milliseconds timeout = patience)
     {
         const auto give_up = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             try {
-                command.connect_to("127.0.0.1", server_port);
+                command.connect_to(server_host.c_str(), server_port);
                 return;
             } catch (const Exception&) {
                 command.close_connection();
@@ -235,14 +242,14 @@ private:
         for (;;) {
             Back_message message;
             if (!(back >> message.word)) {
-                push({closed_word, {}, {}});
+                push({closed_word, {}, {}, {}});
                 return;
             }
             try {
                 if (message.word == protocol::new_board_word || message.word == protocol::update_board_word)
                     read_payload(message);
             } catch (const Exception&) {
-                push({closed_word, {}, {}});
+                push({closed_word, {}, {}, {}});
                 return;
             }
             push(std::move(message));
@@ -288,6 +295,7 @@ private:
 
     void push(Back_message message)
     {
+        message.arrival = std::chrono::steady_clock::now();
         std::lock_guard guard(messages_lock);
         messages.push_back(std::move(message));
         arrived.notify_all();

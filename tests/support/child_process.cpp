@@ -26,6 +26,26 @@ int remaining_ms(Clock::time_point deadline)
 
 }  // namespace
 
+std::string system_program(const char* name)
+{
+    for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/bin/", "/sbin/"}) {
+        const std::string path = std::string(dir) + name;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return name;
+}
+
+std::string this_program()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    path[n] = '\0';
+    return path;
+}
+
 Child_process::Child_process(std::vector<std::string> argv, std::vector<std::string> extra_env)
 {
     int in_pipe[2], out_pipe[2], err_pipe[2];

@@ -10,6 +10,12 @@
 
 namespace hexmarch::testing {
 
+// The path of a system tool ("ip", "unshare") in the usual places, so that
+// tests do not depend on the caller's PATH; the bare name when not found.
+std::string system_program(const char* name);
+// The path of the running test program, to start it again elsewhere.
+std::string this_program();
+
 class Child_process {
 public:
     // argv[0] is the program's path; extra_env entries are "NAME=value".

@@ -6,32 +6,11 @@
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace hexmarch::testing {
 namespace {
 
 constexpr const char* marker = "HEXMARCH_IN_PRIVATE_NETWORK";
-
-std::string find_program(const char* name)
-{
-    for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/bin/", "/sbin/"}) {
-        const std::string path = std::string(dir) + name;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return name;
-}
-
-std::string this_program()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    path[n] = '\0';
-    return path;
-}
 
 }  // namespace
 
@@ -48,8 +27,8 @@ bool rerun_in_private_network()
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     // -r maps the caller to root inside, which may then bring loopback up.
-    Child_process inner({find_program("unshare"), "--user", "--map-root-user", "--net", find_program("sh"), "-c",
-                         "\"$0\" link set lo up && exec \"$@\"", find_program("ip"), this_program(), filter,
+    Child_process inner({system_program("unshare"), "--user", "--map-root-user", "--net", system_program("sh"), "-c",
+                         "\"$0\" link set lo up && exec \"$@\"", system_program("ip"), this_program(), filter,
                          "--gtest_color=no"},
                         {std::string(marker) + "=1"});
     inner.close_input();
