@@ -1,7 +1,7 @@
 // Win rates of the computer players' levels against each other, on the
 // model with the match harness: level 1 against a side that gives no
 // orders, level 2 against level 1, level 3 against level 2. The brains swap
-// slots from game to game. Usage: bench_match_rates [games] [tick limit] [threads]
+// slots from game to game. Usage: bench_match_rates [games] [tick limit] [threads] [pairing 1..3, 0 for all]
 
 #include "tests/support/match.h"
 
@@ -65,7 +65,11 @@ int main(int argc, char** argv)
     std::printf("%d games per pairing, two sides, 2 grouped bases each, explore, hidden enemy vectors, attrition; "
                 "tick limit %d (%.0f s of game time)\n",
                 games, tick_limit, tick_limit * match_tick_seconds);
-    for (const Pairing& p : pairings) {
+    const int only = argc > 4 ? std::atoi(argv[4]) : 0;
+    for (std::size_t k = 0; k < pairings.size(); ++k) {
+        if (only > 0 && static_cast<int>(k) + 1 != only)
+            continue;
+        const Pairing& p = pairings[k];
         Tally tally;
         std::atomic<int> next{0};
         const auto start = std::chrono::steady_clock::now();

@@ -33,7 +33,7 @@ struct Level_rules {
 constexpr std::array<Level_rules, highest_level> rules_by_level{{
     {3, 1.5, 10, 0.9, 0, false, false, false, false, false},
     {4, 1.3, 6, 0.8, 5, true, true, true, false, false},
-    {5, 1.3, 6, 0.7, 5, true, true, true, true, true},
+    {6, 1.3, 6, 0.7, 5, true, true, true, true, true},
 }};
 
 constexpr double infinite = std::numeric_limits<double>::infinity();
@@ -366,7 +366,7 @@ void Planner::plan_attacks()
                 // Strike when strong enough, or when the gathering cannot get stronger.
                 go = total >= 1.8 * x + 15 || (room < 25 * attackers.size() && total >= 1.2 * x);
             } else {
-                go = total >= 2.5 * x + 10;
+                go = total >= 1.5 * x + 8;
             }
         } else {
             const bool chosen_side = weakest < 0 || seen[e].owner == weakest || seen[e].base || x < 15;
