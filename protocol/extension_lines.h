@@ -1,5 +1,6 @@
 #pragma once
-// The lines our programs add to the wire beyond the words in words.h.
+// The lines our programs add to the wire beyond the words in words.h, and
+// their encoders. Constants and pure functions: any thread may use them.
 //
 // The rule for every entry: on either connection a reader skips the words it
 // does not know, so an extension line is a new word followed by fields, and
@@ -7,18 +8,54 @@
 // direction (words.h). An extension is never binary, never changes the
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
+//
+// All of them go from the server to the client on the back connection, each
+// whole between two messages. A side is 0..5; seconds and sides are plain
+// decimals.
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hexmarch::protocol {
 
+inline constexpr std::string_view player_word = "player";          // player SIDE NAME
+inline constexpr std::string_view side_free_word = "side-free";     // side-free SIDE
+inline constexpr std::string_view side_out_word = "side-out";       // side-out SIDE
+inline constexpr std::string_view game_over_word = "game-over";     // game-over SIDE
+inline constexpr std::string_view game_stopped_word = "game-stopped";
+inline constexpr std::string_view game_clock_word = "game-clock";   // game-clock SECONDS
+
+// NAME in "player" when the announced name is not usable (player_name.h):
+// a number, which no usable name is, so the client shows "Player N".
+inline constexpr std::string_view no_name = "0";
+
 struct Extension_line {
     std::string_view word;
-    std::string_view fields;  // what follows the word, for the reader of this list
+    int fields;                // how many follow the word
+    std::string_view meaning;  // for the reader of this list
 };
 
-// None yet.
-inline constexpr std::array<Extension_line, 0> extension_lines{};
+inline constexpr std::array<Extension_line, 6> extension_lines{{
+    {player_word, 2,
+     "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
+     "\"connect\" completes, and to the new client for each side already in play"},
+    {side_free_word, 1, "SIDE: the player of that side has left"},
+    {side_out_word, 1, "SIDE: the side held cells in this game and holds none now; it keeps watching"},
+    {game_over_word, 1, "SIDE: the side alone holds cells and has won; the game has stopped"},
+    {game_stopped_word, 0, "the operator stopped the game"},
+    {game_clock_word, 1,
+     "SECONDS: the game time so far, to a client that joins a running game, before its whole board"},
+}};
+
+// Takes the name as "connect" announced it and writes no_name in its place
+// unless it is usable, so no line of this list can carry a protocol word.
+std::string encode_player(std::int32_t side, std::string_view announced_name);
+std::string encode_side_free(std::int32_t side);
+std::string encode_side_out(std::int32_t side);
+std::string encode_game_over(std::int32_t winner);
+std::string encode_game_stopped();
+std::string encode_game_clock(std::int32_t seconds);
 
 }  // namespace hexmarch::protocol

@@ -1,0 +1,41 @@
+#include "protocol/extension_lines.h"
+
+#include "protocol/player_name.h"
+
+namespace hexmarch::protocol {
+namespace {
+
+std::string line_of(std::string_view word, std::int32_t number)
+{
+    std::string line(word);
+    line += ' ';
+    line += std::to_string(number);
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
+std::string encode_player(std::int32_t side, std::string_view announced_name)
+{
+    std::string line = line_of(player_word, side);
+    line.pop_back();
+    line += ' ';
+    line += usable_name(announced_name) ? announced_name : no_name;
+    line += '\n';
+    return line;
+}
+
+std::string encode_side_free(std::int32_t side) { return line_of(side_free_word, side); }
+std::string encode_side_out(std::int32_t side) { return line_of(side_out_word, side); }
+std::string encode_game_over(std::int32_t winner) { return line_of(game_over_word, winner); }
+std::string encode_game_clock(std::int32_t seconds) { return line_of(game_clock_word, seconds); }
+
+std::string encode_game_stopped()
+{
+    std::string line(game_stopped_word);
+    line += '\n';
+    return line;
+}
+
+}  // namespace hexmarch::protocol

@@ -1,0 +1,185 @@
+// The extension lines against a reader built to the plain word table: it
+// must read the same messages whether they are there or not, however the
+// announced names are made; and each line keeps the rule of its list.
+#include "protocol/board_message_decoder.h"
+#include "protocol/encode.h"
+#include "protocol/extension_lines.h"
+#include "protocol/player_name.h"
+#include "protocol/words.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace hexmarch::protocol;
+
+namespace {
+
+// Names a client may announce, the hostile ones first.
+const std::string announced_names[] = {
+    "new-board", "update-board", "shut-down", "side-out", "player", "12", "-7", "a b", "x\nshut-down", "",
+    "Sixteen_letters_", "caf\xc3\xa9", "Ann", "bot-3", "host_1", "Fifteen_letter5",
+};
+
+std::vector<std::string> every_line()
+{
+    std::vector<std::string> lines;
+    for (std::int32_t side : {0, 5}) {
+        for (const std::string& name : announced_names)
+            lines.push_back(encode_player(side, name));
+        lines.push_back(encode_side_free(side));
+        lines.push_back(encode_side_out(side));
+        lines.push_back(encode_game_over(side));
+    }
+    lines.push_back(encode_game_stopped());
+    lines.push_back(encode_game_clock(0));
+    lines.push_back(encode_game_clock(86399));
+    return lines;
+}
+
+std::vector<Cell_record> some_records(int count)
+{
+    std::vector<Cell_record> records;
+    for (int i = 0; i < count; ++i) {
+        Cell_record record;
+        record.column = i % 55;
+        record.row = i / 55;
+        record.owner = i % 7 - 1;
+        record.troops = i * 0.25;
+        records.push_back(record);
+    }
+    return records;
+}
+
+struct Read {
+    std::vector<Board_message> messages;
+    bool malformed = false;
+};
+
+Read read_all(const std::string& bytes, std::size_t piece)
+{
+    Board_message_decoder decoder;
+    Read read;
+    std::string_view rest(bytes);
+    std::string_view pending;
+    while (!rest.empty() || !pending.empty()) {
+        if (pending.empty()) {
+            pending = rest.substr(0, piece);
+            rest.remove_prefix(pending.size());
+        }
+        const Decode_result result = decoder.decode(pending);
+        pending.remove_prefix(result.consumed);
+        if (result.status == Decode_status::malformed) {
+            read.malformed = true;
+            return read;
+        }
+        if (result.status == Decode_status::message)
+            read.messages.push_back(decoder.message());
+    }
+    return read;
+}
+
+bool plain_decimal(const std::string& field)
+{
+    return !field.empty() && field.size() <= 9 && std::all_of(field.begin(), field.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+}
+
+}  // namespace
+
+TEST(Extension_lines, AReaderOfThePlainWordsSkipsThemAll)
+{
+    const auto whole = some_records(board_records);
+    const std::string messages[] = {
+        encode_new_board({true, false}, whole),
+        encode_update(some_records(3)),
+        encode_update({}),
+        encode_shut_down(),
+    };
+    std::string plain;
+    for (const std::string& m : messages)
+        plain += m;
+    // Every line before every message and once more at the end.
+    std::string extended;
+    const auto lines = every_line();
+    for (const std::string& m : messages) {
+        for (const std::string& line : lines)
+            extended += line;
+        extended += m;
+    }
+    for (const std::string& line : lines)
+        extended += line;
+
+    const Read expected = read_all(plain, SIZE_MAX);
+    ASSERT_EQ(expected.messages.size(), 4u);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{SIZE_MAX}}) {
+        SCOPED_TRACE(piece);
+        const Read got = read_all(extended, piece);
+        EXPECT_FALSE(got.malformed);
+        ASSERT_EQ(got.messages.size(), expected.messages.size());
+        for (std::size_t i = 0; i < got.messages.size(); ++i) {
+            EXPECT_EQ(got.messages[i].kind, expected.messages[i].kind);
+            EXPECT_EQ(got.messages[i].records, expected.messages[i].records);
+            EXPECT_EQ(got.messages[i].header, expected.messages[i].header);
+        }
+    }
+}
+
+TEST(Extension_lines, EachIsOneListedWordAndItsFieldsOfSafeForms)
+{
+    for (const std::string& line : every_line()) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        ASSERT_EQ(line.back(), '\n');
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        const auto entry = std::find_if(extension_lines.begin(), extension_lines.end(),
+                                        [&](const Extension_line& e) { return e.word == word; });
+        ASSERT_NE(entry, extension_lines.end());
+        std::vector<std::string> fields;
+        for (std::string field; in >> field;)
+            fields.push_back(field);
+        ASSERT_EQ(static_cast<int>(fields.size()), entry->fields);
+        for (const std::string& field : fields)
+            EXPECT_TRUE(plain_decimal(field) || usable_name(field)) << field;
+    }
+}
+
+TEST(Player_name, UsableNamesAndWhatIsShownOtherwise)
+{
+    const struct {
+        std::string announced;
+        std::int32_t side;
+        std::string shown;
+    } cases[] = {
+        {"Ann", 0, "Ann"},
+        {"bot-3", 2, "bot-3"},
+        {"host_1", 5, "host_1"},
+        {"Fifteen_letter5", 1, "Fifteen_letter5"},
+        {"Sixteen_letters_", 1, "Player 2"},
+        {"", 0, "Player 1"},
+        {"12", 3, "Player 4"},
+        {"-_-", 4, "Player 5"},
+        {"a b", 0, "Player 1"},
+        {"caf\xc3\xa9", 0, "Player 1"},
+        {"new-board", 5, "Player 6"},
+        {"shut-down", 0, "Player 1"},
+        {"connect", 0, "Player 1"},
+        {"mouse", 0, "Player 1"},
+        {"game-over", 0, "Player 1"},
+        {"player", 0, "Player 1"},
+        {"Mouse", 0, "Mouse"},  // words compare with case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.announced);
+        EXPECT_EQ(shown_name(c.announced, c.side), c.shown);
+        EXPECT_EQ(encode_player(c.side, c.announced),
+                  "player " + std::to_string(c.side) + " " +
+                      (usable_name(c.announced) ? c.announced : std::string(no_name)) + "\n");
+    }
+}
