@@ -48,7 +48,7 @@ void Board_picture::paint_cells(const Cells& cells)
         // A fresh surface for each cell: black pen, white brush, as a new
         // drawing context starts; whatever the renderer leaves selected goes
         // with it.
-        Qt_surface surface(painter);
+        Qt_surface surface(painter, &stamps);
         const std::lock_guard cells_guard(board.cells_lock);
         draw_cell(surface, cell, hide, side);
     }

@@ -11,6 +11,7 @@
 // order: image lock, then cells_lock.
 
 #include "client/board_window.h"
+#include "client/qt/shape_stamps.h"
 #include "game/board.h"
 
 #include <QImage>
@@ -72,6 +73,7 @@ private:
     const Board& board;
     mutable std::mutex image_lock;
     QImage image;
+    Shape_stamps stamps;  // under image_lock
 };
 
 }  // namespace hexmarch

@@ -1,45 +1,22 @@
 #include "client/qt/qt_surface.h"
 
-#include <QBrush>
-#include <QColor>
-#include <QPen>
+#include "client/qt/qt_styles.h"
+#include "client/qt/shape_stamps.h"
+
 #include <QPolygon>
 #include <QRect>
 
-#include <vector>
-
 namespace hexmarch {
-namespace {
 
-QColor to_qt(Colour colour)
+Qt_surface::Qt_surface(QPainter& painter, Shape_stamps* stamps) : painter(painter), stamps(stamps)
 {
-    return QColor(colour.red, colour.green, colour.blue);
-}
-
-QPen to_qt(const Pen_style& pen)
-{
-    return QPen(QBrush(to_qt(pen.colour)), pen.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-}
-
-QBrush to_qt(const Brush_style& brush)
-{
-    return brush.hollow ? QBrush(Qt::NoBrush) : QBrush(to_qt(brush.colour));
-}
-
-}  // namespace
-
-Qt_surface::Qt_surface(QPainter& painter) : painter(painter)
-{
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(to_qt(pen));
-    painter.setBrush(to_qt(brush));
 }
 
 Pen_style Qt_surface::select_pen(const Pen_style& selected)
 {
     const Pen_style previous = pen;
     pen = selected;
-    painter.setPen(to_qt(pen));
+    painter_current = false;
     return previous;
 }
 
@@ -47,17 +24,32 @@ Brush_style Qt_surface::select_brush(const Brush_style& selected)
 {
     const Brush_style previous = brush;
     brush = selected;
-    painter.setBrush(to_qt(brush));
+    painter_current = false;
     return previous;
+}
+
+QPainter& Qt_surface::direct()
+{
+    // Only here: most shapes come from stamps, and handing QPainter a pen
+    // and a brush costs more than copying a stamp.
+    if (!painter_current) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(to_qt(pen));
+        painter.setBrush(to_qt(brush));
+        painter_current = true;
+    }
+    return painter;
 }
 
 void Qt_surface::polygon(std::span<const Point> points)
 {
+    if (stamps != nullptr && stamps->polygon(painter, points, pen, brush))
+        return;
     QPolygon shape;
     shape.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& p : points)
         shape.append(QPoint(p.x, p.y));
-    painter.drawPolygon(shape, Qt::OddEvenFill);
+    direct().drawPolygon(shape, Qt::OddEvenFill);
 }
 
 void Qt_surface::ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
@@ -69,10 +61,11 @@ void Qt_surface::ellipse(std::int32_t left, std::int32_t top, std::int32_t right
     if (w <= 0 && h <= 0) {
         // A 1-pixel circle, which QPainter would drop as empty.
         if (w == 0 && h == 0)
-            painter.drawPoint(left, top);
+            direct().drawPoint(left, top);
         return;
     }
-    painter.drawEllipse(QRect(left, top, w, h));
+    if (stamps == nullptr || !stamps->ellipse(painter, QPoint(left, top), w, h, pen, brush))
+        direct().drawEllipse(QRect(left, top, w, h));
 }
 
 void Qt_surface::move_to(Point to)
@@ -83,7 +76,8 @@ void Qt_surface::move_to(Point to)
 void Qt_surface::line_to(Point to)
 {
     const QPoint end(to.x, to.y);
-    painter.drawLine(position, end);
+    if (stamps == nullptr || !stamps->line(painter, position, end, pen))
+        direct().drawLine(position, end);
     position = end;
 }
 

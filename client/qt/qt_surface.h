@@ -6,9 +6,12 @@
 // end, just across the side it points at, and QPainter draws square-capped
 // thick lines several times faster than round ones.
 //
-// The constructor selects the fresh surface's black 1-pixel pen and white
-// brush into the painter; the painter must stay active while the surface
-// lives. One thread at a time.
+// A fresh surface carries a black 1-pixel pen and a white brush; it hands
+// its pen and brush (and antialiasing off) to the painter when it draws
+// with it, so the painter's own settings before do not matter, and after
+// it they are whatever the surface last drew with. The painter must stay
+// active while the surface lives. With stamps, shapes seen before are
+// copied from them (the same pixels, drawn faster). One thread at a time.
 
 #include "client/drawing_surface.h"
 
@@ -17,9 +20,11 @@
 
 namespace hexmarch {
 
+class Shape_stamps;
+
 class Qt_surface : public Drawing_surface {
 public:
-    explicit Qt_surface(QPainter& painter);
+    explicit Qt_surface(QPainter& painter, Shape_stamps* stamps = nullptr);
 
     Pen_style select_pen(const Pen_style& pen) override;
     Brush_style select_brush(const Brush_style& brush) override;
@@ -29,10 +34,15 @@ public:
     void line_to(Point to) override;
 
 private:
+    // The painter, carrying the current pen and brush.
+    QPainter& direct();
+
     QPainter& painter;
+    Shape_stamps* stamps;
     Pen_style pen = default_pen;
     Brush_style brush = default_brush;
     QPoint position;
+    bool painter_current = false;  // the painter carries pen and brush
 };
 
 }  // namespace hexmarch
