@@ -39,8 +39,14 @@ void Client::send_connect()
     std::int32_t side = 0;
     if (command_socket >> side) {
         // The link thread reads own_side while it draws.
-        std::lock_guard guard(board.cells_lock);
-        board.own_side = side;
+        {
+            std::lock_guard guard(board.cells_lock);
+            board.own_side = side;
+        }
+        status.joined(side);
+    } else {
+        // Our server closes a seventh connection at once.
+        status.server_full();
     }
 }
 

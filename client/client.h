@@ -17,6 +17,7 @@
 
 #include "client/board_window.h"
 #include "client/client_window.h"
+#include "client/game_status.h"
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/geometry.h"
@@ -58,13 +59,16 @@ public:
     // changed cells go (none: they are dropped).
     Client_window* window = nullptr;
     Board_window* board_window = nullptr;
+    // What the status line shows; both threads write it (game_status.h).
+    Game_status status;
 
     // Connects the command connection and starts the server-link thread.
     // Without a server it throws the socket's error, its detail ending in the
     // line of server_line.
     void start_server_link();
     // "connect NAME PORT", then the reply becomes own_side. Blocks until the
-    // server answers.
+    // server answers; a connection closed without a reply means the server
+    // is full.
     void send_connect();
     // On closing the window: "disconnect" while listen_port is not 0, a
     // pause for the server's "shut-down", then the command connection closes.

@@ -19,9 +19,12 @@ void Client::server_handler()
             serve_back_connection();
         } catch (...) {
             // Woken on purpose by end_server_link: nothing to tell anyone.
-            std::lock_guard guard(link_lock);
-            if (link_stopping)
-                return;
+            {
+                std::lock_guard guard(link_lock);
+                if (link_stopping)
+                    return;
+            }
+            status.connection_lost();
             throw;
         }
     });
@@ -39,17 +42,20 @@ void Client::serve_back_connection()
     for (;;) {
         switch (reader.next()) {
         case protocol::Board_message::Kind::new_board:
+            status.board_arrived(Status_clock::now());
             // The window thread draws the whole board again.
             if (window != nullptr)
                 window->post_repaint();
             break;
         case protocol::Board_message::Kind::update:
+            status.update_arrived(Status_clock::now());
             // The cells of one update are drawn together and shown once.
             if (board_window != nullptr && !reader.touched().empty())
                 board_window->draw_cells(reader.touched());
             break;
         case protocol::Board_message::Kind::shut_down:
             listen_port = 0;
+            status.shut_down();
             return;
         }
     }

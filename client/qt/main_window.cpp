@@ -3,11 +3,15 @@
 #include "client/client.h"
 #include "client/qt/about_box.h"
 #include "client/qt/board_view.h"
+#include "client/qt/game_over_banner.h"
+#include "client/qt/how_to_play_box.h"
 #include "client/qt/program_icon.h"
+#include "client/qt/status_line.h"
 #include "common/outermost.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QMetaObject>
 
@@ -20,6 +24,9 @@ Main_window::Main_window(Client& client) : client(client), board_picture(client.
 
     board_view = new Board_view(client, board_picture, this);
     setCentralWidget(board_view);
+    banner = new Game_over_banner(board_view);
+    status = new Status_line(this);
+    setStatusBar(status);
     build_menus();
     board_view->setFocus();
 
@@ -31,6 +38,13 @@ Main_window::Main_window(Client& client) : client(client), board_picture(client.
 
     client.board_window = &board_picture;
     client.window = this;
+
+    refresh_status();
+    // Often enough for the clock's seconds and a stop to show promptly.
+    status_timer.setInterval(200);
+    connect(&status_timer, &QTimer::timeout, this,
+            [this] { run_guarded(Place::process_message, [this] { refresh_status(); }); });
+    status_timer.start();
 
     // The client area one pixel larger than the board picture each way
     // (not adjustSize, which would keep it within part of the screen).
@@ -47,12 +61,24 @@ Main_window::~Main_window()
 void Main_window::build_menus()
 {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("E&xit", this, [this] {
+    QAction* exit = file->addAction("E&xit", this, [this] {
         exiting = true;
         end_event_loop();
     });
+    // The window-wide shortcut wins over the board's typed characters.
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exit->setShortcutContext(Qt::WindowShortcut);
     QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&How to play", this, [] { How_to_play_box::open_one(); });
     help->addAction("&About ...", this, [] { About_box::open_one(); });
+}
+
+void Main_window::refresh_status()
+{
+    const Status_facts facts = client.status.facts();
+    const Side_count count = count_side(client.board, facts.own_side);
+    status->show_texts(status_texts(facts, count, client.server_host, Status_clock::now()), facts.own_side);
+    banner->show_text(game_over_text(facts));
 }
 
 void Main_window::post_connect()

@@ -10,6 +10,7 @@
 #include "gui/termination_signals.h"
 #include "tests/client/scripted_server.h"
 #include "tests/client_gui/gui_test_support.h"
+#include "tests/client_gui/window_on_server.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -25,7 +27,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <future>
 #include <memory>
 
 using namespace hexmarch;
@@ -33,32 +34,12 @@ using namespace hexmarch::testing;
 
 namespace {
 
-class Client_window : public ::testing::Test {
+class Client_window : public ::testing::Test, protected Window_on_server {
 protected:
     void SetUp() override
     {
-        ensure_application();
-        client = std::make_unique<Client>(server.port());
-        client->server_host = "127.0.0.1";
-        window = std::make_unique<Main_window>(*client);
-        client->start_server_link();
-        server.accept_client();
-        window->show();
-        // The window thread sends "connect" when the link asks it to, and
-        // waits for the answer, so the server answers from another thread.
-        auto answered = std::async(std::launch::async, [this] { server.answer_connect(side); });
-        ASSERT_TRUE(pump_until([&] {
-            return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        }));
-        answered.get();
-        ASSERT_TRUE(pump_until([&] { return client->board.own_side == side; }));
+        join(side);
         source.explore = false;
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        client.reset();
     }
 
     QWidget* view() const { return window->view(); }
@@ -84,10 +65,6 @@ protected:
     }
 
     const std::int32_t side = 2;
-    Box_recorder boxes;
-    Scripted_server server;
-    std::unique_ptr<Client> client;
-    std::unique_ptr<Main_window> window;
     Board source;  // the server's board
 };
 
@@ -152,8 +129,10 @@ TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
     EXPECT_EQ(menus[1]->text(), "&Help");
     ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
     EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "E&xit");
-    ASSERT_EQ(menus[1]->menu()->actions().size(), 1);
-    EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), "&About ...");
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+Q"));
+    ASSERT_EQ(menus[1]->menu()->actions().size(), 2);
+    EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), "&How to play");
+    EXPECT_EQ(menus[1]->menu()->actions()[1]->text(), "&About ...");
 
     EXPECT_EQ(view()->size(), QSize(997, 685));
     EXPECT_EQ(view()->x(), 0);
@@ -174,7 +153,7 @@ TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
 
 About_box* open_about_box(Main_window& window)
 {
-    window.menuBar()->actions()[1]->menu()->actions()[0]->trigger();
+    window.menuBar()->actions()[1]->menu()->actions()[1]->trigger();
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<About_box*>(widget); box != nullptr && box->isVisible())
             return box;
@@ -257,18 +236,6 @@ TEST_F(Client_window, LostServerShowsTheBoxAndTheWindowStaysWithItsBoardUntilClo
     window->close();
     EXPECT_EQ(server.word(), protocol::disconnect_word);
     EXPECT_TRUE(server.command_ends_silently());
-}
-
-// Runs the event loop until it is told to end (or a safety timeout).
-void run_event_loop(const std::function<void()>& first)
-{
-    QTimer::singleShot(0, first);
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::quit(); });
-    safety.start(10000);
-    QApplication::exec();
-    EXPECT_TRUE(safety.isActive()) << "the event loop did not end by itself";
 }
 
 TEST_F(Client_window, ClosingSendsDisconnectAndEndsTheEventLoopEvenWithAnAboutBoxOpen)

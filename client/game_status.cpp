@@ -1,0 +1,228 @@
+#include "client/game_status.h"
+
+#include "game/board.h"
+#include "game/game_end.h"
+#include "game/side_names.h"
+
+#include <cmath>
+
+namespace hexmarch {
+namespace {
+
+bool valid_side(std::int32_t side)
+{
+    return side >= 0 && side < sides;
+}
+
+}  // namespace
+
+void Game_status::joined(std::int32_t side)
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::joined;
+    known.own_side = side;
+}
+
+void Game_status::server_full()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::full;
+}
+
+void Game_status::board_arrived(Status_clock::time_point now)
+{
+    std::lock_guard guard(lock);
+    known.board_seen = true;
+    known.stopped = false;
+    known.last_update = now;
+    known.game_time = known.told_time;
+    known.told_time = {};
+    known.out.fill(false);
+    known.winner = -1;
+}
+
+void Game_status::update_arrived(Status_clock::time_point now)
+{
+    std::lock_guard guard(lock);
+    if (!known.board_seen) {
+        // A late joiner's first update: the clock runs from here.
+        known.board_seen = true;
+        known.game_time = known.told_time;
+        known.told_time = {};
+    } else {
+        const auto gap = now - known.last_update;
+        // After a silence the tick that ends it counts as one tick.
+        known.game_time += gap < stall_limit ? gap : Status_clock::duration(tick_length);
+    }
+    known.last_update = now;
+    known.stopped = false;
+}
+
+void Game_status::shut_down()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::ended;
+}
+
+void Game_status::connection_lost()
+{
+    std::lock_guard guard(lock);
+    if (known.link != Link_state::ended)
+        known.link = Link_state::lost;
+}
+
+void Game_status::player(std::int32_t side, const std::string& name)
+{
+    if (!valid_side(side))
+        return;
+    std::lock_guard guard(lock);
+    known.players_known = true;
+    known.in_play[side] = true;
+    known.names[side] = name;
+}
+
+void Game_status::side_free(std::int32_t side)
+{
+    if (!valid_side(side))
+        return;
+    std::lock_guard guard(lock);
+    known.in_play[side] = false;
+    known.names[side].clear();
+}
+
+void Game_status::side_out(std::int32_t side)
+{
+    if (!valid_side(side))
+        return;
+    std::lock_guard guard(lock);
+    known.out[side] = true;
+}
+
+void Game_status::game_over(std::int32_t winner)
+{
+    if (!valid_side(winner))
+        return;
+    std::lock_guard guard(lock);
+    known.winner = winner;
+    known.stopped = true;
+}
+
+void Game_status::game_stopped()
+{
+    std::lock_guard guard(lock);
+    known.stopped = true;
+}
+
+void Game_status::game_clock(std::int32_t seconds)
+{
+    if (seconds < 0)
+        return;
+    std::lock_guard guard(lock);
+    known.told_time = std::chrono::seconds(seconds);
+}
+
+Status_facts Game_status::facts() const
+{
+    std::lock_guard guard(lock);
+    return known;
+}
+
+Side_count count_side(const Board& board, std::int32_t side)
+{
+    Side_count count;
+    std::lock_guard guard(board.cells_lock);
+    for (const Cell& cell : board.cells) {
+        if (cell.height >= 0)
+            ++count.land;
+        if (holds(side, cell.owner, cell.troops, cell.is_base)) {
+            ++count.cells;
+            count.troops += cell.troops;
+        }
+    }
+    return count;
+}
+
+std::string clock_text(Status_clock::duration time)
+{
+    const auto total = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    const auto hours = total / 3600;
+    const auto minutes = total / 60 % 60;
+    const auto seconds = total % 60;
+    auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    if (hours > 0)
+        return std::to_string(hours) + ":" + two(minutes) + ":" + two(seconds);
+    return std::to_string(minutes) + ":" + two(seconds);
+}
+
+namespace {
+
+std::string state_text(const Status_facts& facts, Status_clock::time_point now)
+{
+    switch (facts.link) {
+    case Link_state::connecting:
+        return "Connecting ...";
+    case Link_state::full:
+        return "The server is full";
+    case Link_state::ended:
+        return "The server ended the game";
+    case Link_state::lost:
+        return "Connection lost";
+    case Link_state::joined:
+        break;
+    }
+    if (valid_side(facts.winner))
+        return std::string(side_names[facts.winner]) + " wins";
+    if (valid_side(facts.own_side) && facts.out[facts.own_side])
+        return "You are out";
+    if (!facts.board_seen)
+        return "Waiting for the host to press Start";
+    if (facts.stopped || now - facts.last_update >= stall_limit)
+        return "Stopped at " + clock_text(facts.game_time);
+    return "Running " + clock_text(facts.game_time);
+}
+
+}  // namespace
+
+Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
+                          Status_clock::time_point now)
+{
+    Status_texts texts;
+    const bool has_side = valid_side(facts.own_side);
+    if (has_side)
+        texts.side = "You are " + std::string(side_names[facts.own_side]);
+    texts.server = "Server: " + host;
+    if (facts.players_known) {
+        int players = 0;
+        for (int side = 0; side < sides; ++side) {
+            if (!facts.in_play[side])
+                continue;
+            ++players;
+            if (!texts.names.empty())
+                texts.names += "\n";
+            texts.names += std::string(side_names[side]) + ": " + facts.names[side];
+        }
+        texts.players = "Players: " + std::to_string(players);
+    }
+    texts.state = state_text(facts, now);
+    if (has_side && facts.board_seen) {
+        texts.cells = "Cells: " + std::to_string(count.cells);
+        if (count.land > 0) {
+            const long share = std::lround(100.0 * count.cells / count.land);
+            texts.cells += " (" + std::to_string(share) + "% of the land)";
+        }
+        texts.troops = "Troops: " + std::to_string(static_cast<long>(count.troops));
+    }
+    return texts;
+}
+
+std::string game_over_text(const Status_facts& facts)
+{
+    if (!valid_side(facts.winner))
+        return {};
+    std::string text = "Game over\n" + std::string(side_names[facts.winner]) + " wins";
+    if (facts.winner == facts.own_side)
+        text += ": well done!";
+    return text + "\nThe next game begins when the host presses Start";
+}
+
+}  // namespace hexmarch

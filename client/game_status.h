@@ -1,0 +1,106 @@
+#pragma once
+// What the client knows of the game, for the status line under the board:
+// the link's state, the player's side, the sides in play, the game clock,
+// who is out and who has won; and the texts the status line shows.
+//
+// Threads. Game_status is written by the window thread (the reply to
+// "connect") and by the server-link thread (what the back connection
+// says), and read by the window thread; each call takes its own lock.
+// The rest are pure functions; count_side takes the board's cells_lock.
+
+#include "game/geometry.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace hexmarch {
+
+class Board;
+
+using Status_clock = std::chrono::steady_clock;
+
+// With no update for this long the game is taken as stopped (a server that
+// sends no "game-stopped" halts the clock silently; ticks are 0.4 s apart).
+inline constexpr auto stall_limit = std::chrono::seconds(2);
+inline constexpr auto tick_length = std::chrono::milliseconds(400);
+
+enum class Link_state {
+    connecting,  // no reply to "connect" yet
+    joined,      // the server gave us a side
+    full,        // the server closed the connection without a reply
+    ended,       // the server said "shut-down"
+    lost,        // the back connection failed
+};
+
+struct Status_facts {
+    Link_state link = Link_state::connecting;
+    std::int32_t own_side = -1;
+    bool board_seen = false;  // a whole board or an update since joining
+    bool stopped = false;     // the server said so
+    Status_clock::time_point last_update{};
+    Status_clock::duration game_time{};  // at last_update
+    Status_clock::duration told_time{};  // "game-clock" for the next board
+    bool players_known = false;          // the server names the sides in play
+    std::array<bool, sides> in_play{};
+    std::array<std::string, sides> names{};
+    std::array<bool, sides> out{};
+    std::int32_t winner = -1;
+};
+
+class Game_status {
+public:
+    // From the window thread: the reply to "connect", or none.
+    void joined(std::int32_t side);
+    void server_full();
+    // From the server-link thread.
+    void board_arrived(Status_clock::time_point now);
+    void update_arrived(Status_clock::time_point now);
+    void shut_down();
+    void connection_lost();
+    void player(std::int32_t side, const std::string& name);
+    void side_free(std::int32_t side);
+    void side_out(std::int32_t side);
+    void game_over(std::int32_t winner);
+    void game_stopped();
+    void game_clock(std::int32_t seconds);
+
+    Status_facts facts() const;
+
+private:
+    mutable std::mutex lock;
+    Status_facts known;
+};
+
+// One side's share of the board: its cells (held as the end of a game
+// counts them), the land cells of the board and its troops.
+struct Side_count {
+    int cells = 0;
+    int land = 0;
+    double troops = 0;
+};
+Side_count count_side(const Board& board, std::int32_t side);
+
+// The status line's parts; an empty text is not shown.
+struct Status_texts {
+    std::string side;     // "You are Red"
+    std::string server;   // "Server: HOST"
+    std::string players;  // "Players: 3"
+    std::string names;    // "Red: Ann", one side a line, for a tip
+    std::string state;    // "Running 1:05", "Red wins", ...
+    std::string cells;    // "Cells: 40 (12% of the land)"
+    std::string troops;   // "Troops: 1234"
+};
+
+Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
+                          Status_clock::time_point now);
+
+// The game over's text over the board, "" while there is no winner.
+std::string game_over_text(const Status_facts& facts);
+
+// "1:05", "1:02:03": whole seconds.
+std::string clock_text(Status_clock::duration time);
+
+}  // namespace hexmarch

@@ -1,0 +1,231 @@
+// What the status line says: the state chosen from what the client knows,
+// the game clock kept from the updates' arrival, the player's share of the
+// board, and the controls table that the README and the window both show.
+
+#include "client/controls.h"
+#include "client/game_status.h"
+#include "game/board.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace hexmarch;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Status_clock::time_point t0{std::chrono::hours(1)};
+
+std::string state_after(const std::function<void(Game_status&)>& events, Status_clock::time_point now)
+{
+    Game_status status;
+    events(status);
+    return status_texts(status.facts(), {}, "host", now).state;
+}
+
+TEST(Game_status, StateTextFollowsWhatTheClientKnows)
+{
+    struct Row {
+        const char* what;
+        std::function<void(Game_status&)> events;
+        Status_clock::duration later;  // when the line is drawn, after t0
+        std::string state;
+    };
+    const auto running = [](Game_status& s) {
+        s.joined(1);
+        s.board_arrived(t0);
+        s.update_arrived(t0 + 400ms);
+    };
+    const Row rows[] = {
+        {"nothing yet", [](Game_status&) {}, 0s, "Connecting ..."},
+        {"no reply", [](Game_status& s) { s.server_full(); }, 0s, "The server is full"},
+        {"joined", [](Game_status& s) { s.joined(1); }, 0s, "Waiting for the host to press Start"},
+        {"ticking", running, 1s, "Running 0:00"},
+        {"silent ticks", running, 400ms + stall_limit, "Stopped at 0:00"},
+        {"told to stop",
+         [&](Game_status& s) {
+             running(s);
+             s.game_stopped();
+         },
+         1s, "Stopped at 0:00"},
+        {"another side out",
+         [&](Game_status& s) {
+             running(s);
+             s.side_out(3);
+         },
+         1s, "Running 0:00"},
+        {"own side out",
+         [&](Game_status& s) {
+             running(s);
+             s.side_out(1);
+         },
+         1s, "You are out"},
+        {"a winner after being out",
+         [&](Game_status& s) {
+             running(s);
+             s.side_out(1);
+             s.game_over(4);
+         },
+         1s, "Green wins"},
+        {"shut down after a winner",
+         [&](Game_status& s) {
+             running(s);
+             s.game_over(4);
+             s.shut_down();
+             s.connection_lost();  // the close that follows "shut-down"
+         },
+         1s, "The server ended the game"},
+        {"lost mid-game",
+         [&](Game_status& s) {
+             running(s);
+             s.connection_lost();
+         },
+         1s, "Connection lost"},
+        {"a new board after a winner",
+         [&](Game_status& s) {
+             running(s);
+             s.side_out(1);
+             s.game_over(4);
+             s.board_arrived(t0 + 5s);
+         },
+         5s, "Running 0:00"},
+        {"sides off the table are ignored",
+         [&](Game_status& s) {
+             running(s);
+             s.game_over(6);
+             s.side_out(-1);
+         },
+         1s, "Running 0:00"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(state_after(row.events, t0 + row.later), row.state) << row.what;
+}
+
+TEST(Game_status, GameClockRunsWithTheUpdatesAndCountsOneTickAfterASilence)
+{
+    Game_status status;
+    status.joined(0);
+    status.board_arrived(t0);
+    auto at = t0;
+    for (int tick = 0; tick < 200; ++tick) {  // 80 s of play
+        at += 400ms;
+        status.update_arrived(at);
+    }
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", at).state, "Running 1:20");
+    // Stopped for a minute, then ticks again: the pause is not game time.
+    at += 60s;
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", at).state, "Stopped at 1:20");
+    for (int tick = 0; tick < 3; ++tick) {
+        status.update_arrived(at);
+        at += 400ms;
+    }
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", at).state, "Running 1:21");
+
+    // A late joiner told the clock starts its board there.
+    Game_status late;
+    late.joined(2);
+    late.game_clock(3725);
+    late.board_arrived(t0);
+    EXPECT_EQ(status_texts(late.facts(), {}, "h", t0).state, "Running 1:02:05");
+    // ... and a joiner that gets only updates starts at its first one.
+    Game_status updates_only;
+    updates_only.joined(2);
+    updates_only.update_arrived(t0);
+    updates_only.update_arrived(t0 + 400ms);
+    EXPECT_EQ(status_texts(updates_only.facts(), {}, "h", t0 + 400ms).state, "Running 0:00");
+}
+
+TEST(Game_status, SideServerPlayersCellsAndTroops)
+{
+    Board board;
+    for (Cell& cell : board.cells)
+        cell.height = -10;  // water
+    for (int column = 0; column < 8; ++column)
+        board.cell(column, 0).height = 20;  // eight land cells
+    board.cell(0, 0).owner = 3;
+    board.cell(0, 0).is_base = 1;  // a base with no troops is held
+    board.cell(1, 0).owner = 3;
+    board.cell(1, 0).troops = 40.7;
+    board.cell(2, 0).owner = 3;  // left empty: not held
+    board.cell(3, 0).owner = 1;
+    board.cell(3, 0).troops = 90;
+
+    Game_status status;
+    status.joined(3);
+    status.player(3, "Ann");
+    status.player(1, "Player 2");
+    status.player(5, "bot-1");
+    status.side_free(5);
+    status.board_arrived(t0);
+    const Side_count count = count_side(board, 3);
+    EXPECT_EQ(count.cells, 2);
+    EXPECT_EQ(count.land, 8);
+
+    const Status_texts texts = status_texts(status.facts(), count, "example.org", t0);
+    EXPECT_EQ(texts.side, "You are Yellow");
+    EXPECT_EQ(texts.server, "Server: example.org");
+    EXPECT_EQ(texts.players, "Players: 2");
+    EXPECT_EQ(texts.names, "Magenta: Player 2\nYellow: Ann");
+    EXPECT_EQ(texts.cells, "Cells: 2 (25% of the land)");
+    EXPECT_EQ(texts.troops, "Troops: 40");
+
+    // Before a board, and from a server that names no sides, those parts
+    // are left out; a reply that is no side gives no colour.
+    Game_status waiting;
+    waiting.joined(9);
+    const Status_texts early = status_texts(waiting.facts(), count, "h", t0);
+    EXPECT_EQ(early.side, "");
+    EXPECT_EQ(early.players, "");
+    EXPECT_EQ(early.cells, "");
+    EXPECT_EQ(early.troops, "");
+}
+
+TEST(Game_status, GameOverTextUntilTheNextBoard)
+{
+    Game_status status;
+    status.joined(2);
+    status.board_arrived(t0);
+    EXPECT_EQ(game_over_text(status.facts()), "");
+    status.game_over(2);
+    EXPECT_EQ(game_over_text(status.facts()),
+              "Game over\nWhite wins: well done!\nThe next game begins when the host presses Start");
+    status.game_over(0);
+    EXPECT_EQ(game_over_text(status.facts()),
+              "Game over\nRed wins\nThe next game begins when the host presses Start");
+    status.board_arrived(t0 + 1s);
+    EXPECT_EQ(game_over_text(status.facts()), "");
+}
+
+TEST(Controls, TheReadmeTableIsTheWindowsTable)
+{
+    std::ifstream in(std::string(HEXMARCH_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    std::vector<std::string> rows;
+    std::string line;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        if (line == "| input | effect |") {
+            in_table = true;
+            continue;
+        }
+        if (in_table && line.rfind("|---", 0) == 0)
+            continue;
+        if (in_table && line.rfind("| ", 0) != 0)
+            break;
+        if (in_table) {
+            std::string plain;
+            for (char c : line)
+                if (c != '`')
+                    plain += c;
+            rows.push_back(plain);
+        }
+    }
+    ASSERT_EQ(rows.size(), controls.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], "| " + std::string(controls[i].input) + " | " + std::string(controls[i].effect) + " |");
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The status line and the game-over banner of the real window on Qt's
+// offscreen platform, each state reached through a server played by the
+// test; and the Help menu's "How to play" and the Ctrl+Q shortcut.
+
+#include "client/client.h"
+#include "client/controls.h"
+#include "client/qt/board_view.h"
+#include "client/qt/game_over_banner.h"
+#include "client/qt/how_to_play_box.h"
+#include "client/qt/main_window.h"
+#include "client/qt/status_line.h"
+#include "tests/client_gui/window_on_server.h"
+#include "protocol/encode.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace hexmarch;
+using namespace hexmarch::testing;
+
+namespace {
+
+// The window, and a board for the server with one base of side 2.
+class Status_window : public Window_on_server {
+public:
+    Status_window()
+    {
+        source.explore = false;
+        Cell& base = source.cell(20, 10);
+        base.owner = side;
+        base.is_base = 1;
+        base.base_size = 100;
+        base.troops = 55.5;
+    }
+
+    void join() { Window_on_server::join(side); }
+    void play()
+    {
+        join();
+        server.send_board(source);
+        source.clear_changes();
+        server.send_changes(source);
+        // What the test then tells the status comes after the board.
+        ASSERT_TRUE(pump_until([&] { return client->status.facts().board_seen; }));
+    }
+
+    std::string part(const char* name) const
+    {
+        auto* label = window->status_line()->findChild<QLabel*>(name);
+        if (label == nullptr || label->isHidden())
+            return {};
+        return label->text().toStdString();
+    }
+    bool banner_shown() const { return !window->game_over_banner()->isHidden(); }
+
+    const std::int32_t side = 2;
+    Board source;
+};
+
+TEST(Status_line, EachStateOfTheGameAndTheLink)
+{
+    struct Row {
+        std::string state;
+        std::function<void(Status_window&)> reach;
+        bool joined;  // the side and the board's counts are shown
+        bool banner;
+    };
+    const Row rows[] = {
+        {"Connecting ...", [](Status_window&) {}, false, false},
+        {"The server is full",
+         [](Status_window& w) {
+             w.on_connect([&] {
+                 EXPECT_EQ(w.server.word(), protocol::connect_word);
+                 w.server.command.close_connection();
+             });
+         },
+         false, false},
+        {"Waiting for the host to press Start", [](Status_window& w) { w.join(); }, false, false},
+        {"Running 0:00", [](Status_window& w) { w.play(); }, true, false},
+        // No update for a while: the server has stopped the clock.
+        {"Stopped at 0:00", [](Status_window& w) { w.play(); }, true, false},
+        {"You are out",
+         [](Status_window& w) {
+             w.play();
+             w.client->status.side_out(w.side);
+         },
+         true, false},
+        {"Red wins",
+         [](Status_window& w) {
+             w.play();
+             w.client->status.game_over(0);
+         },
+         true, true},
+        {"The server ended the game",
+         [](Status_window& w) {
+             w.play();
+             w.server.send(protocol::encode_shut_down());
+         },
+         true, false},
+        {"Connection lost",
+         [](Status_window& w) {
+             w.play();
+             w.server.back.close_connection();
+         },
+         true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        Status_window w;
+        row.reach(w);
+        EXPECT_TRUE(pump_until([&] { return w.part("state") == row.state; })) << w.part("state");
+        EXPECT_EQ(w.part("server"), "Server: 127.0.0.1");
+        EXPECT_EQ(w.banner_shown(), row.banner);
+        // The board stays the board's size at the top left, the line below it.
+        EXPECT_EQ(w.window->view()->size(), QSize(997, 685));
+        EXPECT_GT(w.window->status_line()->y(), w.window->view()->geometry().bottom());
+        if (row.joined) {
+            EXPECT_EQ(w.part("side"), "You are White");
+            EXPECT_FALSE(w.window->status_line()->findChild<QLabel*>("colour")->isHidden());
+            EXPECT_EQ(w.part("cells"), "Cells: 1 (0% of the land)");
+            EXPECT_EQ(w.part("troops"), "Troops: 55");
+        } else {
+            EXPECT_EQ(w.part("cells"), "");
+        }
+    }
+}
+
+TEST(Status_line, TheGameOverStaysOverTheBoardUntilTheNextBoard)
+{
+    Status_window w;
+    w.play();
+    w.client->status.game_over(w.side);
+    ASSERT_TRUE(pump_until([&] { return w.banner_shown(); }));
+    const QString text = w.window->game_over_banner()->text();
+    EXPECT_TRUE(text.contains("White wins")) << text.toStdString();
+    // Over the middle of the board, and presses still reach the server.
+    const QRect over = w.window->game_over_banner()->geometry();
+    EXPECT_TRUE(QRect(0, 0, 997, 685).contains(over));
+    EXPECT_NEAR(over.center().x(), 997 / 2, 2);
+    hexmarch::testing::click(w.window->view(), Qt::RightButton, over.center());
+    EXPECT_EQ(w.server.command_line(), protocol::encode_mouse(protocol::button_right, over.center().x(), over.center().y()));
+
+    w.server.send_board(w.source);
+    EXPECT_TRUE(pump_until([&] { return !w.banner_shown(); }));
+    EXPECT_TRUE(pump_until([&] { return w.part("state") == "Stopped at 0:00" || w.part("state") == "Running 0:00"; }));
+}
+
+TEST(Help_menu, HowToPlayShowsTheControlsAndLeavesTheBoardPlaying)
+{
+    Status_window w;
+    w.join();
+    const QList<QAction*> help = w.window->menuBar()->actions()[1]->menu()->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text(), "&How to play");
+    help[0]->trigger();
+    How_to_play_box* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<How_to_play_box*>(widget); open != nullptr && open->isVisible())
+            box = open;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "How to play");
+    const QString text = box->findChild<QLabel*>("text")->text();
+    for (const Control& control : controls) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(control.input.data(), control.input.size()).toHtmlEscaped()));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(control.effect.data(), control.effect.size()).toHtmlEscaped()));
+    }
+    // A second choice raises the same box; nothing is modal.
+    help[0]->trigger();
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        open += qobject_cast<How_to_play_box*>(widget) != nullptr && widget->isVisible();
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    hexmarch::testing::click(w.window->view(), Qt::LeftButton, {50, 60});
+    EXPECT_EQ(w.server.command_line(), protocol::encode_mouse(protocol::button_left, 50, 60));
+    box->close();
+}
+
+TEST(Exit_shortcut, CtrlQEndsTheEventLoopAsExitDoesAndSendsNoKey)
+{
+    Status_window w;
+    w.join();
+    QApplication::setActiveWindow(w.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    run_event_loop([&] { QTest::keyClick(w.window->view(), Qt::Key_Q, Qt::ControlModifier); });
+    w.window.reset();
+    w.client.reset();
+    // Neither "disconnect" nor a "key" command: the connection just ends.
+    EXPECT_TRUE(w.server.command_ends_silently());
+}
+
+}  // namespace
