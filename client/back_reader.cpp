@@ -8,7 +8,7 @@
 namespace hexmarch {
 
 Back_reader::Back_reader(Connection& back_connection, Board& client_board)
-    : connection(back_connection), board(client_board)
+    : connection(back_connection), board(client_board), decoder(true)
 {
     touched_cells.reserve(cell_count);
 }

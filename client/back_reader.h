@@ -1,7 +1,8 @@
 #pragma once
 // The back connection read into the client's board: bytes as they come off
 // the connection, decoded (protocol/board_message_decoder.h) and stored into
-// the board, one message per call. Used by the server-link thread alone.
+// the board, one message per call; extension lines are messages too. Used
+// by the server-link thread alone.
 
 #include "game/board.h"
 #include "protocol/board_message_decoder.h"
@@ -25,6 +26,8 @@ public:
     // transmission sync lost" for bytes that break the protocol.
     protocol::Board_message::Kind next();
 
+    // The last message (an extension line's word and fields).
+    const protocol::Board_message& message() const { return decoder.message(); }
     // The cells the last update changed or revealed, in drawing order.
     const std::vector<const Cell*>& touched() const { return touched_cells; }
 

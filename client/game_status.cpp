@@ -3,7 +3,10 @@
 #include "game/board.h"
 #include "game/game_end.h"
 #include "game/side_names.h"
+#include "protocol/extension_lines.h"
+#include "protocol/player_name.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace hexmarch {
@@ -12,6 +15,16 @@ namespace {
 bool valid_side(std::int32_t side)
 {
     return side >= 0 && side < sides;
+}
+
+// A plain decimal, as the extension lines write their numbers.
+bool plain_number(const std::string& field, std::int32_t& value)
+{
+    if (field.empty() || field[0] < '0' || field[0] > '9')
+        return false;
+    const char* end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, value);
+    return error == std::errc() && stop == end;
 }
 
 }  // namespace
@@ -119,6 +132,28 @@ void Game_status::game_clock(std::int32_t seconds)
         return;
     std::lock_guard guard(lock);
     known.told_time = std::chrono::seconds(seconds);
+}
+
+void Game_status::extension_line(std::string_view word, const std::vector<std::string>& fields)
+{
+    using namespace protocol;
+    if (word == game_stopped_word) {
+        game_stopped();
+        return;
+    }
+    std::int32_t number = 0;
+    if (fields.empty() || !plain_number(fields[0], number))
+        return;
+    if (word == player_word && fields.size() == 2)
+        player(number, shown_name(fields[1], number));
+    else if (word == side_free_word)
+        side_free(number);
+    else if (word == side_out_word)
+        side_out(number);
+    else if (word == game_over_word)
+        game_over(number);
+    else if (word == game_clock_word)
+        game_clock(number);
 }
 
 Status_facts Game_status::facts() const

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace hexmarch {
 
@@ -66,6 +68,10 @@ public:
     void game_over(std::int32_t winner);
     void game_stopped();
     void game_clock(std::int32_t seconds);
+    // One of the extension lines (protocol/extension_lines.h) as the back
+    // reader splits it: the calls above; a field that is no plain decimal
+    // where a number belongs leaves the line without effect.
+    void extension_line(std::string_view word, const std::vector<std::string>& fields);
 
     Status_facts facts() const;
 

@@ -57,6 +57,9 @@ void Client::serve_back_connection()
             listen_port = 0;
             status.shut_down();
             return;
+        case protocol::Board_message::Kind::extension:
+            status.extension_line(reader.message().extension, reader.message().fields);
+            break;
         }
     }
 }

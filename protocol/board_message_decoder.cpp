@@ -1,5 +1,6 @@
 #include "protocol/board_message_decoder.h"
 
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 #include <algorithm>
@@ -7,9 +8,45 @@
 
 namespace hexmarch::protocol {
 
-Board_message_decoder::Board_message_decoder()
+Board_message_decoder::Board_message_decoder(bool extensions) : read_extensions(extensions)
 {
     expect_word();
+}
+
+bool Board_message_decoder::start_extension(const std::string& word)
+{
+    if (!read_extensions)
+        return false;
+    for (const Extension_line& entry : extension_lines) {
+        if (word == entry.word) {
+            current.extension = entry.word;
+            extension_fields = entry.fields;
+            line.clear();
+            stage = Stage::extension;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Board_message_decoder::end_extension()
+{
+    expect_word();
+    current.fields.clear();
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\v\f", at);
+        if (start == std::string::npos)
+            break;
+        const std::size_t stop = std::min(line.find_first_of(" \t\v\f", start), line.size());
+        current.fields.push_back(line.substr(start, stop - start));
+        at = stop;
+    }
+    if (static_cast<int>(current.fields.size()) != extension_fields)
+        return false;
+    current.kind = Board_message::Kind::extension;
+    current.records.clear();
+    return true;
 }
 
 void Board_message_decoder::expect_word()
@@ -65,6 +102,21 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
             ++at;
             continue;
         }
+        if (stage == Stage::extension) {
+            ++at;
+            if (byte == '\n') {
+                if (end_extension())
+                    return {Decode_status::message, at};
+                continue;
+            }
+            // Too long for a line of ours: the rest is read as skipped words.
+            if (line.size() == longest_line) {
+                expect_word();
+                continue;
+            }
+            line += static_cast<char>(byte);
+            continue;
+        }
         if (stage == Stage::line_end) {
             ++at;
             if (byte == '\n') {
@@ -105,7 +157,7 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
                 current.records.clear();
                 expect_word();
                 return {Decode_status::message, at};
-            } else {
+            } else if (!start_extension(word)) {
                 expect_word();  // not ours: skipped
             }
             break;
@@ -135,6 +187,7 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
             break;
         case Stage::line_end:
         case Stage::records:
+        case Stage::extension:
             break;  // handled above
         }
     }

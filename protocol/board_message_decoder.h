@@ -7,6 +7,12 @@
 // rest of that line may hold only blanks. A record without the magic makes
 // the stream malformed. Carriage returns in the text are dropped.
 //
+// A decoder made to read extensions also takes the lines of
+// extension_lines.h: its word, then the rest of the line split at blanks.
+// A line with another number of fields than its entry lists, or longer
+// than longest_line, is skipped as a plain reader skips it, and never
+// reaches past its line end into the next message.
+//
 // Bounded: the decoder keeps at most one word, one board of records and one
 // partial record, however the bytes are split. One decoder per connection,
 // used by one thread at a time.
@@ -16,32 +22,38 @@
 #include "protocol/encode.h"
 #include "protocol/text_field.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace hexmarch::protocol {
 
 struct Board_message {
-    enum class Kind { new_board, update, shut_down };
+    enum class Kind { new_board, update, shut_down, extension };
     Kind kind = Kind::shut_down;
     Board_header header;              // new_board only
     std::vector<Cell_record> records;  // new_board: every cell; update: the changed ones
+    std::string_view extension;        // extension: its word, from extension_lines.h
+    std::vector<std::string> fields;   // extension: as many as its entry lists
 };
 
 class Board_message_decoder {
 public:
-    Board_message_decoder();
+    explicit Board_message_decoder(bool read_extensions = false);
     // Takes bytes until one message is whole, they run out or they break
     // the rules. After a message, message() holds it until the next call.
     Decode_result decode(std::string_view bytes);
     const Board_message& message() const { return current; }
     // True while the decoder waits for a word, not for the rest of a
     // message: where a stream may end in order.
-    bool between_messages() const { return stage == Stage::word; }
+    bool between_messages() const { return stage == Stage::word || stage == Stage::extension; }
 
 private:
-    enum class Stage { word, explore, hide, count, line_end, records };
+    enum class Stage { word, explore, hide, count, line_end, records, extension };
+    const bool read_extensions;
     Stage stage = Stage::word;
+    int extension_fields = 0;  // extension: how many its entry lists
+    std::string line;          // extension: the rest of its line
     Text_field field;
     Board_message current;
     std::size_t line_left = 0;       // line_end: characters the line may still hold
@@ -52,6 +64,8 @@ private:
     void expect_word();
     void expect_number(Stage next);
     void expect_records(std::size_t count);
+    bool start_extension(const std::string& word);
+    bool end_extension();
 };
 
 }  // namespace hexmarch::protocol

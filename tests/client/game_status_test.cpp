@@ -5,6 +5,7 @@
 #include "client/controls.h"
 #include "client/game_status.h"
 #include "game/board.h"
+#include "protocol/extension_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,34 @@ TEST(Game_status, SideServerPlayersCellsAndTroops)
     EXPECT_EQ(early.players, "");
     EXPECT_EQ(early.cells, "");
     EXPECT_EQ(early.troops, "");
+}
+
+TEST(Game_status, ExtensionLinesWithFieldsThatAreNoSideChangeNothing)
+{
+    using namespace hexmarch::protocol;
+    Game_status status;
+    status.joined(1);
+    status.board_arrived(t0);
+    const struct {
+        std::string_view word;
+        std::vector<std::string> fields;
+    } ignored[] = {
+        {side_out_word, {"x"}},   {side_out_word, {"-1"}},   {side_out_word, {"+1"}},
+        {game_over_word, {"6"}},  {game_over_word, {"1e0"}}, {player_word, {" 2", "Ann"}},
+        {player_word, {"2"}},     {game_clock_word, {"99999999999"}},
+        {"side-in", {"1"}},
+    };
+    for (const auto& line : ignored)
+        status.extension_line(line.word, line.fields);
+    const Status_texts texts = status_texts(status.facts(), {}, "h", t0);
+    EXPECT_EQ(texts.state, "Running 0:00");
+    EXPECT_EQ(texts.players, "");
+
+    status.extension_line(player_word, {"2", std::string(no_name)});
+    status.extension_line(side_out_word, {"1"});
+    const Status_texts after = status_texts(status.facts(), {}, "h", t0);
+    EXPECT_EQ(after.names, "White: Player 3");
+    EXPECT_EQ(after.state, "You are out");
 }
 
 TEST(Game_status, GameOverTextUntilTheNextBoard)

@@ -1,6 +1,7 @@
 // The status line and the game-over banner of the real window on Qt's
 // offscreen platform, each state reached through a server played by the
-// test; and the Help menu's "How to play" and the Ctrl+Q shortcut.
+// test over the wire, extension lines and all; and the Help menu's "How to
+// play" and the Ctrl+Q shortcut.
 
 #include "client/client.h"
 #include "client/controls.h"
@@ -11,6 +12,7 @@
 #include "client/qt/status_line.h"
 #include "tests/client_gui/window_on_server.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +42,13 @@ public:
     }
 
     void join() { Window_on_server::join(side); }
-    void play()
+    // The sides in play, as our server names them to a new player, then a
+    // game.
+    void play(const std::string& before_board = {})
     {
         join();
+        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
+                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
         server.send_board(source);
         source.clear_changes();
         server.send_changes(source);
@@ -83,18 +89,25 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
          false, false},
         {"Waiting for the host to press Start", [](Status_window& w) { w.join(); }, false, false},
         {"Running 0:00", [](Status_window& w) { w.play(); }, true, false},
-        // No update for a while: the server has stopped the clock.
+        {"Running 1:05", [](Status_window& w) { w.play(protocol::encode_game_clock(65)); }, true, false},
+        // No update for a while: a server that says nothing has stopped.
         {"Stopped at 0:00", [](Status_window& w) { w.play(); }, true, false},
+        {"Stopped at 0:00",
+         [](Status_window& w) {
+             w.play();
+             w.server.send(protocol::encode_game_stopped());
+         },
+         true, false},
         {"You are out",
          [](Status_window& w) {
              w.play();
-             w.client->status.side_out(w.side);
+             w.server.send(protocol::encode_side_out(w.side));
          },
          true, false},
         {"Red wins",
          [](Status_window& w) {
              w.play();
-             w.client->status.game_over(0);
+             w.server.send(protocol::encode_side_out(w.side) + protocol::encode_game_over(0));
          },
          true, true},
         {"The server ended the game",
@@ -125,6 +138,8 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
             EXPECT_FALSE(w.window->status_line()->findChild<QLabel*>("colour")->isHidden());
             EXPECT_EQ(w.part("cells"), "Cells: 1 (0% of the land)");
             EXPECT_EQ(w.part("troops"), "Troops: 55");
+            EXPECT_EQ(w.part("players"), "Players: 2");
+            EXPECT_EQ(w.window->status_line()->findChild<QLabel*>("players")->toolTip(), "Red: bot-1\nWhite: Ann");
         } else {
             EXPECT_EQ(w.part("cells"), "");
         }
@@ -135,7 +150,7 @@ TEST(Status_line, TheGameOverStaysOverTheBoardUntilTheNextBoard)
 {
     Status_window w;
     w.play();
-    w.client->status.game_over(w.side);
+    w.server.send(protocol::encode_game_over(w.side));
     ASSERT_TRUE(pump_until([&] { return w.banner_shown(); }));
     const QString text = w.window->game_over_banner()->text();
     EXPECT_TRUE(text.contains("White wins")) << text.toStdString();

@@ -59,9 +59,9 @@ struct Read {
     bool malformed = false;
 };
 
-Read read_all(const std::string& bytes, std::size_t piece)
+Read read_all(const std::string& bytes, std::size_t piece, bool extensions = false)
 {
-    Board_message_decoder decoder;
+    Board_message_decoder decoder(extensions);
     Read read;
     std::string_view rest(bytes);
     std::string_view pending;
@@ -125,6 +125,65 @@ TEST(Extension_lines, AReaderOfThePlainWordsSkipsThemAll)
             EXPECT_EQ(got.messages[i].kind, expected.messages[i].kind);
             EXPECT_EQ(got.messages[i].records, expected.messages[i].records);
             EXPECT_EQ(got.messages[i].header, expected.messages[i].header);
+        }
+    }
+}
+
+TEST(Extension_lines, AReaderOfExtensionsTakesEachLineAsAMessageInItsPlace)
+{
+    const std::string update = encode_update(some_records(2));
+    const std::string bytes = encode_player(3, "Ann") + encode_player(4, "new-board") + encode_game_clock(75) +
+                              update + encode_side_out(4) + encode_game_over(3) + "game-stopped \n" +
+                              encode_shut_down();
+    const struct {
+        Board_message::Kind kind;
+        std::string_view word;
+        std::vector<std::string> fields;
+    } expected[] = {
+        {Board_message::Kind::extension, player_word, {"3", "Ann"}},
+        {Board_message::Kind::extension, player_word, {"4", std::string(no_name)}},
+        {Board_message::Kind::extension, game_clock_word, {"75"}},
+        {Board_message::Kind::update, {}, {}},
+        {Board_message::Kind::extension, side_out_word, {"4"}},
+        {Board_message::Kind::extension, game_over_word, {"3"}},
+        {Board_message::Kind::extension, game_stopped_word, {}},
+        {Board_message::Kind::shut_down, {}, {}},
+    };
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{SIZE_MAX}}) {
+        SCOPED_TRACE(piece);
+        const Read got = read_all(bytes, piece, true);
+        EXPECT_FALSE(got.malformed);
+        ASSERT_EQ(got.messages.size(), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_EQ(got.messages[i].kind, expected[i].kind) << i;
+            if (expected[i].kind == Board_message::Kind::extension) {
+                EXPECT_EQ(got.messages[i].extension, expected[i].word);
+                EXPECT_EQ(got.messages[i].fields, expected[i].fields);
+            }
+        }
+        EXPECT_EQ(got.messages[3].records, some_records(2));
+    }
+}
+
+TEST(Extension_lines, ALineOfTheWrongShapeIsSkippedAndNeverReachesTheNextMessage)
+{
+    const std::string update = encode_update(some_records(1));
+    const std::string lines[] = {
+        "side-out\n",                                // a field short: the next line is no field
+        "player 3\n",
+        "game-over 1 2\n",                           // one too many
+        "game-stopped now\n",
+        "side-out " + std::string(300, '7') + "\n",  // longer than a line of ours
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 20));
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{SIZE_MAX}}) {
+            const Read got = read_all(line + update + encode_shut_down(), piece, true);
+            EXPECT_FALSE(got.malformed);
+            ASSERT_EQ(got.messages.size(), 2u);
+            EXPECT_EQ(got.messages[0].kind, Board_message::Kind::update);
+            EXPECT_EQ(got.messages[0].records, some_records(1));
+            EXPECT_EQ(got.messages[1].kind, Board_message::Kind::shut_down);
         }
     }
 }
