@@ -55,7 +55,7 @@ struct Mid_game {
             if (c.owner < 0)
                 continue;
             for (int d = 0; d < 6; ++d) {
-                const Cell* n = board->neighbour(c.column, c.row, d);
+                const Cell* n = board->neighbour(c.column, c.row, directions[d]);
                 if (n != nullptr && n->owner >= 0 && n->owner != c.owner) {
                     c.vectors[d] = true;
                     ++fronts;

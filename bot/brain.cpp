@@ -77,7 +77,7 @@ const Neighbours& neighbour_table()
         const Board shape;
         for (int i = 0; i < cell_count; ++i)
             for (int d = 0; d < 6; ++d) {
-                const Cell* n = shape.neighbour(shape.cells[i].column, shape.cells[i].row, d);
+                const Cell* n = shape.neighbour(shape.cells[i].column, shape.cells[i].row, directions[d]);
                 t[i][d] = static_cast<std::int16_t>(n == nullptr ? -1 : n->index());
             }
         return t;
@@ -337,7 +337,7 @@ void Planner::plan_attacks()
             }
             if (used[a] || reserved(a) || !(seen[a].troops > 0))
                 continue;
-            const int toward = opposite_direction[d];
+            const int toward = index_of(opposite(directions[d]));
             attackers.push_back({a, toward});
             total += seen[a].troops;
             ongoing = ongoing || bit(current_mask(a), toward);
@@ -395,7 +395,8 @@ void Planner::plan_attacks()
             for (int d = 0; d < 6; ++d) {
                 const int a = nb[e][d];
                 if (a >= 0 && seen[a].own) {
-                    st.ordered_mask[a] = static_cast<std::int8_t>(current_mask(a) | (1 << opposite_direction[d]));
+                    const int toward = index_of(opposite(directions[d]));
+                    st.ordered_mask[a] = static_cast<std::int8_t>(current_mask(a) | (1 << toward));
                     st.ordered_at[a] = st.tick;
                 }
             }

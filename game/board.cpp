@@ -73,15 +73,15 @@ Cell* Board::cell_at_pixel(std::int32_t px, std::int32_t py)
     return i < 0 ? nullptr : &cells[i];
 }
 
-Cell* Board::neighbour(int column, int row, int direction)
+Cell* Board::neighbour(int column, int row, Direction direction)
 {
-    const int i = neighbour_table[row * columns + column][direction];
+    const int i = neighbour_table[row * columns + column][index_of(direction)];
     return i < 0 ? nullptr : &cells[i];
 }
 
-const Cell* Board::neighbour(int column, int row, int direction) const
+const Cell* Board::neighbour(int column, int row, Direction direction) const
 {
-    const int i = neighbour_table[row * columns + column][direction];
+    const int i = neighbour_table[row * columns + column][index_of(direction)];
     return i < 0 ? nullptr : &cells[i];
 }
 

@@ -65,8 +65,9 @@ public:
     Cell& cell(int column, int row) { return cells[row * columns + column]; }
     const Cell& cell(int column, int row) const { return cells[row * columns + column]; }
     Cell* cell_at_pixel(std::int32_t px, std::int32_t py);
-    Cell* neighbour(int column, int row, int direction);
-    const Cell* neighbour(int column, int row, int direction) const;
+    // The neighbour of cell (column, row) that way; none off the board.
+    Cell* neighbour(int column, int row, Direction direction);
+    const Cell* neighbour(int column, int row, Direction direction) const;
 
     // Where random draws come from (the process-wide clock-seeded source
     // unless a test or the program's state object sets its own).
@@ -84,8 +85,8 @@ public:
 
     // Rules (game/board_advance.cpp).
     void advance(double seconds);
-    void march_step(int row, int column, double seconds);
-    void flow(int row, int column, double seconds);
+    void march_step(int column, int row, double seconds);
+    void flow(int column, int row, double seconds);
 
     // Player commands (game/player_commands.cpp).
     void key_command(int side, int key_code, std::int32_t px, std::int32_t py);

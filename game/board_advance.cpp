@@ -27,13 +27,13 @@ void Board::advance(double seconds)
         for (int column = 0; column < columns; ++column) {
             Cell& c = cell(column, row);
             c.grow(seconds);
-            march_step(row, column, seconds);
+            march_step(column, row, seconds);
             if (c.troops > 0) {
                 if (attrition) {
                     c.changed = true;
                     c.troops -= attrition_rate * seconds;
                 }
-                flow(row, column, seconds);
+                flow(column, row, seconds);
             }
         }
     }
@@ -51,7 +51,7 @@ void Cell::grow(double seconds)
     changed = true;
 }
 
-void Board::march_step(int row, int column, double seconds)
+void Board::march_step(int column, int row, double seconds)
 {
     Cell& from = cell(column, row);
     if (!from.marching)
@@ -67,15 +67,15 @@ void Board::march_step(int row, int column, double seconds)
     // The order waits here, timer run out, until troops arrive.
     if (!(from.troops > 0))
         return;
-    to->clear_vectors(-1);
+    to->clear_vectors();
     to->marching = true;
     from.marching = false;
     to->march_timer = march_step_delay;
-    from.vectors[from.march_direction] = true;
+    from.vectors[index_of(from.march_direction)] = true;
     to->march_direction = from.march_direction;
 }
 
-void Board::flow(int row, int column, double seconds)
+void Board::flow(int column, int row, double seconds)
 {
     Cell& source = cell(column, row);
     // 0..6; 6 serves the directions in the same order as 0.
@@ -91,19 +91,19 @@ void Board::flow(int row, int column, double seconds)
         turn &= turn - 1;
         if (!(source.troops > 0))
             return;
-        Cell* target = neighbour(column, row, d);
+        Cell* target = neighbour(column, row, directions[d]);
         if (target == nullptr || target->height < 0)
             continue;
         if (target->owner != source.owner) {
             if (target->troops > 0) {
                 // An attack moves no troops; the fight is settled after the sweep.
                 if (disrupt)
-                    target->clear_vectors(-1);
+                    target->clear_vectors();
                 target->attackers.insert(&source);
                 contested_cells.insert(target);
                 continue;
             }
-            target->clear_vectors(-1);
+            target->clear_vectors();
         }
         if (target->troops == troop_cap)
             continue;
@@ -168,7 +168,7 @@ void Cell::resolve_combat(double seconds)
     if (!(troops > 0)) {
         troops = captured_troops;
         owner = winner;
-        clear_vectors(-1);
+        clear_vectors();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 namespace hexmarch {
@@ -34,7 +35,7 @@ public:
     double base_size = 0;    // percent; 100 when placed, 0 without base
     std::int32_t column = 0;           // fixed
     std::int32_t row = 0;              // fixed
-    std::int32_t march_direction = 0;  // kept by reset
+    Direction march_direction = Direction::lower_right;  // kept by reset
     std::int32_t owner = -1;           // side 0..5, -1 for none
     std::int32_t is_base = 0;          // 1 with a base
     std::int32_t x = 0;                // fixed: top-left of the cell box
@@ -45,11 +46,11 @@ public:
 
     void reset(bool explore);
     Point centre() const;
-    // 0..5 toward the pixel, -1 when within 3 pixels of the centre on both axes.
-    int direction_toward(std::int32_t px, std::int32_t py) const;
-    // Sets changed; -1 clears all six vectors, 0..5 only that one.
-    void clear_vectors(int direction);
-    int first_vector() const;  // lowest set direction, or -1
+    // Toward the pixel; none within 3 pixels of the centre on both axes.
+    std::optional<Direction> direction_toward(std::int32_t px, std::int32_t py) const;
+    // Clears all six vectors and sets changed.
+    void clear_vectors();
+    std::optional<Direction> first_vector() const;  // lowest set direction
 
     // Vector orders with the pixel the player clicked.
     void toggle_vector(std::int32_t px, std::int32_t py);

@@ -28,13 +28,31 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
-// Offset of the neighbour's centre from a cell's centre, by direction 0..5
-// (0 lower right, 1 below, 2 lower left, 3 upper left, 4 above, 5 upper right).
+// Toward one of a cell's six neighbours, in the order of a cell's vectors
+// and of the records (index 0..5).
+enum class Direction : std::uint8_t { lower_right, below, lower_left, upper_left, above, upper_right };
+
+// Every direction, by index.
+inline constexpr std::array<Direction, 6> directions{
+    Direction::lower_right, Direction::below,  Direction::lower_left,
+    Direction::upper_left,  Direction::above,  Direction::upper_right,
+};
+
+// Its place among a cell's vectors.
+constexpr int index_of(Direction direction)
+{
+    return static_cast<int>(direction);
+}
+
+// The direction that points back.
+constexpr Direction opposite(Direction direction)
+{
+    return directions[(index_of(direction) + 3) % 6];
+}
+
+// Offset of the neighbour's centre from a cell's centre, by direction index.
 inline constexpr std::array<Point, 6> neighbour_offsets{{
     {18, 12}, {0, 24}, {-18, 12}, {-18, -12}, {0, -24}, {18, -12},
 }};
-
-// The direction that points back, by direction.
-inline constexpr std::array<int, 6> opposite_direction{3, 4, 5, 0, 1, 2};
 
 }  // namespace hexmarch

@@ -54,10 +54,10 @@ void Board::attack(int side, Cell& target)
     if (target.owner == side)
         return;
     // No changed flags: the new vectors travel with the neighbours' next change.
-    for (int d = 0; d < 6; ++d) {
+    for (const Direction d : directions) {
         Cell* n = neighbour(target.column, target.row, d);
         if (n != nullptr && n->owner == side)
-            n->vectors[opposite_direction[d]] = true;
+            n->vectors[index_of(opposite(d))] = true;
     }
 }
 
@@ -65,10 +65,10 @@ void Board::fill(int side, Cell& c)
 {
     if (c.owner != side || !(c.troops >= fill_troops))
         return;
-    const int d = c.first_vector();
-    if (d == -1)
+    const std::optional<Direction> d = c.first_vector();
+    if (!d)
         return;
-    Cell* n = neighbour(c.column, c.row, d);
+    Cell* n = neighbour(c.column, c.row, *d);
     if (n == nullptr || !(n->height < 0.0))
         return;
     n->troops = 0.0;

@@ -91,9 +91,9 @@ std::vector<Player_command> play(Fixed_board& f, int level, int ticks, const std
 
 bool points_at(const Board& board, const Cell& target, int side)
 {
-    for (int d = 0; d < 6; ++d) {
+    for (const Direction d : directions) {
         const Cell* n = board.neighbour(target.column, target.row, d);
-        if (n != nullptr && n->owner == side && n->vectors[opposite_direction[d]])
+        if (n != nullptr && n->owner == side && n->vectors[index_of(opposite(d))])
             return true;
     }
     return false;
@@ -112,11 +112,11 @@ TEST(Brain, PressPixelsActOnTheCellAndDirectionMeant)
     const Board board;
     for (const Cell& c : board.cells) {
         ASSERT_EQ(const_cast<Board&>(board).cell_at_pixel(centre_pixel(c).x, centre_pixel(c).y), &c);
-        EXPECT_EQ(c.direction_toward(centre_pixel(c).x, centre_pixel(c).y), -1);
+        EXPECT_EQ(c.direction_toward(centre_pixel(c).x, centre_pixel(c).y), std::nullopt);
         for (int d = 0; d < 6; ++d) {
             const Point p = pixel_toward(c, d);
             ASSERT_EQ(const_cast<Board&>(board).cell_at_pixel(p.x, p.y), &c) << c.column << "," << c.row << " d" << d;
-            EXPECT_EQ(c.direction_toward(p.x, p.y), d) << c.column << "," << c.row;
+            EXPECT_EQ(c.direction_toward(p.x, p.y), directions[d]) << c.column << "," << c.row << " d" << d;
         }
     }
 }
@@ -163,7 +163,7 @@ TEST(Brain, OnFixedBoards)
         {"never scuttles its last base",
          [](Fixed_board& f) {
              f.hold(20, 10, 0, 5, true);
-             for (int d = 0; d < 6; ++d) {
+             for (const Direction d : directions) {
                  Cell* n = f.board->neighbour(20, 10, d);
                  n->owner = 1;
                  n->troops = 100;
@@ -184,9 +184,9 @@ TEST(Brain, OnFixedBoards)
                     // The base never points at an enemy cell: its reserve stays home.
                     for (const Cell& cell : b.board->cells)
                         if (cell.owner == 0 && cell.is_base == 1)
-                            for (int d = 0; d < 6; ++d) {
+                            for (const Direction d : directions) {
                                 const Cell* n = b.board->neighbour(cell.column, cell.row, d);
-                                EXPECT_FALSE(cell.vectors[d] && n != nullptr && n->owner != 0 && n->troops > 0);
+                                EXPECT_FALSE(cell.vectors[index_of(d)] && n != nullptr && n->owner != 0 && n->troops > 0);
                             }
                 });
             c.check(f, presses, level);
@@ -199,7 +199,7 @@ TEST(Brain, ScuttlesAFallingBaseOnlyWhileItHasAnother)
     // runs the falling one down so that the enemy does not get it.
     Fixed_board f;
     f.hold(20, 10, 0, 5, true);
-    for (int d = 0; d < 6; ++d) {
+    for (const Direction d : directions) {
         Cell* n = f.board->neighbour(20, 10, d);
         n->owner = 1;
         n->troops = 100;

@@ -70,7 +70,7 @@ TEST(Flow, AmountsFollowHeightAndRoom)
         target.height = c.target_height;
         target.troops = c.target_troops;
         target.owner = c.target_owner;
-        board->flow(home_row, home_column, 0.4);
+        board->flow(home_column, home_row, 0.4);
         EXPECT_NEAR(source.troops, c.source_after, 1e-9) << c.what;
         EXPECT_NEAR(target.troops, c.target_after, 1e-9) << c.what;
         const bool moved = c.source_after != c.source_troops;
@@ -90,7 +90,7 @@ TEST(Flow, EmptyEnemyCellLosesItsVectorsEvenWhenNothingMoves)
     Cell& target = board.hold(home_column + 1, home_row, 2, 0);
     target.height = 40;
     target.vectors = {true, false, true, false, false, false};
-    board->flow(home_row, home_column, 0.4);
+    board->flow(home_column, home_row, 0.4);
     EXPECT_EQ(target.vectors, Vectors{});
     EXPECT_TRUE(target.changed);
     EXPECT_EQ(target.owner, 2);
@@ -101,15 +101,16 @@ TEST(Flow, RandomStartPicksTheFirstDirectionServed)
 {
     struct Case {
         int draw;
-        int served;  // of the vectors 0 and 3, the one that gets the 5 troops
+        Direction served;  // of the vectors 0 and 3, the one that gets the 5 troops
     };
-    for (const Case& c : {Case{0, 0}, Case{16384, 3}, Case{max_draw, 0}}) {
+    for (const Case& c : {Case{0, Direction::lower_right}, Case{16384, Direction::upper_left},
+                          Case{max_draw, Direction::lower_right}}) {
         Flat_board board;
         Scripted_random draws({c.draw});
         board->set_random_source(draws);
         Cell& source = board.hold(home_column, home_row, 0, 5);
         source.vectors[0] = source.vectors[3] = true;
-        board->flow(home_row, home_column, 0.4);
+        board->flow(home_column, home_row, 0.4);
         const Cell* served = board->neighbour(home_column, home_row, c.served);
         EXPECT_EQ(served->troops, 5) << c.draw;
         EXPECT_EQ(draws.draws_taken(), 1);
@@ -126,7 +127,7 @@ TEST(Flow, BaseKeepsItsReserveOfEighty)
     board->advance(0.4);  // grows to 89, then flows
     EXPECT_DOUBLE_EQ(base.troops, 80);
     double sent = 0;
-    for (int d = 0; d < 6; ++d) {
+    for (const Direction d : directions) {
         const Cell* n = board->neighbour(home_column, home_row, d);
         sent += n->troops;
         if (n->troops > 0) {
@@ -165,7 +166,7 @@ TEST(Attack, MovesNoTroopsAndDisruptClearsTheDefendersVectors)
         attacker.vectors[0] = true;
         Cell& defender = board.hold(home_column + 1, home_row, 1, 10);
         defender.vectors[1] = true;
-        board->flow(home_row, home_column, 0.4);
+        board->flow(home_column, home_row, 0.4);
         EXPECT_EQ(attacker.troops, 50);
         EXPECT_EQ(defender.troops, 10);
         EXPECT_EQ(defender.owner, 1);
@@ -179,7 +180,7 @@ struct Combat : ::testing::Test {
     Flat_board board;
     Cell& defender = board.hold(home_column, home_row, 1, 10);
 
-    Cell& attack_from(int direction, int side, double troops)
+    Cell& attack_from(Direction direction, int side, double troops)
     {
         Cell& a = *board->neighbour(home_column, home_row, direction);
         a.owner = side;
@@ -192,7 +193,7 @@ struct Combat : ::testing::Test {
 TEST_F(Combat, DefenderOfTenAgainstFifty)
 {
     defender.vectors[2] = true;
-    Cell& a = attack_from(0, 0, 50);
+    Cell& a = attack_from(Direction::lower_right, 0, 50);
     defender.resolve_combat(0.4);
     EXPECT_NEAR(defender.troops, 2, 1e-12);  // (50 / 10) x 50 x 0.8 x 0.4 x 0.1 = 8 lost
     EXPECT_NEAR(a.troops, 49.92, 1e-12);     // (10 / 50) x 10 x 0.4 x 0.1 = 0.08 lost
@@ -205,8 +206,8 @@ TEST_F(Combat, DefenderOfTenAgainstFifty)
 
 TEST_F(Combat, SideTotalWeighsEveryExchangeInIndexOrder)
 {
-    Cell& first = attack_from(4, 2, 20);   // (10, 9), the lower index
-    Cell& second = attack_from(1, 2, 30);  // (10, 11)
+    Cell& first = attack_from(Direction::above, 2, 20);  // (10, 9), the lower index
+    Cell& second = attack_from(Direction::below, 2, 30);  // (10, 11)
     defender.resolve_combat(0.4);
     // T = 50: 10 - 5 x 20 x 0.032 = 6.8, then 6.8 - (50 / 6.8) x 30 x 0.032 < 0.
     EXPECT_NEAR(first.troops, 20 - 0.2 * 10 * 0.04, 1e-12);
@@ -246,7 +247,7 @@ TEST_F(Combat, CaptureGoesToTheStrongestAndTheLowerIndexBreaksTies)
 TEST_F(Combat, AttackersWithoutTroopsLeaveTheCellToSideZero)
 {
     defender.troops = 0;  // its troops moved out during the sweep
-    Cell& a = attack_from(0, 4, 0);
+    Cell& a = attack_from(Direction::lower_right, 4, 0);
     defender.resolve_combat(0.4);
     EXPECT_EQ(defender.owner, 0);
     EXPECT_EQ(defender.troops, 10);
@@ -292,7 +293,7 @@ struct March : ::testing::Test {
     Flat_board board;
     Cell& from = board.hold(home_column, home_row, 0, 20);
 
-    void order(int direction)
+    void order(Direction direction)
     {
         from.marching = true;
         from.march_direction = direction;
@@ -302,7 +303,7 @@ struct March : ::testing::Test {
 
 TEST_F(March, LaysALineOfVectorsOneCellEveryTwoSeconds)
 {
-    order(1);
+    order(Direction::below);
     Cell& next = board->cell(home_column, home_row + 1);
     Cell& after = board->cell(home_column, home_row + 2);
     next.vectors[3] = true;
@@ -311,7 +312,7 @@ TEST_F(March, LaysALineOfVectorsOneCellEveryTwoSeconds)
     EXPECT_TRUE(from.vectors[1]);
     EXPECT_TRUE(next.marching);
     EXPECT_EQ(next.vectors, Vectors{});
-    EXPECT_EQ(next.march_direction, 1);
+    EXPECT_EQ(next.march_direction, Direction::below);
     EXPECT_EQ(next.march_timer, 1.5);  // visited later in the same tick
     EXPECT_EQ(next.troops, 10);        // the new vector carried troops at once
 
@@ -326,7 +327,7 @@ TEST_F(March, LaysALineOfVectorsOneCellEveryTwoSeconds)
 
 TEST_F(March, OrderMovedToAnEarlierCellWaitsTheFullDelay)
 {
-    order(4);
+    order(Direction::above);
     Cell& next = board->cell(home_column, home_row - 1);
     board->advance(0.5);
     EXPECT_TRUE(next.marching);
@@ -338,17 +339,19 @@ TEST_F(March, EndsAtWaterEnemiesAndTheEdge)
 {
     struct Case {
         const char* what;
-        int column, row, direction;
+        int column, row;
+        Direction direction;
         double next_height, next_troops;
         int next_owner;
         bool goes_on;
     };
     const Case cases[] = {
-        {"water", home_column, home_row, 1, -0.1, 0, -1, false},
-        {"enemy troops", home_column, home_row, 1, 0, 3, 5, false},
-        {"empty enemy cell", home_column, home_row, 1, 0, 0, 5, true},
-        {"own troops", home_column, home_row, 1, 0, 3, 0, true},
-        {"bottom edge", home_column, rows - 1, 1, 0, 0, -1, false},
+        {"water", home_column, home_row, Direction::below, -0.1, 0, -1, false},
+        {"enemy troops", home_column, home_row, Direction::below, 0, 3, 5, false},
+        {"empty enemy cell", home_column, home_row, Direction::below, 0, 0, 5, true},
+        {"own troops", home_column, home_row, Direction::below, 0, 3, 0, true},
+        {"bottom edge", home_column, rows - 1, Direction::below, 0, 0, -1, false},
+        {"right edge", columns - 1, home_row, Direction::upper_right, 0, 0, -1, false},
     };
     for (const Case& c : cases) {
         Flat_board fresh;
@@ -361,9 +364,9 @@ TEST_F(March, EndsAtWaterEnemiesAndTheEdge)
             next->troops = c.next_troops;
             next->owner = c.next_owner;
         }
-        fresh->march_step(c.row, c.column, 0.4);
+        fresh->march_step(c.column, c.row, 0.4);
         EXPECT_FALSE(start.marching) << c.what;
-        EXPECT_EQ(start.vectors[c.direction], c.goes_on) << c.what;
+        EXPECT_EQ(start.vectors[index_of(c.direction)], c.goes_on) << c.what;
         if (Cell* next = fresh->neighbour(c.column, c.row, c.direction)) {
             EXPECT_EQ(next->marching, c.goes_on) << c.what;
         }
@@ -372,14 +375,14 @@ TEST_F(March, EndsAtWaterEnemiesAndTheEdge)
 
 TEST_F(March, WaitsForTroopsWithItsTimerRunOut)
 {
-    order(1);
+    order(Direction::below);
     from.troops = 0;
-    board->march_step(home_row, home_column, 0.4);
+    board->march_step(home_column, home_row, 0.4);
     EXPECT_TRUE(from.marching);
     EXPECT_DOUBLE_EQ(from.march_timer, -0.4);
     EXPECT_EQ(from.vectors, Vectors{});
     from.troops = 1;
-    board->march_step(home_row, home_column, 0.4);
+    board->march_step(home_column, home_row, 0.4);
     EXPECT_FALSE(from.marching);
     EXPECT_TRUE(board->cell(home_column, home_row + 1).marching);
 }

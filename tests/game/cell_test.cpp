@@ -33,7 +33,7 @@ TEST(Cell, ResetKeepsPositionAndMarchOrderFields)
     c.owner = 3;
     c.is_base = 1;
     c.march_timer = 1.5;
-    c.march_direction = 4;
+    c.march_direction = Direction::above;
 
     c.reset(false);
     EXPECT_FALSE(c.changed);
@@ -47,7 +47,7 @@ TEST(Cell, ResetKeepsPositionAndMarchOrderFields)
     EXPECT_EQ(c.owner, -1);
     EXPECT_EQ(c.is_base, 0);
     EXPECT_EQ(c.march_timer, 1.5);
-    EXPECT_EQ(c.march_direction, 4);
+    EXPECT_EQ(c.march_direction, Direction::above);
     EXPECT_EQ(c.column, 5);
     EXPECT_EQ(c.row, 8);
     EXPECT_EQ(c.x, 100);
@@ -60,15 +60,13 @@ TEST(Cell, ResetKeepsPositionAndMarchOrderFields)
 TEST(Cell, ClearAndFirstVector)
 {
     Cell c;
-    EXPECT_EQ(c.first_vector(), -1);
+    EXPECT_EQ(c.first_vector(), std::nullopt);
     c.vectors = {false, false, true, false, true, false};
-    EXPECT_EQ(c.first_vector(), 2);
-    c.clear_vectors(2);
-    EXPECT_TRUE(c.changed);
-    EXPECT_EQ(c.vectors, (Vectors{false, false, false, false, true, false}));
-    EXPECT_EQ(c.first_vector(), 4);
+    EXPECT_EQ(c.first_vector(), Direction::lower_left);
+    c.vectors[2] = false;
+    EXPECT_EQ(c.first_vector(), Direction::above);
     c.changed = false;
-    c.clear_vectors(-1);
+    c.clear_vectors();
     EXPECT_TRUE(c.changed);
     EXPECT_EQ(c.vectors, Vectors{});
 }
@@ -115,7 +113,7 @@ TEST(Cell, StartMarchClearsVectorsAndGivesTheOrder)
     EXPECT_EQ(c.vectors, Vectors{});
     EXPECT_TRUE(c.changed);
     EXPECT_TRUE(c.marching);
-    EXPECT_EQ(c.march_direction, 2);
+    EXPECT_EQ(c.march_direction, Direction::lower_left);
     EXPECT_EQ(c.march_timer, 0);
 
     // Near the centre an existing order goes on as it was.
@@ -124,7 +122,7 @@ TEST(Cell, StartMarchClearsVectorsAndGivesTheOrder)
     c.start_march(112, 212);
     EXPECT_EQ(c.vectors, Vectors{});
     EXPECT_TRUE(c.marching);
-    EXPECT_EQ(c.march_direction, 2);
+    EXPECT_EQ(c.march_direction, Direction::lower_left);
     EXPECT_EQ(c.march_timer, 0.8);
 }
 
@@ -143,7 +141,7 @@ TEST(Cell, CopyStateTakesTheRecordFieldsOnly)
     from.vectors = {false, true, false, false, false, true};
     from.changed = from.explored = from.revealed = from.marching = true;
     from.march_timer = 1.5;
-    from.march_direction = 3;
+    from.march_direction = Direction::upper_left;
 
     Cell to;
     to.copy_state(from);
@@ -162,7 +160,7 @@ TEST(Cell, CopyStateTakesTheRecordFieldsOnly)
     EXPECT_FALSE(to.revealed);
     EXPECT_FALSE(to.marching);
     EXPECT_EQ(to.march_timer, 0);
-    EXPECT_EQ(to.march_direction, 0);
+    EXPECT_EQ(to.march_direction, Direction::lower_right);
 }
 
 TEST(Cell_set, OrdersByBoardIndex)

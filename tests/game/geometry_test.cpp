@@ -83,21 +83,21 @@ TEST(Board, NeighboursEverywhereAndNoneOffTheEdge)
             const auto& step = c.column % 2 == 0 ? even_steps[d] : odd_steps[d];
             const int column = c.column + step[0];
             const int row = c.row + step[1];
-            const Cell* n = board->neighbour(c.column, c.row, d);
+            const Cell* n = board->neighbour(c.column, c.row, directions[d]);
             if (column < 0 || column >= columns || row < 0 || row >= rows) {
                 EXPECT_EQ(n, nullptr) << c.column << "," << c.row << " d" << d;
                 continue;
             }
             ASSERT_NE(n, nullptr) << c.column << "," << c.row << " d" << d;
             EXPECT_EQ(n, &board->cell(column, row));
-            EXPECT_EQ(board->neighbour(n->column, n->row, opposite_direction[d]), &c);
+            EXPECT_EQ(board->neighbour(n->column, n->row, opposite(directions[d])), &c);
         }
     }
 }
 
 struct Direction_case {
     std::int32_t dx, dy;
-    int direction;
+    int direction;  // index, -1 for none
 };
 
 class Direction_toward : public ::testing::TestWithParam<Direction_case> {};
@@ -108,7 +108,9 @@ TEST_P(Direction_toward, GivesTheSixtyDegreeSector)
     c.x = 100;
     c.y = 200;
     const Direction_case& p = GetParam();
-    EXPECT_EQ(c.direction_toward(112 + p.dx, 212 + p.dy), p.direction);
+    const std::optional<Direction> expected =
+        p.direction < 0 ? std::nullopt : std::optional<Direction>(directions[p.direction]);
+    EXPECT_EQ(c.direction_toward(112 + p.dx, 212 + p.dy), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Direction_toward, ::testing::Values(

@@ -43,7 +43,7 @@ void play(Board& board, int side, std::mt19937& choices)
         } else if (pick < 90) {
             board.mouse_command(side, 1, at.x, at.y);
         } else if (pick < 96) {
-            if (const Cell* target = board.neighbour(c.column, c.row, d)) {
+            if (const Cell* target = board.neighbour(c.column, c.row, directions[d])) {
                 const Point t = target->centre();
                 board.key_command(side, 'a', t.x, t.y);
             }

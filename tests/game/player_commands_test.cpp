@@ -106,20 +106,20 @@ TEST_F(Commands, ShiftClickNeedsTroops)
     board->mouse_command(2, 1, x, y);
     EXPECT_EQ(own.vectors, Vectors{});
     EXPECT_TRUE(own.marching);
-    EXPECT_EQ(own.march_direction, 3);
+    EXPECT_EQ(own.march_direction, Direction::upper_left);
     EXPECT_EQ(own.march_timer, 0);
 }
 
 TEST_F(Commands, ShiftClickAtTheCentreKeepsTheMarchGoing)
 {
     own.marching = true;
-    own.march_direction = 5;
+    own.march_direction = Direction::upper_right;
     own.march_timer = 1.2;
     own.vectors[0] = true;
     board->mouse_command(2, 1, centre_x - 3, centre_y + 3);
     EXPECT_EQ(own.vectors, Vectors{});
     EXPECT_TRUE(own.marching);
-    EXPECT_EQ(own.march_direction, 5);
+    EXPECT_EQ(own.march_direction, Direction::upper_right);
     EXPECT_EQ(own.march_timer, 1.2);
 }
 
@@ -144,17 +144,17 @@ TEST_F(Commands, OtherButtonsAndKeysDoNothing)
 TEST_F(Commands, AttackTurnsEveryOwnNeighbourOnTheTarget)
 {
     Cell& target = board.hold(column, row, 4, 30);
-    // Own cells all around but in direction 2, which belongs to someone else.
-    for (int d = 0; d < 6; ++d) {
+    // Own cells all around but to the lower left, which belongs to someone else.
+    for (const Direction d : directions) {
         Cell* n = board->neighbour(column, row, d);
-        n->owner = d == 2 ? 5 : 2;
-        n->vectors[d] = true;  // points away: must stay
+        n->owner = d == Direction::lower_left ? 5 : 2;
+        n->vectors[index_of(d)] = true;  // points away: must stay
     }
     board->key_command(2, 'a', centre_x, centre_y);
-    for (int d = 0; d < 6; ++d) {
+    for (const Direction d : directions) {
         const Cell* n = board->neighbour(column, row, d);
-        EXPECT_TRUE(n->vectors[d]) << d;
-        EXPECT_EQ(n->vectors[opposite_direction[d]], d != 2) << d;
+        EXPECT_TRUE(n->vectors[index_of(d)]) << index_of(d);
+        EXPECT_EQ(n->vectors[index_of(opposite(d))], d != Direction::lower_left) << index_of(d);
     }
     EXPECT_EQ(target.vectors, Vectors{});
     EXPECT_FALSE(any_cell_changed(*board));
@@ -162,7 +162,7 @@ TEST_F(Commands, AttackTurnsEveryOwnNeighbourOnTheTarget)
 
 TEST_F(Commands, AttackOnAnOwnCellDoesNothing)
 {
-    Cell& n = *board->neighbour(column, row, 1);
+    Cell& n = *board->neighbour(column, row, Direction::below);
     n.owner = 2;
     board->key_command(2, 'a', centre_x, centre_y);
     EXPECT_EQ(n.vectors, Vectors{});

@@ -46,9 +46,8 @@ inline std::array<bool, 6> right_click_vectors(Server& server, Probe_cell at, Po
 {
     return server.inspect([&](Board& board, const auto&) {
         std::array<bool, 6> expected{};
-        const int direction = board.cell(at.column, at.row).direction_toward(pointer.x, pointer.y);
-        if (direction >= 0)
-            expected[direction] = true;
+        if (const auto direction = board.cell(at.column, at.row).direction_toward(pointer.x, pointer.y))
+            expected[index_of(*direction)] = true;
         return expected;
     });
 }
