@@ -1,7 +1,6 @@
 #include "game/random.h"
 
 #include <ctime>
-#include <utility>
 
 namespace hexmarch {
 
@@ -14,19 +13,6 @@ int Clock_seeded_random::draw()
     }
     // The top 15 of the generator's 32 uniform bits.
     return static_cast<int>(generator() >> 17);
-}
-
-Scripted_random::Scripted_random(std::vector<int> draws) : draws(std::move(draws)) {}
-
-int Scripted_random::draw()
-{
-    ++taken;
-    if (draws.empty())
-        return 0;
-    const int r = draws[next];
-    if (next + 1 < draws.size())
-        ++next;
-    return r;
 }
 
 double random_real(Random_source& source, double lo, double hi)

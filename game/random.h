@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
-#include <vector>
 
 namespace hexmarch {
 
@@ -27,19 +26,6 @@ private:
     std::mutex lock;
     bool seeded = false;
     std::mt19937 generator;
-};
-
-// Tests: hands out the scripted draws in order, then repeats the last one.
-class Scripted_random : public Random_source {
-public:
-    explicit Scripted_random(std::vector<int> draws);
-    int draw() override;
-    int draws_taken() const { return taken; }
-
-private:
-    std::vector<int> draws;
-    std::size_t next = 0;
-    int taken = 0;
 };
 
 // lo + r * (1 / 32767) * (hi - lo), both ends included.

@@ -6,6 +6,7 @@
 #include "bot/brain.h"
 #include "bot/commands.h"
 #include "game/board.h"
+#include "tests/support/scripted_random.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace hexmarch;
+using hexmarch::testing::Scripted_random;
 
 namespace {
 

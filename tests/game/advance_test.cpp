@@ -8,6 +8,7 @@
 
 using namespace hexmarch;
 using hexmarch::testing::Flat_board;
+using hexmarch::testing::Scripted_random;
 
 namespace {
 

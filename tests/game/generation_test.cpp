@@ -11,6 +11,7 @@
 
 using namespace hexmarch;
 using hexmarch::testing::Cycling_random;
+using hexmarch::testing::Scripted_random;
 using hexmarch::testing::Seeded_random;
 
 namespace {

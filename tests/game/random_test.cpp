@@ -1,4 +1,5 @@
 #include "game/random.h"
+#include "tests/support/scripted_random.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 using namespace hexmarch;
+using hexmarch::testing::Scripted_random;
 
 namespace {
 

@@ -1,8 +1,9 @@
 #pragma once
-// Boards and random sources for the game model's tests.
+// Boards for the game model's tests, and the random sources they use.
 
 #include "game/board.h"
 #include "game/random.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/seeded_random.h"
 
 #include <memory>
@@ -11,23 +12,6 @@
 #include <vector>
 
 namespace hexmarch::testing {
-
-// Hands out its draws in a ring, for searches that must not hit the same
-// cell for ever.
-class Cycling_random : public Random_source {
-public:
-    explicit Cycling_random(std::vector<int> draws) : draws(std::move(draws)) {}
-    int draw() override
-    {
-        const int r = draws[next];
-        next = (next + 1) % draws.size();
-        return r;
-    }
-
-private:
-    std::vector<int> draws;
-    std::size_t next = 0;
-};
 
 // A level board of land with every random draw forced to 0 (so each flow
 // starts at direction 0), as the constructor leaves it.
