@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <csignal>
 #include <optional>
 #include <thread>
@@ -74,6 +75,58 @@ std::optional<Point> find_board(const Screenshot& shot, const std::vector<Spot>&
     if (right < 0 || right - left > cell_box || bottom - top > cell_box)
         return std::nullopt;
     return Point{(left + right) / 2, (top + bottom) / 2};
+}
+
+// The first black pixel from (x, y) on, stepping by (dx, dy), within reach.
+std::optional<int> black_at(const Screenshot& shot, int x, int y, int dx, int dy, int reach)
+{
+    for (int step = 1; step <= reach; ++step) {
+        const int px = x + dx * step, py = y + dy * step;
+        if (!shot.inside(px, py))
+            return std::nullopt;
+        if (shot.at(px, py) == black)
+            return dx != 0 ? px : py;
+    }
+    return std::nullopt;
+}
+
+// The board's exact place, from an estimate within half a cell: inside each
+// plain terrain cell the black outline is found straight up and down (its
+// flat top and bottom edges), then left and right along the centre row (its
+// two side corners); the outline is symmetric, so the middles are the
+// cell's centre to the pixel. Each cell votes for an origin; two thirds
+// must agree.
+std::optional<Point> exact_board(const Screenshot& shot, Point estimate, const std::vector<Spot>& spots)
+{
+    std::map<std::pair<int, int>, int> votes;
+    for (const Spot& s : spots) {
+        const int gx = estimate.x + s.x, gy = estimate.y + s.y;
+        if (!shot.inside(gx, gy) || !(shot.at(gx, gy) == s.colour))
+            continue;
+        // Twice: a first column far from the middle meets a slanted edge.
+        int cx = gx, cy = gy;
+        bool found = true;
+        for (int pass = 0; pass < 2 && found; ++pass) {
+            const auto top = black_at(shot, cx, cy, 0, -1, cell_box);
+            const auto bottom = black_at(shot, cx, cy, 0, 1, cell_box);
+            found = top && bottom;
+            if (!found)
+                break;
+            cy = (*top + *bottom) / 2;
+            const auto left = black_at(shot, cx, cy, -1, 0, cell_box);
+            const auto right = black_at(shot, cx, cy, 1, 0, cell_box);
+            found = left && right;
+            if (found)
+                cx = (*left + *right) / 2;
+        }
+        if (found)
+            ++votes[{cx - s.x, cy - s.y}];
+    }
+    const auto best = std::max_element(votes.begin(), votes.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (best == votes.end() || best->second * 3 < static_cast<int>(spots.size()) * 2)
+        return std::nullopt;
+    return Point{best->first.first, best->first.second};
 }
 
 // The cells of a board as they are now (the link thread keeps writing them).
@@ -140,7 +193,8 @@ TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
     ASSERT_TRUE(eventually(
         [&] {
             shot = x.screenshot();
-            origin = shot ? find_board(*shot, terrain) : std::nullopt;
+            const auto estimate = shot ? find_board(*shot, terrain) : std::nullopt;
+            origin = estimate ? exact_board(*shot, *estimate, terrain) : std::nullopt;
             return origin.has_value();
         },
         20s))
@@ -163,7 +217,8 @@ TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
         << "no base ring around a disc of side " << side << " at (" << cx << ", " << cy << "), cell (" << base->column
         << ", " << base->row << "), board at (" << origin->x << ", " << origin->y
         << "): " << (before ? before->save("base") : "");
-    // The tick's pixels, give or take one for how the board was located.
+    // The tick's pixels: from the centre toward the lower right, clear of
+    // the base ring.
     const auto tick_pixels = [&](const Screenshot& shot) { return black_pixels(shot, cx - 1, cy - 1, cx + 4, cy + 3); };
     EXPECT_EQ(tick_pixels(*before), 0);
 
