@@ -30,33 +30,22 @@ void Client::start_server_link()
         error.detail += "\n" + server_line(server_host, server_port);
         throw;
     }
+    commands = std::thread([this] { command_handler(); });
     link = std::thread([this] { server_handler(); });
 }
 
 void Client::send_connect()
 {
-    command_socket << protocol::encode_connect(computer_name(), listen_port.load());
-    std::int32_t side = 0;
-    if (command_socket >> side) {
-        // The link thread reads own_side while it draws.
-        {
-            std::lock_guard guard(board.cells_lock);
-            board.own_side = side;
-        }
-        status.joined(side);
-    } else {
-        // Our server closes a seventh connection at once.
-        status.server_full();
-    }
+    queue_line({protocol::encode_connect(computer_name(), listen_port.load()), true, false});
 }
 
 void Client::stop_server_link()
 {
-    if (listen_port.load() != 0) {
-        command_socket << protocol::encode_disconnect();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    command_socket.close_connection();
+    if (listen_port.load() != 0)
+        queue_line({protocol::encode_disconnect(), false, true});
+    std::lock_guard guard(commands_lock);
+    commands_closing = true;
+    commands_wake.notify_all();
 }
 
 void Client::pointer_moved(std::int32_t x, std::int32_t y)
@@ -67,16 +56,17 @@ void Client::pointer_moved(std::int32_t x, std::int32_t y)
 void Client::send_mouse(int button, std::int32_t x, std::int32_t y)
 {
     pointer_moved(x, y);
-    command_socket << mouse_line(button, pointer).c_str();
+    queue_line({mouse_line(button, pointer), false, false});
 }
 
 void Client::send_key(std::uint32_t character)
 {
-    command_socket << key_line(key_code(character), pointer).c_str();
+    queue_line({key_line(key_code(character), pointer), false, false});
 }
 
 void Client::end_server_link()
 {
+    end_commands();
     if (!link.joinable())
         return;
     {

@@ -1,19 +1,24 @@
 #pragma once
 // One client program's state: the two connections to the server, the board
-// copy, the pointer and the server-link thread.
+// copy, the pointer, the server-link thread and the command thread.
 //
 // Threads. The window thread calls start_server_link, send_connect, the input
-// calls and stop_server_link, and is the only user of command_socket. The
+// calls and stop_server_link; none of them waits on the network. Each only
+// queues its line for the command thread, the only user of command_socket
+// once the link has started: it writes the lines in order, reads the reply
+// to "connect" into own_side (under cells_lock) before it writes the next
+// one, and pauses after "disconnect" before it closes the connection. The
 // server-link thread (server_handler, client/server_handler.cpp) is the only
 // reader of board_socket and writes every field of board but own_side. They
-// meet at listen_port, at own_side (written under cells_lock) and at the two
-// calls of Client_window.
+// meet at listen_port, at own_side and at the two calls of Client_window.
 //
-// The link thread is joined, not detached: end_server_link (the
-// destructor's first step, and the window's before its picture goes) wakes
-// it by shutting its sockets down and waits for it, and a link thread told
-// to stop ends silently, without an error box. So no thread outlives what
-// it draws into, in the program, in tests or under the sanitizers.
+// Both threads are joined, not detached: end_server_link (the destructor's
+// first step, and the window's before its picture goes) gives the command
+// thread a moment to finish its lines, then wakes both threads by shutting
+// their sockets down and waits for them; a link thread told to stop ends
+// silently, without an error box. So no thread outlives what it draws into,
+// in the program, in tests or under the sanitizers, and closing takes well
+// under a second whatever the server does.
 
 #include "client/board_window.h"
 #include "client/client_window.h"
@@ -24,7 +29,10 @@
 #include "protocol/words.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -62,17 +70,18 @@ public:
     // What the status line shows; both threads write it (game_status.h).
     Game_status status;
 
-    // Connects the command connection and starts the server-link thread.
-    // Without a server it throws the socket's error, its detail ending in the
-    // line of server_line.
+    // Connects the command connection and starts the server-link thread and
+    // the command thread. Without a server it throws the socket's error, its
+    // detail ending in the line of server_line.
     void start_server_link();
-    // "connect NAME PORT", then the reply becomes own_side. Blocks until the
-    // server answers; a connection closed without a reply means the server
-    // is full.
+    // "connect NAME PORT", then the reply becomes own_side (side_known); a
+    // connection closed without a reply means the server is full.
     void send_connect();
     // On closing the window: "disconnect" while listen_port is not 0, a
     // pause for the server's "shut-down", then the command connection closes.
     void stop_server_link();
+    // The reply to "connect" has been stored in own_side.
+    bool side_known() const { return side_stored; }
 
     // Input from the window. Writes never throw: a lost server makes the
     // command stream bad and later commands are dropped.
@@ -80,7 +89,8 @@ public:
     void send_mouse(int button, std::int32_t x, std::int32_t y);
     void send_key(std::uint32_t character);
 
-    // Wakes the link thread and waits for it (the destructor's first step).
+    // Ends the command thread (after its lines, or within 0.3 s),
+    // wakes the link thread and waits for both (the destructor's first step).
     // Must not run on a thread that the link thread may be waiting for, such
     // as the GUI thread that shows its error boxes.
     void end_server_link();
@@ -89,6 +99,16 @@ public:
     bool server_link_ended() const { return link_ended; }
 
 private:
+    // One line for the command thread.
+    struct Command_line {
+        std::string text;
+        bool reply_follows = false;  // "connect": read the side before going on
+        bool pause_after = false;    // "disconnect": the server's time to answer
+    };
+    void queue_line(Command_line line);
+    void command_handler();
+    void end_commands();
+
     void server_handler();
     void serve_back_connection();
 
@@ -96,6 +116,15 @@ private:
     std::mutex link_lock;  // link_stopping
     bool link_stopping = false;
     std::atomic<bool> link_ended{false};
+
+    std::thread commands;
+    std::mutex commands_lock;  // the fields below
+    std::condition_variable commands_wake;
+    std::deque<Command_line> command_queue;
+    bool commands_closing = false;    // close the connection once the queue is done
+    bool commands_abandoned = false;  // end now, whatever is left
+    bool commands_ended = false;
+    std::atomic<bool> side_stored{false};
 };
 
 }  // namespace hexmarch

@@ -33,18 +33,18 @@ protected:
     }
     void TearDown() override { client.end_server_link(); }
 
-    // Starts the link, then plays the window thread's "connect" while the
-    // server answers it with side.
+    // Starts the link, then plays the window thread's "connect" (which
+    // returns at once) while the server answers it with side.
     void join(std::int32_t side = 0, std::string* name = nullptr, std::int32_t* port = nullptr)
     {
         client.start_server_link();
         server.accept_client();
         ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-        auto connected = std::async(std::launch::async, [&] { client.send_connect(); });
+        client.send_connect();
         const std::int32_t announced = server.answer_connect(side, name);
         if (port != nullptr)
             *port = announced;
-        connected.get();
+        ASSERT_TRUE(eventually([&] { return client.side_known(); }));
     }
 
     // Marks one cell of the server's board changed with the given troops.
@@ -172,13 +172,31 @@ TEST_F(Server_link, AfterShutDownTheLinkEndsCommandsStillGoAndClosingSendsNothin
 TEST_F(Server_link, ClosingSendsDisconnectThenPausesBeforeTheConnectionCloses)
 {
     join();
-    const auto start = std::chrono::steady_clock::now();
     client.stop_server_link();
-    const auto took = std::chrono::steady_clock::now() - start;
-
-    EXPECT_GE(took, std::chrono::milliseconds(100));
     EXPECT_EQ(server.word(), protocol::disconnect_word);
+    const auto heard = std::chrono::steady_clock::now();
     EXPECT_TRUE(server.command_ends_silently());
+    // The pause is the command thread's, after the word went out.
+    EXPECT_GE(std::chrono::steady_clock::now() - heard, std::chrono::milliseconds(90));
+}
+
+TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
+{
+    client.start_server_link();
+    server.accept_client();
+    ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+    const auto began = std::chrono::steady_clock::now();
+    client.send_connect();
+    client.send_mouse(0, 10, 20);
+    client.send_key('a');
+    EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
+    // No reply: the lines after "connect" wait for it, the window does not.
+    client.stop_server_link();
+    client.end_server_link();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_FALSE(client.side_known());
+    EXPECT_TRUE(server.command_ends_silently()) << "nothing written after the unanswered connect";
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(Server_link, ClosingWhileTheServerNeverConnectedBackStillSendsDisconnect)
@@ -290,9 +308,8 @@ TEST_F(Server_link, StoppingTheClientWhileItWaitsOrReadsEndsTheLinkWithoutABox)
         reading.start_server_link();
         second.accept_client();
         ASSERT_TRUE(eventually([&] { return second_window.connect_posts() == 1; }));
-        auto connected = std::async(std::launch::async, [&] { reading.send_connect(); });
+        reading.send_connect();
         second.answer_connect(0);
-        connected.get();
         second.send("hello\n");
     }  // destroyed while it reads the back connection
     EXPECT_TRUE(boxes.shown().empty());

@@ -33,6 +33,7 @@ struct Player {
         client.start_server_link();
         ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
         client.send_connect();
+        ASSERT_TRUE(eventually([&] { return client.side_known(); }));
     }
 
     // A copy of one cell as the link last stored it.

@@ -55,9 +55,8 @@ public:
     Window_on_server(const Window_on_server&) = delete;
     Window_on_server& operator=(const Window_on_server&) = delete;
 
-    // The window thread sends "connect" when the link asks it to, and
-    // waits for the answer, so the server answers from another thread
-    // while the events are pumped.
+    // The window thread has "connect" sent when the link asks it to; the
+    // server answers from another thread while the events are pumped.
     void on_connect(const std::function<void()>& answer)
     {
         auto answered = std::async(std::launch::async, answer);

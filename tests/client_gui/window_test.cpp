@@ -27,6 +27,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
+#include <future>
 #include <memory>
 
 using namespace hexmarch;
@@ -262,6 +264,45 @@ TEST_F(Client_window, TerminationSignalClosesTheWindowAsItsCloseButtonDoes)
     run_event_loop([] { std::raise(SIGTERM); });
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(server.word(), protocol::disconnect_word);
+}
+
+// However the window is closed, while the server took the connection and
+// never answers "connect".
+TEST(Client_window_unanswered, ClosesAtOnceAndTakesClicksMeanwhile)
+{
+    ensure_application();
+    Box_recorder boxes;
+    const struct {
+        const char* how;
+        std::function<void(Main_window&)> close;
+    } ways[] = {
+        {"close button", [](Main_window& window) { window.close(); }},
+        {"Exit", [](Main_window& window) { window.menuBar()->actions()[0]->menu()->actions()[0]->trigger(); }},
+        {"termination signal", [](Main_window&) { std::raise(SIGTERM); }},
+    };
+    on_termination_signal(close_client_windows);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        Scripted_server server;
+        auto client = std::make_unique<Client>(server.port());
+        client->server_host = "127.0.0.1";
+        auto window = std::make_unique<Main_window>(*client);
+        client->start_server_link();
+        server.accept_client();
+        window->show();
+        auto heard = std::async(std::launch::async, [&] { return server.word(); });
+        ASSERT_TRUE(pump_until([&] { return heard.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        ASSERT_EQ(heard.get(), protocol::connect_word);
+
+        // The window thread is free: a click goes through the widget at once.
+        hexmarch::testing::click(window->view(), Qt::LeftButton, {100, 100});
+        const auto began = std::chrono::steady_clock::now();
+        run_event_loop([&] { way.close(*window); });
+        window.reset();
+        client.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST(Client_start, NoServerShowsTheConnectionErrorAndNeverShowsTheWindow)

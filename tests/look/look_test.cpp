@@ -168,6 +168,7 @@ TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
     watcher.start_server_link();
     ASSERT_TRUE(eventually([&] { return watcher_window.connect_posts() == 1; }));
     watcher.send_connect();
+    ASSERT_TRUE(eventually([&] { return watcher.side_known(); }));
     ASSERT_TRUE(server.wait_for_line("players 2"));
     server.write("start\n");
     ASSERT_TRUE(server.wait_for_line("status Running"));
