@@ -27,9 +27,11 @@ void on_termination_signal(std::function<void()> action)
         return;
     auto* notifier = new QSocketNotifier(signal_pipe[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [action = std::move(action)] {
+        // Each call adds a notifier on the same pipe; only the one that gets
+        // the byte acts, and the others must not block waiting for another.
         char byte;
-        [[maybe_unused]] ssize_t got = ::read(signal_pipe[1], &byte, 1);
-        action();
+        if (::recv(signal_pipe[1], &byte, 1, MSG_DONTWAIT) == 1)
+            action();
     });
     struct sigaction handler {};
     handler.sa_handler = on_signal;
