@@ -34,6 +34,7 @@ void Board_picture::paint_cells(const Cells& cells)
     // One painter for the whole pass: opening one per cell costs about a
     // microsecond a cell.
     const std::lock_guard image_guard(image_lock);
+    stamps.copy_into(image);
     QPainter painter(&image);
     bool hide = false;
     std::int32_t side = 0;

@@ -43,7 +43,7 @@ QPainter& Qt_surface::direct()
 
 void Qt_surface::polygon(std::span<const Point> points)
 {
-    if (stamps != nullptr && stamps->polygon(painter, points, pen, brush))
+    if (stamps != nullptr && stamps->polygon(points, pen, brush))
         return;
     QPolygon shape;
     shape.reserve(static_cast<qsizetype>(points.size()));
@@ -64,7 +64,7 @@ void Qt_surface::ellipse(std::int32_t left, std::int32_t top, std::int32_t right
             direct().drawPoint(left, top);
         return;
     }
-    if (stamps == nullptr || !stamps->ellipse(painter, QPoint(left, top), w, h, pen, brush))
+    if (stamps == nullptr || !stamps->ellipse(QPoint(left, top), w, h, pen, brush))
         direct().drawEllipse(QRect(left, top, w, h));
 }
 
@@ -76,7 +76,7 @@ void Qt_surface::move_to(Point to)
 void Qt_surface::line_to(Point to)
 {
     const QPoint end(to.x, to.y);
-    if (stamps == nullptr || !stamps->line(painter, position, end, pen))
+    if (stamps == nullptr || !stamps->line(position, end, pen))
         direct().drawLine(position, end);
     position = end;
 }

@@ -10,8 +10,9 @@
 // its pen and brush (and antialiasing off) to the painter when it draws
 // with it, so the painter's own settings before do not matter, and after
 // it they are whatever the surface last drew with. The painter must stay
-// active while the surface lives. With stamps, shapes seen before are
-// copied from them (the same pixels, drawn faster). One thread at a time.
+// active while the surface lives. With stamps (copying into the painter's
+// image), shapes seen before are copied from them: the same pixels, drawn
+// faster. One thread at a time.
 
 #include "client/drawing_surface.h"
 

@@ -2,11 +2,13 @@
 
 #include "client/qt/qt_styles.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <QRect>
 
 #include <algorithm>
+#include <cstring>
 
 namespace hexmarch {
 namespace {
@@ -33,6 +35,16 @@ QPoint margin(const Pen_style& pen)
 
 }  // namespace
 
+void Shape_stamps::copy_into(QImage& picture)
+{
+    // bits() first: it unshares the image, so a painter opened after it
+    // writes where the copies do.
+    target = reinterpret_cast<std::uint32_t*>(picture.bits());
+    stride = picture.bytesPerLine() / 4;
+    target_width = picture.width();
+    target_height = picture.height();
+}
+
 std::size_t Shape_stamps::Key_hash::operator()(const Key& key) const
 {
     std::uint64_t hash = 0x9E3779B97F4A7C15u;
@@ -57,26 +69,66 @@ template <class Draw>
 const Shape_stamps::Stamp* Shape_stamps::find_or_make(QPoint reach_low, QPoint reach_high, const Pen_style& pen,
                                                       const Brush_style& brush, const Draw& draw)
 {
+    if (target == nullptr)
+        return nullptr;
     if (const auto found = stamps.find(key); found != stamps.end())
         return &found->second;
     const QSize size(reach_high.x() - reach_low.x() + 1, reach_high.y() - reach_low.y() + 1);
     if (size.width() > largest_stamp || size.height() > largest_stamp || stamps.size() >= most_stamps)
         return nullptr;
 
-    Stamp stamp{QImage(size, QImage::Format_ARGB32_Premultiplied), reach_low};
-    stamp.image.fill(Qt::transparent);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QPainter painter(&stamp.image);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(to_qt(pen));
         painter.setBrush(to_qt(brush));
         draw(painter, -reach_low);
     }
+    // Without antialiasing every pixel is covered or not; a pixel covered in
+    // part could not be copied as it is, so such a shape is drawn instead.
+    Stamp stamp;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < size.width();) {
+            const std::uint32_t alpha = row[x] >> 24;
+            if (alpha == 0) {
+                ++x;
+                continue;
+            }
+            if (alpha != 0xFF)
+                return nullptr;
+            const int start = x;
+            while (x < size.width() && row[x] >> 24 == 0xFF)
+                ++x;
+            stamp.runs.push_back({static_cast<std::int16_t>(start + reach_low.x()),
+                                  static_cast<std::int16_t>(y + reach_low.y()), static_cast<std::int16_t>(x - start),
+                                  static_cast<std::uint32_t>(stamp.pixels.size())});
+            stamp.pixels.insert(stamp.pixels.end(), row + start, row + x);
+        }
+    }
     return &stamps.emplace(key, std::move(stamp)).first->second;
 }
 
-bool Shape_stamps::polygon(QPainter& painter, std::span<const Point> points, const Pen_style& pen,
-                           const Brush_style& brush)
+void Shape_stamps::copy(const Stamp& stamp, QPoint anchor) const
+{
+    // An opaque pixel of the stamp is the picture's pixel as it is stored.
+    for (const Run& run : stamp.runs) {
+        const int y = anchor.y() + run.dy;
+        if (y < 0 || y >= target_height)
+            continue;
+        const int left = anchor.x() + run.dx;
+        const int from = std::max(left, 0);
+        const int to = std::min(left + run.length, target_width);
+        if (from >= to)
+            continue;
+        std::memcpy(target + y * stride + from, stamp.pixels.data() + run.first + (from - left),
+                    static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
+    }
+}
+
+bool Shape_stamps::polygon(std::span<const Point> points, const Pen_style& pen, const Brush_style& brush)
 {
     if (points.empty() || polygon_key_head + 2 * points.size() > Key{}.values.size())
         return false;
@@ -106,12 +158,11 @@ bool Shape_stamps::polygon(QPainter& painter, std::span<const Point> points, con
     });
     if (stamp == nullptr)
         return false;
-    painter.drawImage(anchor + stamp->offset, stamp->image);
+    copy(*stamp, anchor);
     return true;
 }
 
-bool Shape_stamps::ellipse(QPainter& painter, QPoint top_left, int width, int height, const Pen_style& pen,
-                           const Brush_style& brush)
+bool Shape_stamps::ellipse(QPoint top_left, int width, int height, const Pen_style& pen, const Brush_style& brush)
 {
     begin_key(ellipse_kind, pen, brush);
     key.push(width);
@@ -121,11 +172,11 @@ bool Shape_stamps::ellipse(QPainter& painter, QPoint top_left, int width, int he
                      [&](QPainter& on, QPoint origin) { on.drawEllipse(QRect(origin, QSize(width, height))); });
     if (stamp == nullptr)
         return false;
-    painter.drawImage(top_left + stamp->offset, stamp->image);
+    copy(*stamp, top_left);
     return true;
 }
 
-bool Shape_stamps::line(QPainter& painter, QPoint from, QPoint to, const Pen_style& pen)
+bool Shape_stamps::line(QPoint from, QPoint to, const Pen_style& pen)
 {
     begin_key(line_kind, pen, Brush_style::none());
     const QPoint span = to - from;
@@ -137,7 +188,7 @@ bool Shape_stamps::line(QPainter& painter, QPoint from, QPoint to, const Pen_sty
                                       [&](QPainter& on, QPoint origin) { on.drawLine(origin, origin + span); });
     if (stamp == nullptr)
         return false;
-    painter.drawImage(from + stamp->offset, stamp->image);
+    copy(*stamp, from);
     return true;
 }
 

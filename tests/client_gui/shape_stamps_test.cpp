@@ -83,6 +83,8 @@ QImage drawn(const Shape& shape, Shape_stamps* stamps)
 {
     QImage image(160, 160, QImage::Format_RGB32);
     image.fill(Qt::white);
+    if (stamps != nullptr)
+        stamps->copy_into(image);
     QPainter painter(&image);
     for (const Point& at : places) {
         Qt_surface surface(painter, stamps);
