@@ -5,7 +5,7 @@
 #include "client/client.h"
 #include "client/computer_name.h"
 #include "common/exception.h"
-#include "tests/client/scripted_server.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"

@@ -2,7 +2,7 @@
 // and each one's order shows on the other's board.
 
 #include "client/client.h"
-#include "tests/client/scripted_server.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"

@@ -5,8 +5,8 @@
 
 #include "client/client.h"
 #include "client/qt/main_window.h"
-#include "tests/client/scripted_server.h"
 #include "tests/client_gui/gui_test_support.h"
+#include "tests/support/scripted_server.h"
 
 #include <gtest/gtest.h>
 

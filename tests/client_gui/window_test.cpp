@@ -8,10 +8,10 @@
 #include "client/qt/client_program.h"
 #include "client/qt/main_window.h"
 #include "gui/termination_signals.h"
-#include "tests/client/scripted_server.h"
 #include "tests/client_gui/gui_test_support.h"
 #include "tests/client_gui/window_on_server.h"
 #include "tests/support/raw_peer.h"
+#include "tests/support/scripted_server.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 

@@ -3,7 +3,7 @@
 
 #include "client/client.h"
 #include "game/board.h"
-#include "tests/client/scripted_server.h"
+#include "tests/support/scripted_server.h"
 #include "tests/look/x_display.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"

@@ -2,7 +2,7 @@
 // Test doubles around a Client: a server played by the test over real
 // loopback Sockets, a window that records what the server link asks of it,
 // a board window that records every cell drawn, and an error-box recorder.
-// Header-only, shared by test_client and test_client_gui.
+// Header-only, shared by the client's tests, its window's and the look tests.
 
 #include "common/error_box.h"
 #include "common/socket.h"
