@@ -1,6 +1,6 @@
 #include "client/computer_name.h"
 
-#include <unistd.h>
+#include "common/system.h"
 
 #include <cctype>
 
@@ -20,10 +20,8 @@ std::string announced_name(const std::string& system_name)
 
 std::string computer_name()
 {
-    char buffer[256] = {};
-    // The result is not examined: a failure leaves the buffer empty.
-    (void)gethostname(buffer, sizeof buffer - 1);
-    return announced_name(buffer);
+    // A name the system cannot tell is empty, and announced as localhost.
+    return announced_name(system_computer_name());
 }
 
 }  // namespace hexmarch

@@ -638,7 +638,7 @@ void Listener::shut_down()
     if (!state)
         return;
     state->shut = true;
-    platform::wake_blocked_calls(state->handle);
+    platform::wake_blocked_accept(state->handle);
 }
 
 void Listener::set_receive_buffer(int bytes)

@@ -18,7 +18,9 @@ Error_box_setting& setting()
     return instance;
 }
 
-void write_to_stderr(const std::string& caption, const std::string& text)
+}  // namespace
+
+void error_box_to_stderr(const std::string& caption, const std::string& text)
 {
     // One write per box so that boxes of two threads never interleave.
     std::string whole = caption + ": " + text;
@@ -27,8 +29,6 @@ void write_to_stderr(const std::string& caption, const std::string& text)
     std::fwrite(whole.data(), 1, whole.size(), stderr);
     std::fflush(stderr);
 }
-
-}  // namespace
 
 void install_error_box(std::string caption, Error_box_sink sink)
 {
@@ -61,7 +61,7 @@ void error_box(const std::string& text)
         if (sink)
             sink(caption, text);
         else
-            write_to_stderr(caption, text);
+            error_box_to_stderr(caption, text);
     } catch (...) {
         // The error box is the end of the road: it reports nothing and throws nothing.
     }

@@ -24,4 +24,8 @@ std::string error_caption();
 
 void error_box(const std::string& text);
 
+// The default sink: "caption: text" on standard error in one write, with a
+// line feed at the end; for boxes that cannot be shown.
+void error_box_to_stderr(const std::string& caption, const std::string& text);
+
 }  // namespace hexmarch

@@ -1,7 +1,8 @@
 #include "common/exception.h"
 
+#include "common/system.h"
+
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace hexmarch {
@@ -25,15 +26,7 @@ Sock_exception::Sock_exception(std::string message) : Exception(std::move(messag
 
 Win_exception::Win_exception(std::string message) : Exception(std::move(message))
 {
-    detail = system_error_text(errno);
-}
-
-std::string system_error_text(int code)
-{
-    char buffer[256];
-    // The GNU strerror_r may return a static string instead of filling buffer.
-    const char* text = strerror_r(code, buffer, sizeof buffer);
-    return std::string(text) + "\n";
+    detail = system_error_text(last_system_error());
 }
 
 }  // namespace hexmarch

@@ -35,15 +35,13 @@ public:
     explicit Sock_exception(std::string message);
 };
 
-// A failed system call; detail is the system's text for errno, ending in a
-// line break as the system's own messages do.
+// A failed system call; detail is the system's text for the thread's last
+// system error (errno, GetLastError on Windows), ending in a line break as
+// the system's own messages do.
 class Win_exception : public Exception {
 public:
     explicit Win_exception(std::string message);
 };
-
-// The system's message text for an error number, with a trailing line feed.
-std::string system_error_text(int code);
 
 template <class E>
 [[noreturn]] void throw_at(E error, const char* module, int line)

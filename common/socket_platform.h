@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <windows.h>
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
@@ -42,6 +43,28 @@ inline void wake_blocked_calls(Socket_handle handle)
     shutdown(handle, SD_BOTH);
     CancelIoEx(reinterpret_cast<HANDLE>(handle), nullptr);
 }
+// A listener is not woken by either: a thread about to enter accept would
+// still block once the cancel has passed. A loopback connection to the
+// listener's own port is queued until accept takes it, whenever that is;
+// IPv4 reaches both kinds of listener (IPv4 alone, or both families).
+inline void wake_blocked_accept(Socket_handle listener)
+{
+    CancelIoEx(reinterpret_cast<HANDLE>(listener), nullptr);
+    sockaddr_storage own{};
+    int length = sizeof own;
+    if (getsockname(listener, reinterpret_cast<sockaddr*>(&own), &length) != 0)
+        return;
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = own.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(own).sin6_port
+                                                  : reinterpret_cast<const sockaddr_in&>(own).sin_port;
+    const Socket_handle waker = socket(AF_INET, SOCK_STREAM, 0);
+    if (waker == INVALID_SOCKET)
+        return;
+    connect(waker, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+    closesocket(waker);
+}
 // Sock_exception takes its number from errno; Winsock keeps its own.
 inline void note_socket_error() { errno = WSAGetLastError(); }
 inline int last_error() { return WSAGetLastError(); }
@@ -72,6 +95,7 @@ inline void close_handle(Socket_handle handle) { ::close(handle); }
 inline void shut_down_both(Socket_handle handle) { ::shutdown(handle, SHUT_RDWR); }
 // Linux's shutdown wakes a thread blocked in accept, recv or send.
 inline void wake_blocked_calls(Socket_handle handle) { ::shutdown(handle, SHUT_RDWR); }
+inline void wake_blocked_accept(Socket_handle listener) { ::shutdown(listener, SHUT_RDWR); }
 inline void note_socket_error() {}
 inline int last_error() { return errno; }
 inline void set_last_error(int code) { errno = code; }

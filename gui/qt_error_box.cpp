@@ -1,6 +1,7 @@
 #include "gui/qt_error_box.h"
 
 #include "common/error_box.h"
+#include "common/open_boxes.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -13,8 +14,6 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <mutex>
-#include <set>
 
 namespace hexmarch {
 namespace {
@@ -23,36 +22,11 @@ namespace {
 // workers must not wait for one.
 std::atomic<bool> event_loop_ended{false};
 
-// A peer that fails the same way again and again must not pile up boxes (and
-// with them threads waiting for the operator): a text already on screen is
-// not shown twice, and only so many boxes are open at once. What is not
-// shown goes to standard error.
-constexpr std::size_t most_open_boxes = 16;
-std::mutex open_lock;
-std::multiset<std::string> open_texts;
-
-bool take_place(const std::string& text)
+// One per program: the texts on screen now.
+Open_boxes& open_boxes()
 {
-    std::lock_guard guard(open_lock);
-    if (open_texts.count(text) != 0 || open_texts.size() >= most_open_boxes)
-        return false;
-    open_texts.insert(text);
-    return true;
-}
-
-void give_place(const std::string& text)
-{
-    std::lock_guard guard(open_lock);
-    const auto found = open_texts.find(text);
-    if (found != open_texts.end())
-        open_texts.erase(found);
-}
-
-void write_to_stderr(const std::string& caption, const std::string& text)
-{
-    const std::string whole = caption + ": " + text + (text.empty() || text.back() != '\n' ? "\n" : "");
-    std::fwrite(whole.data(), 1, whole.size(), stderr);
-    std::fflush(stderr);
+    static Open_boxes boxes;
+    return boxes;
 }
 
 QMessageBox* make_box(const std::string& caption, const std::string& text)
@@ -107,15 +81,15 @@ void install_qt_error_box(const char* caption)
     event_loop_ended = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { event_loop_ended = true; });
     install_error_box(caption, [](const std::string& box_caption, const std::string& text) {
-        if (!qApp || event_loop_ended || !take_place(text)) {
-            write_to_stderr(box_caption, text);
+        if (!qApp || event_loop_ended || !open_boxes().take_place(text)) {
+            error_box_to_stderr(box_caption, text);
             return;
         }
         if (QThread::currentThread() == qApp->thread())
             show_on_gui_thread(box_caption, text);
         else
             show_from_worker(box_caption, text);
-        give_place(text);
+        open_boxes().give_place(text);
     });
 }
 

@@ -2,7 +2,9 @@
 # Builds everything and runs every test (the installed game's files, desktop
 # entries, AppStream data and manual pages among them); builds the tests that
 # need no window with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# them again; then builds the Debian package and checks it with lintian.
+# them again; builds the Debian package and checks it with lintian; then,
+# where mingw-w64 and Wine are installed, cross-builds the Windows programs
+# and runs their tests under Wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,3 +23,9 @@ echo "== tests with sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 scripts/package.sh
+
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  scripts/test-windows.sh
+else
+  echo "== no mingw-w64 or Wine: Windows part left out"
+fi

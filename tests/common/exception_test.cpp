@@ -2,6 +2,7 @@
 #include "common/exception.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "common/system.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ TEST(Exception, SockExceptionCarriesErrnoOfConstruction)
 
 TEST(Exception, WinExceptionDetailIsSystemTextWithLineBreak)
 {
-    errno = ENOENT;
+    // A number every platform has a text for (ENOENT, ERROR_FILE_NOT_FOUND).
+    set_last_system_error(2);
     const Win_exception e("Could not obtain control handle");
     ASSERT_FALSE(e.detail.empty());
     EXPECT_EQ(e.detail.back(), '\n');

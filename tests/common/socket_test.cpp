@@ -4,6 +4,7 @@
 #include "common/socket.h"
 #include "tests/support/raw_peer.h"
 #include "tests/support/socket_and_raw_peer.h"
+#include "tests/support/socket_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(Socket, ConnectFailuresNameTheirCause)
     }
     Socket caller(-1);
     const Sock_exception refused = thrown_by([&] { caller.connect_to("127.0.0.1", refusing.port()); });
-    EXPECT_EQ(refused.detail, "Socket error code: " + std::to_string(ECONNREFUSED));
+    EXPECT_EQ(refused.detail, "Socket error code: " + std::to_string(hexmarch::testing::connection_refused));
 }
 
 TEST(Socket, BinaryReadWaitsForABlockThatArrivesInPieces)
@@ -237,7 +238,7 @@ TEST(Socket, LimitedConnectGivesUpOnAPortThatNeverAnswers)
     const Sock_exception error = thrown_by([&] { caller.connect_to("127.0.0.1", unanswering.port(), 300ms); });
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(error.message, "Unable to make connection to remote system");
-    EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(ETIMEDOUT));
+    EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(hexmarch::testing::timed_out));
     EXPECT_GE(took, 300ms);
     // Bounded by the limit, not by the system's minutes of retries.
     EXPECT_LT(took, 10s);
@@ -249,7 +250,7 @@ TEST(Socket, LimitedConnectIsRefusedLikeAnyOtherOrMadeAndThenBlocks)
     Socket refused(-1);
     const Sock_exception error = thrown_by([&] { refused.connect_to("127.0.0.1", refusing.port(), 5s); });
     EXPECT_EQ(error.message, "Unable to make connection to remote system");
-    EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(ECONNREFUSED));
+    EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(hexmarch::testing::connection_refused));
 
     // Made: reads on it wait for a block that comes late and in pieces, as
     // on any connection.
@@ -294,7 +295,7 @@ TEST(Socket, WriteDeadlineEndsAWriteOfAPeerThatReadsTooSlowlyOrNever)
             thrown_by([&] { pair.socket.write_binary(block.data(), static_cast<std::int32_t>(block.size())); });
         const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_EQ(error.message, "Socket binary write failed");
-        EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(ETIMEDOUT));
+        EXPECT_EQ(error.detail, "Socket error code: " + std::to_string(hexmarch::testing::timed_out));
         EXPECT_GE(took, 300ms);
         EXPECT_LT(took, 10s);
 

@@ -228,10 +228,15 @@ public:
     void break_command_connection() { command.close_connection(); }
 
     // Resets the back connection at once (no orderly end), so that the
-    // server's next write on it fails.
+    // server's next write on it fails. The reset itself goes out with the
+    // close, once the reader has let go: Linux would also reset on data
+    // arriving after the shut-down, Winsock (and Wine) would not.
     void reset_back_connection()
     {
         back.connection().abort();
+        if (reader.joinable())
+            reader.join();
+        back.close_connection();
     }
 
     const std::string& back_connection_peer() const { return back_peer; }

@@ -1,6 +1,7 @@
 #pragma once
-// A bare POSIX end of a loopback connection, for tests that need exact
-// control over the bytes and their timing on the other side of a Socket.
+// A bare end of a loopback connection (POSIX or Winsock), for tests that
+// need exact control over the bytes and their timing on the other side of a
+// Socket.
 
 #include <cstdint>
 #include <string>
@@ -8,10 +9,13 @@
 
 namespace hexmarch::testing {
 
+// A descriptor, or a Winsock SOCKET; -1 for none.
+using Raw_handle = std::intptr_t;
+
 // One connected descriptor; closed when it goes.
 class Raw_peer {
 public:
-    explicit Raw_peer(int handle = -1) : handle_(handle) {}
+    explicit Raw_peer(Raw_handle handle = -1) : handle_(handle) {}
     ~Raw_peer();
     Raw_peer(Raw_peer&& other) noexcept;
     Raw_peer& operator=(Raw_peer&& other) noexcept;
@@ -30,7 +34,7 @@ public:
     void close();
 
 private:
-    int handle_;
+    Raw_handle handle_;
 };
 
 // Listens on 127.0.0.1 at a port the system chooses; receive_buffer > 0
@@ -47,7 +51,7 @@ public:
     Raw_peer accept() const;
 
 private:
-    int handle_ = -1;
+    Raw_handle handle_ = -1;
     std::int32_t port_ = 0;
 };
 
@@ -66,7 +70,7 @@ public:
     std::int32_t port() const { return port_; }
 
 private:
-    int handle_ = -1;
+    Raw_handle handle_ = -1;
     std::int32_t port_ = 0;
 };
 
@@ -83,9 +87,9 @@ public:
     std::int32_t port() const { return port_; }
 
 private:
-    int handle_ = -1;
+    Raw_handle handle_ = -1;
     std::int32_t port_ = 0;
-    std::vector<int> pending_;
+    std::vector<Raw_handle> pending_;
 };
 
 }  // namespace hexmarch::testing

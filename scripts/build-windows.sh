@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs (static .exe files that need no DLLs)
+# and the tests, and packs the programs with a short readme into the
+# Windows download: build-windows.sh [DIR] (default build/windows) makes
+# DIR/hexmarch-windows.zip.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=$(realpath -m "${1:-$top/build/windows}")
+"$top/scripts/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+mkdir "$stage/hexmarch"
+for program in "$dir"/server/hexmarch-server.exe "$dir"/server/hexmarch-server.com "$dir"/client/hexmarch.exe; do
+  [ -f "$program" ] && cp "$program" "$stage/hexmarch/"
+done
+x86_64-w64-mingw32-strip "$stage"/hexmarch/*
+# Windows readers expect CR LF line ends.
+sed 's/$/\r/' "$top/scripts/windows-readme.txt" > "$stage/hexmarch/README.txt"
+rm -f "$dir/hexmarch-windows.zip"
+(cd "$stage" && zip -q -r -9 "$dir/hexmarch-windows.zip" hexmarch)
+echo "$dir/hexmarch-windows.zip"
