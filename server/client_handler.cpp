@@ -86,12 +86,11 @@ Client_handler::Next Client_handler::connect()
     if (port < 0 || port > 65535)
         HEXMARCH_THROW(Exception, "Back connection port out of range");
     // Only to the peer that is talking to us, whatever name it announced:
-    // no client can make the server connect to a third party.
-    auto back_connection = std::make_unique<Socket>(-1);
-    // Limited, so that a client announcing a port that never answers cannot
-    // keep this handler, and the exit waiting for it, for minutes.
-    back_connection->connect_to(peer_address.c_str(), port, server.write_limit());
-    server.record_connect(slot, std::move(back_connection));
+    // no client can make the server connect to a third party. Limited, so
+    // that a client announcing a port that never answers cannot keep this
+    // handler, and the exit waiting for it, for minutes.
+    Connection connection = Connection::connect(peer_address.c_str(), port, server.write_limit());
+    server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket));
     server.show_player_count();
     return Next::read_on;
 }
@@ -99,6 +98,8 @@ Client_handler::Next Client_handler::connect()
 Client_handler::Next Client_handler::disconnect()
 {
     leaving_back_connection = server.leave_with_shut_down(slot);
+    if (leaving_back_connection)
+        leaving_back_connection->wait_written(std::chrono::steady_clock::now() + server.write_limit());
     // Gives the client time to read "shut-down" before the connections close.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return Next::end;

@@ -10,6 +10,7 @@
 // counts its client out before it closes its command connection.
 
 #include "common/socket.h"
+#include "server/back_connection.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,7 +55,7 @@ private:
     // Where the command connection came from: the back connection goes there.
     std::string peer_address;
     std::string announced_name;  // read, kept, never used to connect
-    std::unique_ptr<Socket> leaving_back_connection;
+    std::shared_ptr<Back_connection> leaving_back_connection;
 };
 
 }  // namespace hexmarch

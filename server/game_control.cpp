@@ -2,8 +2,11 @@
 
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "server/messages.h"
 #include "server/server.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
 
 namespace hexmarch {
 
@@ -26,10 +29,7 @@ bool Server::start_game(const Game_options& options)
         }
         if (failure.empty()) {
             board = std::move(fresh);
-            for (Slot& slot : slot_table)
-                if (slot.in_use && slot.back_connection &&
-                    !send_whole_board(*slot.back_connection, *board, write_limit()))
-                    drop_client(slot);
+            queue_for_all(std::make_shared<const std::string>(board->encode_board()));
             game_running = true;
         }
     }
@@ -44,18 +44,21 @@ void Server::stop_game() { game_running = false; }
 
 void Server::exit_game()
 {
-    std::lock_guard guard(game_lock);
-    game_running = false;
-    for (Slot& slot : slot_table)
-        if (slot.in_use && slot.back_connection)
-            send_shut_down(*slot.back_connection, write_limit());
-}
-
-void Server::drop_client(Slot& slot)
-{
-    slot.back_connection.reset();
-    if (slot.command)
-        slot.command->shut_down();
+    std::vector<std::shared_ptr<Back_connection>> leaving;
+    {
+        std::lock_guard guard(game_lock);
+        game_running = false;
+        const auto shut_down = std::make_shared<const std::string>(protocol::encode_shut_down());
+        for (Slot& slot : slot_table)
+            if (slot.in_use && slot.back_connection) {
+                slot.back_connection->queue_last(shut_down);
+                leaving.push_back(slot.back_connection);
+            }
+    }
+    // Every client's queue drains at once; one deadline for them all.
+    const auto deadline = std::chrono::steady_clock::now() + write_limit();
+    for (const auto& back_connection : leaving)
+        back_connection->wait_written(deadline);
 }
 
 }  // namespace hexmarch

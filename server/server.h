@@ -8,19 +8,23 @@
 //
 // The game lock makes each of these whole with respect to the others: one
 // player command; giving out or freeing a slot; recording a "connect"; the
-// slot changes of a "disconnect"; a tick (advance, broadcast, clearing the
-// changed flags); a start (building the board, sending it); the exit's
-// "shut-down" messages. Waits on the network, sleeps and calls into the
-// view are made without it.
+// slot changes of a "disconnect"; a tick (advance, encoding the changes and
+// queueing them for every client, clearing the changed flags); a start
+// (building the board, queueing it); queueing the exit's "shut-down"
+// messages. Under it messages are only queued: each client's back
+// connection has a writer of its own (server/back_connection.h), so that no
+// client's network can hold up the game. Waits on the network, sleeps and
+// calls into the view are made without it.
 //
-// A client whose back connection fails while a board or an update is being
-// written to it is dropped: its back connection is closed and its command
-// connection shut down, so that its handler's next read fails and the
-// handler frees the slot. Nobody else notices.
+// A client whose back connection fails, or whose queue grows past its
+// limits, is dropped: its back connection and its command connection are
+// shut down, so that its handler's next read fails and the handler frees
+// the slot. Nobody else notices.
 
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/random.h"
+#include "protocol/encode.h"
 #include "protocol/words.h"
 #include "server/game_options.h"
 #include "server/server_view.h"
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,13 +57,21 @@ struct Server_settings {
     // Off in tests that drive update_pass with a fake clock themselves.
     bool run_update_loop = true;
     std::function<std::uint32_t()> clock = steady_clock_ms;
-    // A message to a client that is not written whole within this (a client
-    // that stopped reading, or reads too slowly) fails, and the client is
-    // dropped: the game lock is held while boards go out, so one stalled
-    // client would stall everyone. Connecting back to a client is limited
-    // to it too, so that no client can hold its handler (and the exit that
-    // waits for it) for the minutes the system would retry.
+    // A message to a client that is not written whole within this after it
+    // was queued (a client that stopped reading, or reads too slowly) fails,
+    // and the client is dropped; Exit and "disconnect" wait this long at most
+    // for a client's "shut-down" to go out. Connecting back to a client is
+    // limited to it too, so that no client can hold its handler (and the
+    // exit that waits for it) for the minutes the system would retry.
     int write_timeout_ms = 5000;
+    // A client with more than this not yet written to it (the message being
+    // written and two whole boards behind it) is dropped.
+    std::size_t queue_limit_bytes = 3 * (protocol::board_records + 1) * protocol::record_size;
+    // The system's send buffer of each back connection. Kept small, so that
+    // what a client has not read waits in its queue, where the limit sees
+    // it, and not in the system's buffers, which grow to megabytes on
+    // loopback.
+    int back_send_buffer_bytes = 64 * 1024;
 };
 
 class Server {
@@ -81,13 +94,15 @@ public:
     std::int32_t port() const;
 
     // Builds a new board from the options, places the bases of every slot in
-    // use and sends "new-board" and the whole board to every connected
-    // client in slot order; then the game runs. When a base cannot be
+    // use and queues "new-board" and the whole board for every connected
+    // client; then the game runs. When a base cannot be
     // placed the error box shows why and nothing changes: the previous board
     // stays, nothing is sent and the game stays stopped (false).
     bool start_game(const Game_options& options);
     void stop_game();
-    // Stops the game and sends "shut-down" to every connected client.
+    // Stops the game and queues "shut-down" for every connected client, as
+    // its last message; then waits until each has gone out, or the client
+    // was dropped, for the write limit at most.
     void exit_game();
     bool running() const { return game_running; }
     int player_count() const { return players; }
@@ -113,7 +128,8 @@ private:
     void start_client_handler(int slot, std::shared_ptr<Socket> command);
     int give_out_slot(const std::shared_ptr<Socket>& command);
     void tick(double seconds);
-    void drop_client(Slot& slot);
+    // Under the game lock: the message for every slot with a back connection.
+    void queue_for_all(const Back_connection::Message& message);
     std::chrono::milliseconds write_limit() const { return std::chrono::milliseconds(settings.write_timeout_ms); }
 
     // For the client handlers.
@@ -123,10 +139,13 @@ private:
         std::lock_guard guard(game_lock);
         command(*board);
     }
-    void record_connect(int slot, std::unique_ptr<Socket> back_connection);
-    // "disconnect": writes "shut-down" and takes the back connection out of
-    // the slot, so that nothing follows it there.
-    std::unique_ptr<Socket> leave_with_shut_down(int slot);
+    // The back connection to a client, with its writer, for record_connect.
+    std::shared_ptr<Back_connection> open_back_connection(Connection connection, std::shared_ptr<Socket> command) const;
+    void record_connect(int slot, std::shared_ptr<Back_connection> back_connection);
+    // "disconnect": queues "shut-down" and takes the back connection out of
+    // the slot, so that nothing follows it there; the caller waits for it to
+    // go out and lets it go.
+    std::shared_ptr<Back_connection> leave_with_shut_down(int slot);
     void release_slot(int slot);
     // Shows the count as it is now, once per change; never under the game lock.
     void show_player_count();

@@ -3,6 +3,7 @@
 // the player who holds it.
 
 #include "common/socket.h"
+#include "server/back_connection.h"
 
 #include <memory>
 
@@ -17,7 +18,9 @@ struct Slot {
     bool in_use = false;
     // The client's "connect" completed, and it is in the player count.
     bool counted = false;
-    std::unique_ptr<Socket> back_connection;
+    // Shared so that Exit can wait for it to drain without the game lock;
+    // whoever takes it out of the slot lets it go outside the lock.
+    std::shared_ptr<Back_connection> back_connection;
     std::shared_ptr<Socket> command;
 };
 

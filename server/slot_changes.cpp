@@ -1,13 +1,21 @@
 // What the client handlers change in their slots and in the player count.
 
-#include "server/messages.h"
 #include "server/server.h"
 
 namespace hexmarch {
 
-void Server::record_connect(int number, std::unique_ptr<Socket> back_connection)
+std::shared_ptr<Back_connection> Server::open_back_connection(Connection connection,
+                                                              std::shared_ptr<Socket> command) const
 {
-    std::unique_ptr<Socket> replaced;
+    connection.set_send_buffer(settings.back_send_buffer_bytes);
+    return std::make_shared<Back_connection>(std::move(connection), std::move(command),
+                                             Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
+}
+
+void Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection)
+{
+    // Let go after the lock: its writer is joined then.
+    std::shared_ptr<Back_connection> replaced;
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
     replaced = std::move(slot.back_connection);
@@ -20,18 +28,18 @@ void Server::record_connect(int number, std::unique_ptr<Socket> back_connection)
     }
 }
 
-std::unique_ptr<Socket> Server::leave_with_shut_down(int number)
+std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
 {
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
     if (slot.back_connection)
-        send_shut_down(*slot.back_connection, write_limit());
+        slot.back_connection->queue_last(std::make_shared<const std::string>(protocol::encode_shut_down()));
     return std::move(slot.back_connection);
 }
 
 void Server::release_slot(int number)
 {
-    std::unique_ptr<Socket> back_connection;
+    std::shared_ptr<Back_connection> back_connection;
     std::shared_ptr<Socket> command;
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];

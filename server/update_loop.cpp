@@ -1,8 +1,7 @@
 // The clock: a tick every 0.4 s advances a running game by the time that
-// really passed and sends every connected client the changed cells.
+// really passed and queues the changed cells for every connected client.
 
 #include "common/outermost.h"
-#include "server/messages.h"
 #include "server/server.h"
 
 #include <chrono>
@@ -36,11 +35,17 @@ void Server::tick(double seconds)
 {
     std::lock_guard guard(game_lock);
     board->advance(seconds);
-    for (Slot& slot : slot_table)
-        if (slot.in_use && slot.back_connection && !send_update(*slot.back_connection, *board, write_limit()))
-            drop_client(slot);
+    // Encoded once; every client gets the same bytes.
+    queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
     // Whether anybody got them or not: a change is sent once.
     board->clear_changes();
+}
+
+void Server::queue_for_all(const Back_connection::Message& message)
+{
+    for (Slot& slot : slot_table)
+        if (slot.in_use && slot.back_connection)
+            slot.back_connection->queue(message);
 }
 
 }  // namespace hexmarch

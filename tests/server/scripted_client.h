@@ -167,6 +167,12 @@ public:
         return std::stoi(*reply);
     }
 
+    // Starts reading a back connection that join left unread.
+    void start_reading()
+    {
+        reader = std::thread([this] { read_back_connection(); });
+    }
+
     // A client that stops reading: a small receive window fills fast.
     int join_without_reading()
     {

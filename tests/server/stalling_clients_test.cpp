@@ -1,9 +1,9 @@
-// Clients that try to stall the server: one that reads its back connection
-// just fast enough to keep every single write going, one that announces a
+// Clients that try to stall the server: one that never reads its back
+// connection, one that reads it too slowly, one that joins again each time
+// it is dropped, each beside two honest clients; and one that announces a
 // port where the connection back is never answered. Real loopback, real
 // update loop.
 
-#include "tests/server/board_probe.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
@@ -14,7 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -65,79 +70,152 @@ private:
     std::thread thread;
 };
 
-TEST(Slow_reader, IsDroppedWhileNoTickHoldsTheGameUpAndTheOthersGetEveryUpdate)
+// How a client can fall behind.
+enum class Misbehaviour { never_reads, reads_slowly, rejoins_whenever_dropped };
+
+struct Bad_client_case {
+    const char* name;
+    Misbehaviour misbehaviour;
+};
+
+// A client in the third slot that falls behind as its case says.
+std::unique_ptr<Scripted_client> bad_client(Server& server, Misbehaviour misbehaviour)
 {
-#ifdef _WIN32
-    // Under Wine a command waited just past the bound (4.1 s seen): Wine
-    // queues a non-blocking send in its own server, so the stall is seen
-    // later than the system's buffers would show it. Linux runs this.
-    GTEST_SKIP() << "the send queue of Wine hides the stall";
-#endif
+    auto client = std::make_unique<Scripted_client>(server.port());
+    // A few KiB every 300 ms: each write moves on, the backlog grows.
+    const int slot = misbehaviour == Misbehaviour::reads_slowly ? client->join_reading_slowly(8192, 300ms)
+                                                                : client->join_without_reading();
+    EXPECT_EQ(slot, 2);
+    return client;
+}
+
+bool queue_holds_bytes(Server& server, int slot)
+{
+    return server.inspect([slot](Board&, const auto& table) {
+        return table[slot].back_connection && table[slot].back_connection->queued_bytes() > 0;
+    });
+}
+
+// An honest client and every message it has read so far.
+struct Honest {
+    Scripted_client& client;
+    std::vector<Back_message> seen;
+
+    void take_arrived()
+    {
+        while (auto message = client.next_message(0ms))
+            seen.push_back(std::move(*message));
+    }
+    // When the first message with the word at or after since came.
+    std::optional<Clock::time_point> arrival(std::string_view word, Clock::time_point since)
+    {
+        std::optional<Clock::time_point> found;
+        eventually([&] {
+            take_arrived();
+            for (const Back_message& message : seen)
+                if (message.word == word && message.arrival >= since) {
+                    found = message.arrival;
+                    return true;
+                }
+            return false;
+        }, 2s);
+        return found;
+    }
+};
+
+// The gaps between the updates that came, in milliseconds, sorted.
+std::vector<long long> update_gaps(Honest& honest)
+{
+    honest.take_arrived();
+    std::vector<Clock::time_point> arrivals;
+    for (const Back_message& message : honest.seen)
+        if (message.word == protocol::update_board_word)
+            arrivals.push_back(message.arrival);
+    std::vector<long long> gaps;
+    for (std::size_t index = 1; index < arrivals.size(); ++index)
+        gaps.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[index] - arrivals[index - 1]).count());
+    std::sort(gaps.begin(), gaps.end());
+    return gaps;
+}
+
+class Bad_client : public ::testing::TestWithParam<Bad_client_case> {};
+
+// Every tick's update is a whole board (the churn), so a client that does
+// not keep up falls behind by a board every 0.4 s.
+TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetAStartAtOnce)
+{
+    constexpr int write_limit_ms = 1000;
+    // Behind by more than two boards, or a message unwritten for the write
+    // limit: a few ticks either way.
+    constexpr auto drop_bound = std::chrono::milliseconds(write_limit_ms) + 4 * std::chrono::milliseconds(tick_period_ms);
     Seeded_random random;
     Recording_view view;
     Error_box_recorder boxes;
-    Server server(random, Server_settings{.port = 0, .run_update_loop = true, .write_timeout_ms = 500});
+    Server server(random, Server_settings{.port = 0, .run_update_loop = true, .write_timeout_ms = write_limit_ms});
     server.open(view);
-    Scripted_client reading(server.port());
-    ASSERT_EQ(reading.join(), 0);
-    ASSERT_TRUE(counts(server, 1));
-    ASSERT_TRUE(server.start_game({}));
-    ASSERT_EQ(reading.next_word(), protocol::new_board_word);
-
-    Churn churn(server);
-
-    // The slow client empties its small window every 300 ms: each single
-    // send goes on well within the limit, the whole update takes seconds.
-    const auto joined = Clock::now();
-    Scripted_client slow(server.port());
-    ASSERT_EQ(slow.join_reading_slowly(8192, 300ms), 1);
-    // On loopback the system grows a send buffer to megabytes, dozens of
-    // updates; a small one on the server's end makes the stall come at once.
+    Scripted_client first(server.port());
+    Scripted_client second(server.port());
+    ASSERT_EQ(first.join(), 0);
+    ASSERT_EQ(second.join(), 1);
     ASSERT_TRUE(counts(server, 2));
-    server.inspect([](Board&, const auto& table) {
-        const int size = 4096;
-        if (table[1].back_connection)
-            table[1].back_connection->connection().set_send_buffer(size);
-        return 0;
-    });
+    ASSERT_TRUE(server.start_game({}));
+    ASSERT_EQ(first.next_word(), protocol::new_board_word);
+    ASSERT_EQ(second.next_word(), protocol::new_board_word);
+    Churn churn(server);
+    Honest honest[] = {{first, {}}, {second, {}}};
 
-    // Until the slow client is dropped, a player's command is applied
-    // promptly: no tick holds the game lock for more than about the limit.
-    const Probe_cell own{12, 12};
-    auto slow_let_go = [&] { return slow.command_readable(0ms); };
-    long long slowest_command_ms = 0;
-    while (!slow_let_go() && Clock::now() - joined < 30s) {
-        const auto sent = Clock::now();
-        const Point centre = give_base(server, 0, own);
-        reading.send(scuttle(centre));
-        ASSERT_TRUE(eventually([&] { return base_size_at(server, own) == 90; }, 60s));
-        slowest_command_ms = std::max(slowest_command_ms, milliseconds_since(sent));
-        std::this_thread::sleep_for(20ms);
+    const Misbehaviour misbehaviour = GetParam().misbehaviour;
+    const int rounds = misbehaviour == Misbehaviour::rejoins_whenever_dropped ? 4 : 1;
+    bool started_again = false;
+    for (int round = 0; round < rounds; ++round) {
+        const auto joined = Clock::now();
+        auto bad = bad_client(server, misbehaviour);
+        ASSERT_TRUE(bad);
+        // Once it has fallen behind, a Start goes out to the others at once.
+        if (!started_again && eventually([&] { return queue_holds_bytes(server, 2); }, drop_bound)) {
+            started_again = true;
+            const auto pressed = Clock::now();
+            ASSERT_TRUE(server.start_game({}));
+            EXPECT_LT(milliseconds_since(pressed), 200);
+            for (Honest& client : honest) {
+                const auto board = client.arrival(protocol::new_board_word, pressed);
+                ASSERT_TRUE(board);
+                EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*board - pressed).count(), 200);
+            }
+        }
+        EXPECT_TRUE(bad->command_closed_by_server(drop_bound + 2s)) << "round " << round;
+        EXPECT_LT(Clock::now() - joined, drop_bound + 500ms) << "round " << round;
+        ASSERT_TRUE(eventually([&] { return server.inspect([](Board&, const auto& table) { return !table[2].in_use; }); }));
     }
-    EXPECT_LT(slowest_command_ms, 4000);
+    EXPECT_TRUE(started_again);
+    EXPECT_TRUE(view.shows(2));
 
-    // Dropped within seconds, not the minutes its trickle would allow.
-    EXPECT_TRUE(slow.command_closed_by_server(30s));
-    EXPECT_TRUE(eventually([&] { return server.inspect([](Board&, const auto& table) { return !table[1].in_use; }); }));
-    EXPECT_LT(Clock::now() - joined, 15s);
-    EXPECT_TRUE(view.shows(1));
-
-    // The other client got its updates throughout, and goes on getting them.
-    int meanwhile = 0;
-    while (const auto message = reading.next_message(0ms)) {
-        ASSERT_EQ(message->word, protocol::update_board_word);
-        ++meanwhile;
+    // The honest ones kept the clock's pace throughout: no update waited
+    // for the bad client.
+    for (Honest& client : honest) {
+        ASSERT_TRUE(eventually([&] { return update_gaps(client).size() >= 8; }));
+        const std::vector<long long> gaps = update_gaps(client);
+        std::string shown;
+        for (const long long gap : gaps)
+            shown += " " + std::to_string(gap);
+        const long long median = gaps[gaps.size() / 2];
+        EXPECT_NEAR(median, tick_period_ms, 5) << shown;
+        EXPECT_GT(gaps.front(), tick_period_ms - 100) << "updates came in a burst:" << shown;
+        EXPECT_LT(gaps.back(), tick_period_ms + 100) << "an update waited:" << shown;
     }
-    EXPECT_GT(meanwhile, 0);
-    for (int update = 0; update < 5; ++update) {
-        const auto message = reading.next_message(4s);
-        ASSERT_TRUE(message) << update;
-        ASSERT_EQ(message->word, protocol::update_board_word) << update;
-    }
-    EXPECT_LT(churn.stop(), 4000);
+    // Nobody waited for the game lock while clients fell behind.
+    EXPECT_LT(churn.stop(), 100);
     server.close();
     EXPECT_TRUE(boxes.all().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Next_to_two_honest_clients, Bad_client,
+                         ::testing::Values(Bad_client_case{"NeverReads", Misbehaviour::never_reads},
+                                           Bad_client_case{"ReadsSlowly", Misbehaviour::reads_slowly},
+                                           Bad_client_case{"RejoinsWheneverDropped",
+                                                           Misbehaviour::rejoins_whenever_dropped}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Unanswered_back_connection, FailsWithinTheLimitFreesTheSlotAndLetsTheServerClose)
 {

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
 namespace hexmarch::testing {
 namespace {
 
@@ -90,6 +96,56 @@ TEST_F(Start_and_exit, ExitSendsEveryConnectedClientOneShutDown)
     }
 }
 
+// Exit while boards and updates still wait in the queues: a client that
+// reads late gets them all in their order and "shut-down" last, and one
+// that never reads holds Exit for the write limit at most.
+TEST(Exit_with_queued_messages, ShutDownComesLastAndAClientThatNeverReadsHoldsExitForTheLimitAtMost)
+{
+    constexpr auto write_limit = std::chrono::milliseconds(1500);
+    Seeded_random random;
+    Recording_view view;
+    Error_box_recorder boxes;
+    Server server(random, Server_settings{.port = 0,
+                                          .run_update_loop = false,
+                                          .write_timeout_ms = static_cast<int>(write_limit.count())});
+    server.open(view);
+    Scripted_client late(server.port());
+    Scripted_client never(server.port());
+    ASSERT_EQ(late.join("late", false), 0);
+    ASSERT_EQ(never.join_without_reading(), 1);
+    ASSERT_TRUE(counts(server, 2));
+    // More than the system's buffers hold, less than the queue's bound.
+    ASSERT_TRUE(server.start_game({}));
+    server.update_pass(0);
+    server.update_pass(tick_period_ms);
+    server.stop_game();
+    ASSERT_TRUE(server.start_game({}));
+
+    ASSERT_FALSE(server.inspect([](Board&, const auto& table) { return table[1].back_connection->dropped(); }));
+
+    const auto began = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+        std::this_thread::sleep_for(200ms);
+        late.start_reading();
+    });
+    server.exit_game();
+    const auto took = std::chrono::steady_clock::now() - began;
+    reader.join();
+    EXPECT_GE(took, 200ms) << "Exit did not wait for the queues";
+    EXPECT_LT(took, write_limit + 500ms);
+
+    std::vector<std::string> words;
+    while (words.size() < 6 && (words.empty() || words.back() != protocol::shut_down_word))
+        words.push_back(late.next_word());
+    std::vector<std::string> expected;
+    for (const std::string_view word :
+         {protocol::new_board_word, protocol::update_board_word, protocol::new_board_word, protocol::shut_down_word})
+        expected.emplace_back(word);
+    EXPECT_EQ(words, expected);
+    server.close();
+    EXPECT_TRUE(boxes.all().empty());
+}
+
 TEST_F(Start_and_exit, StartWhoseBaseCannotBePlacedChangesNothing)
 {
     auto client = joined_client(0);
@@ -140,20 +196,20 @@ TEST(Stalled_client, IsDroppedOnceAWriteWaitsTooLongAndTheOthersGoOn)
     Scripted_client reading(server.port());
     ASSERT_EQ(reading.join(), 1);
     ASSERT_TRUE(view.shows(2));
-    // Whole boards until the stalled client's buffers are full and a write
-    // gives up; every start returns.
+    // Whole boards, each as soon as the reading client has the last one,
+    // until the stalled client's buffers and queue are full or a write
+    // gives up; every start returns, and the reading client gets each.
     int starts = 0;
     while (server.inspect([](Board&, const auto& table) { return table[0].back_connection != nullptr; }) &&
-           starts < 500) {
+           starts < 50) {
         ASSERT_TRUE(server.start_game({}));
         server.stop_game();
         ++starts;
+        ASSERT_EQ(reading.next_word(), protocol::new_board_word) << starts;
     }
-    ASSERT_LT(starts, 500);
+    ASSERT_LT(starts, 50);
     EXPECT_TRUE(stalled.command_closed_by_server());
     EXPECT_TRUE(view.shows(1));
-    for (int board = 0; board < starts; ++board)
-        ASSERT_EQ(reading.next_word(), protocol::new_board_word) << board;
     EXPECT_TRUE(boxes.all().empty());
 }
 
