@@ -3,7 +3,7 @@
 // one listener takes it and connects back to the client's IPv6 address.
 
 #include "game/board.h"
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/topology.h"
 

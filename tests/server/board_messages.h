@@ -3,7 +3,7 @@
 
 #include "game/board.h"
 #include "server/server.h"
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 
 #include <map>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "server/console_panel.h"
 #include "tests/server/board_messages.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The real console server, in a network namespace of its own where port
 // 3333 is free, with scripted clients.
 
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
 #include "protocol/encode.h"

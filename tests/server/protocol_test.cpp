@@ -1,7 +1,7 @@
 // The server's side of the game protocol over real loopback connections.
 
 #include "tests/server/board_probe.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"

@@ -4,7 +4,7 @@
 // port where the connection back is never answered. Real loopback, real
 // update loop.
 
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"

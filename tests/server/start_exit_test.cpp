@@ -1,7 +1,7 @@
 // Start, Stop and Exit of a game and what the clients receive.
 
 #include "tests/server/board_messages.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 

@@ -1,7 +1,7 @@
 // Ticks driven by a fake clock: what every client receives, and when.
 
 #include "tests/server/board_messages.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>

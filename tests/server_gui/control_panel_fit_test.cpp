@@ -4,7 +4,7 @@
 
 #include "server/qt/control_panel.h"
 #include "server/server.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "tests/server_gui/test_application.h"
 
 #include <QAbstractButton>

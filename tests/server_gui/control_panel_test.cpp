@@ -5,7 +5,7 @@
 #include "server/qt/control.h"
 #include "server/qt/control_panel.h"
 #include "server/server.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The real server with its window, on Qt's offscreen platform, in a
 // network namespace of its own.
 
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
 #include "protocol/words.h"

@@ -6,7 +6,7 @@
 #include "common/error_box.h"
 #include "game/random.h"
 #include "server/server.h"
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/scripted_random.h"
 
 #include <gtest/gtest.h>
