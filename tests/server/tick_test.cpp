@@ -122,14 +122,22 @@ TEST_F(Ticks, ClientWhoseBackConnectionWentIsDroppedAndTheOthersGoOn)
 TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)
 {
     // A clock that moves a whole period at each reading, from just before
-    // the wrap: every pass ticks, and the ticks go on after the wrap.
+    // the wrap: every pass ticks, and the ticks go on after the wrap. It
+    // moves only for the ticks the test lets it have: a server ticking
+    // without pause floods its client faster than the client reads, and
+    // is right to drop it.
     std::atomic<std::uint32_t> clock{4294967295u - 2000};
+    std::atomic<int> ticks_allowed{0};
     auto readings = std::make_shared<std::atomic<int>>(0);
     Seeded_random random;
     Recording_view view;
     Error_box_recorder boxes;
-    Server server(random, Server_settings{.port = 0, .run_update_loop = true, .clock = [&clock, readings] {
+    Server server(random, Server_settings{.port = 0, .run_update_loop = true, .clock = [&, readings] {
                                               ++*readings;
+                                              // Only the update thread reads it.
+                                              if (ticks_allowed.load() <= 0)
+                                                  return clock.load();
+                                              --ticks_allowed;
                                               return clock.fetch_add(tick_period_ms);
                                           }});
     server.open(view);
@@ -137,6 +145,7 @@ TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)
     ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(counts(server, 1));
     ASSERT_TRUE(server.start_game({}));
+    ticks_allowed = 40;
     ASSERT_EQ(client.next_word(), protocol::new_board_word);
     for (int update = 0; update < 20; ++update)
         ASSERT_EQ(client.next_word(), protocol::update_board_word) << update;
