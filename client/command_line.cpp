@@ -3,6 +3,7 @@
 #include "client/client.h"
 #include "common/port_number.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace hexmarch {
@@ -70,6 +71,25 @@ Command_line parse_command_line(int argc, const char* const* argv)
     if (!host.empty())
         result.host = host;
     return result;
+}
+
+std::optional<int> answer_without_window(const Command_line& line)
+{
+    switch (line.action) {
+    case Command_line::Action::help:
+        std::fputs(client_usage_text, stdout);
+        return 0;
+    case Command_line::Action::version:
+        std::fputs(client_version_text, stdout);
+        return 0;
+    case Command_line::Action::usage_error:
+        std::fprintf(stderr, "hexmarch: unrecognised option '%s'\n", line.bad_argument.c_str());
+        std::fputs(client_usage_text, stderr);
+        return usage_error_status;
+    case Command_line::Action::run:
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace hexmarch

@@ -7,6 +7,7 @@
 // link, "hexmarch://HOST/", which names HOST.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace hexmarch {
@@ -20,6 +21,10 @@ struct Command_line {
 };
 
 Command_line parse_command_line(int argc, const char* const* argv);
+
+// Carries out help, version and a usage error (on standard output or
+// error) and gives the program's exit status; none when the line asks to run.
+std::optional<int> answer_without_window(const Command_line& line);
 
 inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";

@@ -18,19 +18,8 @@ int main(int argc, char** argv)
     using namespace hexmarch;
     enable_fp_traps();
     const Command_line line = parse_command_line(argc, argv);
-    if (line.action == Command_line::Action::help) {
-        std::fputs(client_usage_text, stdout);
-        return 0;
-    }
-    if (line.action == Command_line::Action::version) {
-        std::fputs(client_version_text, stdout);
-        return 0;
-    }
-    if (line.action == Command_line::Action::usage_error) {
-        std::fprintf(stderr, "hexmarch: unrecognised option '%s'\n", line.bad_argument.c_str());
-        std::fputs(client_usage_text, stderr);
-        return usage_error_status;
-    }
+    if (const auto status = answer_without_window(line))
+        return *status;
 
     if (!display_available()) {
         std::fputs("hexmarch: no graphical display for the game's window (DISPLAY is not set)\n", stderr);

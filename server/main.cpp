@@ -8,7 +8,7 @@
 #include "server/server.h"
 
 #ifdef HEXMARCH_HAVE_GUI
-#include "server/qt/run_control_panel.h"
+#include "server/run_control_panel.h"
 #endif
 
 #include <iostream>

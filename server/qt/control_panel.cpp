@@ -200,17 +200,8 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
 
 void Control_panel::open_panel()
 {
-    Control::bind_all({&attrition, &up_down, &disrupt, &explore, &game_status, &group_bases, &hide_enemy_vectors,
-                       &start_button, &stop_button},
-                      this);
-    attrition.set_check(true);
-    up_down.set_range(min_bases, max_bases);
-    up_down.set_position(Game_options{}.bases);
-    explore.set_check(true);
-    group_bases.set_check(true);
-    hide_enemy_vectors.set_check(true);
-    disrupt.set_check(false);
-    stop_button.enable(false);
+    Control::bind_all(controls.all(), this);
+    controls.set_defaults();
     server.open(*this);
 }
 
@@ -233,34 +224,9 @@ void Control_panel::command(int id)
             (this->*row.carry_out)();
 }
 
-void Control_panel::show_running(bool running)
-{
-    game_status.set_text(running ? "Running" : "Stopped");
-    start_button.enable(!running);
-    stop_button.enable(running);
-}
+void Control_panel::start() { controls.start(server); }
 
-void Control_panel::start()
-{
-    show_running(true);
-    const Game_options options{
-        .explore = explore.is_checked(),
-        .hide_enemy_vectors = hide_enemy_vectors.is_checked(),
-        .attrition = attrition.is_checked(),
-        .disrupt = disrupt.is_checked(),
-        .group_bases = group_bases.is_checked(),
-        .bases = up_down.position(),
-    };
-    // A start that failed has shown why; the game stays stopped.
-    if (!server.start_game(options))
-        show_running(false);
-}
-
-void Control_panel::stop()
-{
-    show_running(false);
-    server.stop_game();
-}
+void Control_panel::stop() { controls.stop(server); }
 
 void Control_panel::exit_with_button() { exit_with(1); }
 

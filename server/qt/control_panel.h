@@ -7,6 +7,7 @@
 // player count, "1008" the number of bases, whose edit field is "1007").
 
 #include "server/qt/control.h"
+#include "server/panel_controls.h"
 #include "server/server_view.h"
 
 #include <QDialog>
@@ -42,21 +43,12 @@ private:
     void stop();
     void exit_with_button();
     void exit_with(int result);
-    void show_running(bool running);
 
     Server& server;
     QLabel* player_count = nullptr;
     bool exited = false;
 
-    Control attrition{1010};
-    Control up_down{1008};
-    Control disrupt{1011};
-    Control explore{1004};
-    Control game_status{1003};
-    Control group_bases{1013};
-    Control hide_enemy_vectors{1012};
-    Control start_button{1001};
-    Control stop_button{1002};
+    Panel_controls<Control> controls;
 };
 
 }  // namespace hexmarch

@@ -1,4 +1,4 @@
-#include "server/qt/run_control_panel.h"
+#include "server/run_control_panel.h"
 
 #include "common/error_box.h"
 #include "game/board.h"

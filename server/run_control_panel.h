@@ -1,6 +1,7 @@
 #pragma once
-// The server with its control panel window. Free of the GUI toolkit's
-// headers, so that the program's main can call it.
+// The server with its control panel window (server/qt/ or server/win32/,
+// whichever the build has). Free of the window system's headers, so that
+// the program's main can call it.
 
 #include <cstdint>
 

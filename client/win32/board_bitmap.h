@@ -1,0 +1,61 @@
+#pragma once
+// The client window's picture of the board on Windows: a bitmap one pixel
+// larger each way than the board picture (the window's client area is),
+// painted cell by cell by the renderer through GDI and copied to the window
+// when it paints.
+//
+// Two threads draw into it: the window thread (draw_board) and the
+// server-link thread (draw_cells). Each pass paints under the bitmap lock,
+// so the two never paint at once and the window never copies half a cell;
+// the board's cells_lock is held while a cell is read. Lock order: bitmap
+// lock, then cells_lock. After each pass the window is asked to repaint the
+// part that changed (InvalidateRect, which waits for no thread).
+
+#include "client/board_window.h"
+#include "game/board.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace hexmarch {
+
+class Board_bitmap : public Board_window {
+public:
+    static constexpr int width = picture_width + 1;    // 997
+    static constexpr int height = picture_height + 1;  // 685
+
+    // Starts in the system window colour, like the rest of the client area.
+    explicit Board_bitmap(const Board& board);
+    ~Board_bitmap() override;
+    Board_bitmap(const Board_bitmap&) = delete;
+    Board_bitmap& operator=(const Board_bitmap&) = delete;
+
+    // The window whose client area shows the bitmap; none: nothing is asked
+    // to repaint. Set before any thread draws.
+    HWND window = nullptr;
+
+    void draw_cells(std::span<const Cell* const> cells) override;
+    // Every cell in index order, then the whole bitmap is shown.
+    void draw_board();
+    // Copies the bitmap to the same place in the painted context (WM_PAINT).
+    void paint(HDC target, const RECT& exposed) const;
+    // The bitmap's pixels, 0x00RRGGBB, row by row from the top (tests).
+    std::vector<std::uint32_t> pixels() const;
+
+private:
+    template <class Cells>
+    void paint_cells(const Cells& cells);
+
+    const Board& board;
+    mutable std::mutex bitmap_lock;
+    HDC memory = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ first_bitmap = nullptr;
+    std::uint32_t* bits = nullptr;
+};
+
+}  // namespace hexmarch

@@ -1,0 +1,146 @@
+#include "client/win32/main_window.h"
+
+#include "client/client.h"
+#include "client/win32/client_ids.h"
+#include "common/exception.h"
+#include "common/outermost.h"
+
+#include <windowsx.h>
+
+namespace hexmarch {
+namespace {
+
+constexpr const char* class_name = "Hexmarch";
+// The server link's requests: send "connect"; draw the whole new board.
+constexpr UINT connect_message = WM_USER + 1;
+constexpr UINT repaint_message = WM_APP + 2;
+
+}  // namespace
+
+Main_window::Main_window(Client& owner, HINSTANCE program)
+    : client(owner), instance(program), board_bitmap(owner.board)
+{
+    WNDCLASSEXA type{};
+    type.cbSize = sizeof type;
+    type.style = CS_HREDRAW | CS_VREDRAW;
+    type.lpfnWndProc = window_procedure;
+    type.hInstance = instance;
+    type.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(CLIENT_LARGE_ICON));
+    type.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(CLIENT_SMALL_ICON));
+    type.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    type.lpszMenuName = MAKEINTRESOURCEA(CLIENT_MENU);
+    type.lpszClassName = class_name;
+    RegisterClassExA(&type);
+
+    // The client area one pixel larger than the board picture each way.
+    const Point size = client.board.size();
+    RECT outer{0, 0, size.x, size.y};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    window = CreateWindowExA(0, class_name, "Hexmarch", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                             outer.right - outer.left + 1, outer.bottom - outer.top + 1, nullptr, nullptr, instance,
+                             this);
+    if (window == nullptr)
+        HEXMARCH_THROW(Win_exception, "Could not create the main window");
+    board_bitmap.window = window;
+    // The grey board until the first one arrives.
+    board_bitmap.draw_board();
+    client.board_window = &board_bitmap;
+    client.window = this;
+}
+
+Main_window::~Main_window()
+{
+    client.end_server_link();
+    client.board_window = nullptr;
+    client.window = nullptr;
+    if (IsWindow(window))
+        DestroyWindow(window);
+}
+
+void Main_window::post_connect() { PostMessageA(window, connect_message, 0, 0); }
+
+void Main_window::post_repaint() { PostMessageA(window, repaint_message, 0, 0); }
+
+void Main_window::run(int show)
+{
+    ShowWindow(window, show);
+    UpdateWindow(window);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+LRESULT CALLBACK Main_window::window_procedure(HWND window, UINT message, WPARAM first, LPARAM second)
+{
+    if (message == WM_NCCREATE) {
+        auto* creation = reinterpret_cast<CREATESTRUCTA*>(second);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Main_window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr || self->window == nullptr)
+        return DefWindowProcA(window, message, first, second);
+    LRESULT result = 0;
+    // A failure is shown and the window goes on; nothing unwinds through
+    // the window system's frames.
+    if (!run_guarded(Place::process_message, [&] { result = self->process_message(message, first, second); }))
+        return 0;
+    return result;
+}
+
+INT_PTR CALLBACK Main_window::about_procedure(HWND dialog, UINT message, WPARAM first, LPARAM)
+{
+    // Only OK (or Enter) closes the box; Escape and the close button do not.
+    if (message == WM_COMMAND && LOWORD(first) == IDOK) {
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC context = BeginPaint(window, &paint);
+        board_bitmap.paint(context, paint.rcPaint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_CHAR:
+        client.send_key(static_cast<std::uint32_t>(first));
+        return 0;
+    case WM_MOUSEMOVE:
+        client.pointer_moved(LOWORD(second), HIWORD(second));
+        return 0;
+    case WM_LBUTTONDOWN:
+        client.send_mouse((first & MK_SHIFT) != 0 ? 1 : 0, LOWORD(second), HIWORD(second));
+        return 0;
+    case WM_RBUTTONDOWN:
+        client.send_mouse(2, LOWORD(second), HIWORD(second));
+        return 0;
+    case WM_COMMAND:
+        if (first == CLIENT_ABOUT_ITEM)
+            DialogBoxParamA(instance, MAKEINTRESOURCEA(CLIENT_ABOUT_BOX), nullptr, about_procedure, 0);
+        else if (first == CLIENT_EXIT_ITEM)
+            PostQuitMessage(0);
+        return 0;
+    case WM_DESTROY:
+        client.stop_server_link();
+        PostQuitMessage(0);
+        return 0;
+    case connect_message:
+        client.send_connect();
+        return 0;
+    case repaint_message:
+        board_bitmap.draw_board();
+        return 0;
+    default:
+        return DefWindowProcA(window, message, first, second);
+    }
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,33 @@
+// hexmarch.exe [HOST]: a player's window on the game that the server at
+// HOST runs (Windows).
+
+#include "client/client.h"
+#include "client/command_line.h"
+#include "client/win32/main_window.h"
+#include "common/error_box.h"
+#include "common/fp_traps.h"
+#include "common/outermost.h"
+#include "gui/win32/win32_error_box.h"
+
+#include <windows.h>
+
+
+int main(int argc, char** argv)
+{
+    using namespace hexmarch;
+    enable_fp_traps();
+    const Command_line line = parse_command_line(argc, argv);
+    if (const auto status = answer_without_window(line))
+        return *status;
+
+    install_win32_error_box(client_error_caption);
+    run_guarded(Place::client_main, [&] {
+        Client client(line.port);
+        client.server_host = line.host;
+        Main_window window(client, GetModuleHandleA(nullptr));
+        // Without a server this throws, and the window is never shown.
+        client.start_server_link();
+        window.run(SW_SHOWDEFAULT);
+    });
+    return 0;
+}

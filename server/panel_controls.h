@@ -1,0 +1,80 @@
+#pragma once
+// What the control panel does with its controls, the same in every window
+// system: the nine controls the program drives, in the order they are made,
+// their defaults at opening, the options read at Start, and the buttons and
+// status of a running or stopped game. Control is the window system's
+// (server/qt/control.h, server/win32/control.h): made from its number, with
+// is_checked, enable, set_check, set_range, set_position, position and
+// set_text. Used by the panel's thread only.
+
+#include "server/game_options.h"
+#include "server/server.h"
+
+#include <vector>
+
+namespace hexmarch {
+
+template <class Control>
+class Panel_controls {
+public:
+    Control attrition{1010};
+    Control up_down{1008};
+    Control disrupt{1011};
+    Control explore{1004};
+    Control game_status{1003};
+    Control group_bases{1013};
+    Control hide_enemy_vectors{1012};
+    Control start_button{1001};
+    Control stop_button{1002};
+
+    std::vector<Control*> all()
+    {
+        return {&attrition, &up_down, &disrupt, &explore, &game_status, &group_bases, &hide_enemy_vectors,
+                &start_button, &stop_button};
+    }
+
+    // After the controls are bound: the options' defaults, Stop disabled.
+    void set_defaults()
+    {
+        attrition.set_check(true);
+        up_down.set_range(min_bases, max_bases);
+        up_down.set_position(Game_options{}.bases);
+        explore.set_check(true);
+        group_bases.set_check(true);
+        hide_enemy_vectors.set_check(true);
+        disrupt.set_check(false);
+        stop_button.enable(false);
+    }
+
+    void show_running(bool running)
+    {
+        game_status.set_text(running ? "Running" : "Stopped");
+        start_button.enable(!running);
+        stop_button.enable(running);
+    }
+
+    // Start: a new game from the options as they are now. A start that
+    // failed has shown why; the game stays stopped.
+    void start(Server& server)
+    {
+        show_running(true);
+        const Game_options options{
+            .explore = explore.is_checked(),
+            .hide_enemy_vectors = hide_enemy_vectors.is_checked(),
+            .attrition = attrition.is_checked(),
+            .disrupt = disrupt.is_checked(),
+            .group_bases = group_bases.is_checked(),
+            .bases = up_down.position(),
+        };
+        if (!server.start_game(options))
+            show_running(false);
+    }
+
+    void stop(Server& server)
+    {
+        show_running(false);
+        server.stop_game();
+    }
+};
+
+}  // namespace hexmarch

@@ -1,0 +1,109 @@
+#include "server/win32/control_panel.h"
+
+#include "server/server.h"
+#include "server/win32/panel_ids.h"
+
+#include <string>
+
+namespace hexmarch {
+namespace {
+
+// The player count, posted by the server's threads.
+constexpr UINT show_count_message = WM_APP + 1;
+
+struct Dialog_command {
+    int id;
+    void (Control_panel::*carry_out)();
+};
+
+}  // namespace
+
+Control_panel::Control_panel(Server& owner) : server(owner) {}
+
+INT_PTR Control_panel::run(HINSTANCE instance)
+{
+    const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(PANEL_DIALOG), nullptr, procedure,
+                                           reinterpret_cast<LPARAM>(this));
+    window = nullptr;
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+INT_PTR CALLBACK Control_panel::procedure(HWND dialog, UINT message, WPARAM first, LPARAM second)
+{
+    if (message == WM_INITDIALOG)
+        SetWindowLongPtrA(dialog, DWLP_USER, second);
+    auto* panel = reinterpret_cast<Control_panel*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (panel == nullptr)
+        return FALSE;
+    // A C++ exception must not unwind through the window system's frames:
+    // it ends the dialog and run throws it.
+    try {
+        switch (message) {
+        case WM_INITDIALOG:
+            panel->open_panel(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            panel->command(LOWORD(first));
+            return TRUE;
+        case WM_CLOSE:
+            panel->exit_with(0);
+            return TRUE;
+        case show_count_message:
+            SetWindowTextA(panel->player_count, std::to_string(static_cast<int>(first)).c_str());
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    } catch (...) {
+        panel->failure = std::current_exception();
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+}
+
+void Control_panel::open_panel(HWND dialog)
+{
+    window = dialog;
+    player_count = GetDlgItem(dialog, PANEL_PLAYER_COUNT);
+    Control::bind_all(controls.all(), dialog);
+    controls.set_defaults();
+    server.open(*this);
+}
+
+void Control_panel::show_player_count(int count)
+{
+    // Never SetWindowTextA here: from another thread it waits for the
+    // dialog's, which may be waiting for the game lock.
+    PostMessageA(window, show_count_message, static_cast<WPARAM>(count), 0);
+}
+
+void Control_panel::command(int id)
+{
+    static constexpr Dialog_command commands[] = {
+        {PANEL_EXIT, &Control_panel::exit_with_button},
+        {PANEL_START, &Control_panel::start},
+        {PANEL_STOP, &Control_panel::stop},
+    };
+    for (const Dialog_command& row : commands)
+        if (row.id == id)
+            (this->*row.carry_out)();
+}
+
+void Control_panel::start() { controls.start(server); }
+
+void Control_panel::stop() { controls.stop(server); }
+
+void Control_panel::exit_with_button() { exit_with(1); }
+
+void Control_panel::exit_with(int result)
+{
+    if (!exited) {
+        exited = true;
+        server.exit_game();
+    }
+    EndDialog(window, result);
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,56 @@
+#pragma once
+// The server's control panel on Windows: dialog 129 of the program's
+// resources, run as a modal dialog without owner. Enter presses Exit (the
+// default button), Escape (command 2) does nothing, closing the dialog
+// exits with result 0.
+//
+// Everything runs on the dialog's thread but show_player_count, which the
+// server's threads call: it posts the count to the dialog and returns.
+
+#include "server/panel_controls.h"
+#include "server/server_view.h"
+#include "server/win32/control.h"
+
+#include <windows.h>
+
+#include <exception>
+
+namespace hexmarch {
+
+class Server;
+
+class Control_panel : public Server_view {
+public:
+    explicit Control_panel(Server& server);
+
+    // Shows the dialog and returns its result once it has ended. A failure
+    // of the dialog's opening or commands ends the dialog and is thrown
+    // from here (never through the window system's frames).
+    INT_PTR run(HINSTANCE instance);
+
+    // Any thread.
+    void show_player_count(int count) override;
+
+    // The dialog's commands, by control number (1 Exit, 1001 Start, 1002 Stop).
+    void command(int id);
+
+    HWND dialog() const { return window; }
+
+private:
+    static INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM first, LPARAM second);
+    void open_panel(HWND dialog);
+    void start();
+    void stop();
+    void exit_with_button();
+    void exit_with(int result);
+
+    Server& server;
+    HWND window = nullptr;
+    HWND player_count = nullptr;
+    bool exited = false;
+    std::exception_ptr failure;
+
+    Panel_controls<Control> controls;
+};
+
+}  // namespace hexmarch
