@@ -91,9 +91,30 @@ void Control_panel::command(int id)
             (this->*row.carry_out)();
 }
 
-void Control_panel::start() { controls.start(server); }
+void Control_panel::start()
+{
+    controls.start(server);
+    keep_focus();
+}
 
-void Control_panel::stop() { controls.stop(server); }
+void Control_panel::stop()
+{
+    controls.stop(server);
+    keep_focus();
+}
+
+void Control_panel::keep_focus()
+{
+    // A button pressed from the keyboard loses the focus as it is disabled,
+    // and Enter and Tab would then do nothing: the other of Start and Stop
+    // takes it, as it would in the other windows.
+    HWND focus = GetFocus();
+    if (GetActiveWindow() != window || (focus != nullptr && IsWindowEnabled(focus)))
+        return;
+    HWND next = IsWindowEnabled(controls.start_button.handle()) ? controls.start_button.handle()
+                                                                 : controls.stop_button.handle();
+    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+}
 
 void Control_panel::exit_with_button() { exit_with(1); }
 

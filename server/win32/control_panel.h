@@ -43,6 +43,7 @@ private:
     void stop();
     void exit_with_button();
     void exit_with(int result);
+    void keep_focus();
 
     Server& server;
     HWND window = nullptr;

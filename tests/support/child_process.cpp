@@ -59,8 +59,17 @@ Child_process::Child_process(std::vector<std::string> argv, std::vector<std::str
         args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> env_strings;
+    // An extra entry replaces an inherited one of its name.
+    const auto overridden = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const auto& e : extra_env)
+            if (e.compare(0, name.size(), name) == 0)
+                return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        env_strings.emplace_back(*e);
+        if (!overridden(*e))
+            env_strings.emplace_back(*e);
     for (auto& e : extra_env)
         env_strings.push_back(e);
     std::vector<char*> env;

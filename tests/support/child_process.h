@@ -18,7 +18,8 @@ std::string this_program();
 
 class Child_process {
 public:
-    // argv[0] is the program's path; extra_env entries are "NAME=value".
+    // argv[0] is the program's path; extra_env entries are "NAME=value", each
+    // in place of an inherited one of that name.
     explicit Child_process(std::vector<std::string> argv, std::vector<std::string> extra_env = {});
     ~Child_process();
     Child_process(const Child_process&) = delete;

@@ -1,0 +1,231 @@
+// The Windows programs under Wine beside the Linux ones, in a private
+// network: the Windows console server with Linux clients, the Windows client
+// on the Linux server, the Windows control panel, each on an X server of the
+// test's own and checked by the screen's pixels as the Linux look test does.
+// Run by scripts/test-windows.sh, which names the Windows build in
+// HEXMARCH_WINDOWS_BUILD; without it they are skipped.
+
+#include "client/client.h"
+#include "game/board.h"
+#include "tests/look/screen_checks.h"
+#include "tests/look/x_display.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+#include "tests/support/raw_peer.h"
+#include "tests/support/scripted_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace hexmarch;
+using namespace hexmarch::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string windows_build()
+{
+    const char* dir = std::getenv("HEXMARCH_WINDOWS_BUILD");
+    return dir != nullptr ? dir : "";
+}
+
+// A Wine prefix of the test's own, so that Wine's desktop opens on the
+// test's X server; made on the first program's start, gone with the test.
+class Wine {
+public:
+    Wine()
+    {
+        char pattern[] = "/tmp/hexmarch-wine-look-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr)
+            prefix = pattern;
+    }
+    ~Wine()
+    {
+        Child_process end({"/usr/bin/wineserver", "-k"}, {"WINEPREFIX=" + prefix});
+        end.wait(10s);
+        std::error_code ignored;
+        std::filesystem::remove_all(prefix, ignored);
+    }
+    Wine(const Wine&) = delete;
+    Wine& operator=(const Wine&) = delete;
+
+    // A program of the Windows build ("server/hexmarch-server.com").
+    std::unique_ptr<Child_process> start(const std::string& program, std::vector<std::string> arguments = {}) const
+    {
+        std::vector<std::string> argv{std::string(HEXMARCH_SOURCE_DIR) + "/cmake/wine-run.sh",
+                                      windows_build() + "/" + program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<Child_process>(argv, std::vector<std::string>{"HEXMARCH_WINEPREFIX=" + prefix});
+    }
+
+private:
+    std::string prefix;
+};
+
+// Windows programs end their lines with CR LF.
+bool wait_for_windows_line(Child_process& program, const std::string& line, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        auto read = program.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+        if (!read)
+            return false;
+        if (!read->empty() && read->back() == '\r')
+            read->pop_back();
+        if (*read == line)
+            return true;
+    }
+    return false;
+}
+
+// A player played by the test: joins, and learns its side.
+struct Watcher {
+    Recording_client_window window;
+    Client client;
+
+    Watcher()
+    {
+        client.window = &window;
+        client.start_server_link();
+        EXPECT_TRUE(eventually([&] { return window.connect_posts() == 1; }, 20s));
+        client.send_connect();
+        EXPECT_TRUE(eventually([&] { return client.side_known(); }, 20s));
+    }
+    bool has_board() const { return window.repaint_posts() >= 1; }
+};
+
+#define SKIP_WITHOUT_WINDOWS_BUILD()                                                      \
+    if (windows_build().empty())                                                           \
+        GTEST_SKIP() << "no Windows build (HEXMARCH_WINDOWS_BUILD, see test-windows.sh)"; \
+    if (rerun_in_private_network())                                                        \
+    return
+
+TEST(Windows_programs, ConsoleServerPlaysWithLinuxClients)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    Wine wine;
+    auto server = wine.start("server/hexmarch-server.com", {"--console"});
+    server->write("explore off\n");
+    connect_when_listening(game_port).close();
+
+    Watcher first;
+    Watcher second;
+    ASSERT_TRUE(wait_for_windows_line(*server, "players 2", 30s)) << server->error_output();
+    server->write("start\n");
+    ASSERT_TRUE(eventually([&] { return first.has_board() && second.has_board(); }, 20s));
+    EXPECT_NE(first.client.board.own_side, second.client.board.own_side);
+
+    // An order of one player reaches the other's board: a right click right
+    // of the centre of the first player's base sets its vector toward the
+    // lower right.
+    const Expected_board seen = expected_board(cells_of(first.client.board), second.client.board.own_side);
+    ASSERT_TRUE(seen.base);
+    first.client.send_mouse(2, seen.base->x + 12 + 8, seen.base->y + 12);
+    EXPECT_TRUE(eventually([&] { return cells_of(second.client.board)[seen.base->index()].vectors[0]; }, 20s));
+
+    server->write("exit\n");
+    EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }, 20s));
+    EXPECT_EQ(server->wait(20s), 0);
+}
+
+TEST(Windows_programs, ClientShowsTheLinuxServersTerrainAndTheOwnBase)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    X_display x;
+    ASSERT_TRUE(x.running());
+    ASSERT_TRUE(x.xdotool({"mousemove", "1279", "1023"}));
+    Wine wine;
+
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    server.write("explore off\n");
+    connect_when_listening(game_port).close();
+    auto gui = wine.start("client/hexmarch.exe", {"localhost"});
+    ASSERT_TRUE(server.wait_for_line("players 1", 60s)) << gui->error_output();
+    Watcher watcher;
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+    server.write("start\n");
+    ASSERT_TRUE(eventually([&] { return watcher.has_board(); }));
+
+    const Expected_board expected = expected_board(cells_of(watcher.client.board), watcher.client.board.own_side);
+    ASSERT_TRUE(expected.base);
+    ASSERT_GT(expected.terrain.size(), 40u);
+    std::optional<Point> origin;
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(eventually(
+        [&] {
+            shot = x.screenshot();
+            const auto estimate = shot ? find_board(*shot, expected.terrain) : std::nullopt;
+            origin = estimate ? exact_board(*shot, *estimate, expected.terrain) : std::nullopt;
+            return origin.has_value();
+        },
+        30s))
+        << "no board with the server's terrain on the screen: " << (shot ? shot->save("windows-terrain") : "");
+
+    const Cell& base = *expected.base;
+    const int cx = origin->x + base.x + 12;
+    const int cy = origin->y + base.y + 12;
+    ASSERT_TRUE(eventually([&] { return cells_of(watcher.client.board)[base.index()].troops >= 60; }, 30s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = x.screenshot();
+            return shot && shows_base(*shot, cx, cy, side_colours[base.owner]);
+        },
+        10s))
+        << "no base ring around a disc of side " << base.owner << " at (" << cx << ", " << cy
+        << "): " << (shot ? shot->save("windows-base") : "");
+
+    // The player's click reaches the server through Wine's window.
+    ASSERT_TRUE(x.xdotool({"mousemove", "--sync", std::to_string(cx + 8), std::to_string(cy), "click", "3"}));
+    EXPECT_TRUE(eventually([&] { return cells_of(watcher.client.board)[base.index()].vectors[0]; }));
+
+    server.write("exit\n");
+    EXPECT_TRUE(eventually([&] { return watcher.client.server_link_ended(); }));
+}
+
+TEST(Windows_programs, ControlPanelShowsStartsAGameAndExitsWithEnter)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    X_display x;
+    ASSERT_TRUE(x.running());
+    Wine wine;
+
+    auto panel = wine.start("server/hexmarch-server.exe");
+    connect_when_listening(game_port).close();
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = x.windows_named("Hexmarch Server Control Panel")).empty(); }, 30s))
+        << panel->error_output();
+    Watcher watcher;
+
+    // The panel is drawn: its face, its texts and its frames.
+    std::optional<Screenshot> shot;
+    const auto drawn = [&] {
+        shot = x.screenshot();
+        if (!shot)
+            return false;
+        int dark = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x_pixel = 0; x_pixel < 400; ++x_pixel)
+                dark += shot->at(x_pixel, y).red < 100 && shot->at(x_pixel, y).green < 100 ? 1 : 0;
+        return dark > 500;
+    };
+    EXPECT_TRUE(eventually(drawn, 10s)) << "no panel on the screen: " << (shot ? shot->save("windows-panel") : "");
+
+    // Tab from Exit, which has the focus, to Start, and press it.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "Tab", "space"}));
+    EXPECT_TRUE(eventually([&] { return watcher.has_board(); }, 20s));
+
+    // The focus is on Stop now, which Enter would press: on to a check box,
+    // where Enter presses the default button, Exit.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "Tab", "Return"}));
+    EXPECT_TRUE(eventually([&] { return watcher.client.server_link_ended(); }, 20s));
+    EXPECT_EQ(panel->wait(20s), 0);
+}
+
+}  // namespace
