@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace hexmarch::testing {
 namespace {
@@ -163,6 +164,50 @@ TEST_F(Win32_window, ExitEndsTheLoopWithoutDisconnectAndClosingDisconnects)
     SendMessageA(handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(handle()));
     EXPECT_EQ(server.command_line(), "disconnect\n");
+}
+
+// The window among the thread's top-level windows with that title.
+HWND thread_window(DWORD thread, const char* title)
+{
+    struct Search {
+        const char* title;
+        HWND found;
+    } search{title, nullptr};
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            char text[64] = {};
+            GetWindowTextA(window, text, sizeof text);
+            if (std::string(text) != s->title || !IsWindowVisible(window))
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(Win32_window, AboutBoxClosesOnlyWithOkAndLeavesTheWindowWorking)
+{
+    const DWORD window_thread = GetCurrentThreadId();
+    std::thread user([&] {
+        HWND box = nullptr;
+        ASSERT_TRUE(eventually([&] { return (box = thread_window(window_thread, "About")) != nullptr; }));
+        HWND line = FindWindowExA(box, nullptr, "Static", "Hexmarch Client Version 1.0");
+        EXPECT_NE(line, nullptr);
+        EXPECT_NE(SendMessageA(GetDlgItem(box, 2), STM_GETICON, 0, 0), 0);
+        // No owner: the main window still takes input meanwhile.
+        EXPECT_TRUE(IsWindowEnabled(handle()));
+        SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        SendMessageA(box, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(box)) << "Escape or the close button closed the box";
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(eventually([&] { return !IsWindow(box); }));
+    });
+    // The box's own loop runs here until it closes.
+    SendMessageA(handle(), WM_COMMAND, 104, 0);
+    user.join();
 }
 
 TEST_F(Win32_window, ANewBoardIsDrawnWholeOnTheWindowThread)
