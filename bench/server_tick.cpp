@@ -1,139 +1,137 @@
-// One whole tick of the server (advance and broadcast) with six clients on
-// loopback, whose readers drain their back connections as a client would.
+// A busy tick of the server with six clients on loopback, each decoding its
+// back connection as a client would: the time the tick holds the game lock
+// (advancing, encoding once, queueing), and the time until every client has
+// decoded the whole update. Arguments: ticks played first (0: the opening,
+// where only the bases change; 300: a busy board), Nagle's algorithm on the
+// back connections (1) or off (0), and for the second a pause between ticks
+// (not timed), so that a tick finds the connections idle as a tick 0.4 s
+// after the last one does; back to back, an update waits for the last
+// one's delayed acknowledgement while Nagle's algorithm is on.
 
-#include "common/socket.h"
-#include "game/random.h"
-#include "server/server.h"
-#include "protocol/encode.h"
-#include "protocol/words.h"
+#include "joined_client.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <random>
-#include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace hexmarch;
+using namespace hexmarch::bench;
 
-class Seeded_random : public Random_source {
+class Six_clients {
 public:
-    int draw() override { return static_cast<int>(generator() % (max_draw + 1)); }
-
-private:
-    std::mt19937 generator{7};
-};
-
-class Silent_view : public Server_view {
-public:
-    void show_player_count(int) override {}
-};
-
-// A client that has joined and counts what arrives on its back connection.
-class Draining_client {
-public:
-    explicit Draining_client(std::int32_t port)
+    Six_clients(std::int64_t ticks_first, bool nagle)
+        : server(random, Server_settings{.port = 0, .run_update_loop = false, .back_no_delay = !nagle})
     {
-        command.connect_to("127.0.0.1", port);
-        command << protocol::encode_connect("bench", back.local_port());
-        int slot = -1;
-        if (!(command >> slot))
-            throw std::runtime_error("no reply to connect");
-        back.listen_and_accept();
-        reader = std::thread([this] {
-            char chunk[65536];
-            for (;;) {
-                const auto got = back.connection().read_some(chunk, sizeof chunk);
-                if (got <= 0)
-                    return;
-                received += static_cast<std::uint64_t>(got);
-            }
-        });
-    }
-    ~Draining_client()
-    {
-        back.shut_down();
-        reader.join();
-    }
-
-    std::atomic<std::uint64_t> received{0};
-
-private:
-    Socket command{-1};
-    Socket back{0};
-    std::thread reader;
-};
-
-// Waits until nothing more arrives: what was sent has been read.
-std::uint64_t settled(const Draining_client& client)
-{
-    std::uint64_t before = client.received;
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::uint64_t now = client.received;
-        if (now == before)
-            return now;
-        before = now;
-    }
-}
-
-void whole_tick_six_clients(benchmark::State& state)
-{
-    Seeded_random random;
-    Silent_view view;
-    Server server(random, Server_settings{.port = 0, .run_update_loop = false});
-    server.open(view);
-    std::vector<std::unique_ptr<Draining_client>> clients;
-    for (int slot = 0; slot < slot_count; ++slot)
-        clients.push_back(std::make_unique<Draining_client>(server.port()));
-    while (server.player_count() < slot_count)
-        std::this_thread::yield();
-    if (!server.start_game({}))
-        state.SkipWithError("the game did not start");
-    std::uint32_t now = 0;
-    server.update_pass(now);
-    // Optionally a busy board first: every side spreads from all it holds,
-    // as six active players would.
-    for (std::int64_t warm_up = 0; warm_up < state.range(0); ++warm_up) {
-        if (warm_up % 10 == 0)
-            server.inspect([](Board& board, const auto&) {
-                for (Cell& cell : board.cells)
-                    if (cell.owner >= 0)
-                        cell.vectors = {true, true, true, true, true, true};
-                return 0;
-            });
-        now += tick_period_ms;
+        server.open(view);
+        for (int slot = 0; slot < slot_count; ++slot)
+            clients.push_back(std::make_unique<Joined_client>(server.port()));
+        while (server.player_count() < slot_count)
+            std::this_thread::yield();
+        if (!server.start_game({}))
+            throw std::runtime_error("the game did not start");
         server.update_pass(now);
+        // Every side spreads from all it holds, as six active players would.
+        for (std::int64_t tick = 0; tick < ticks_first; ++tick) {
+            if (tick % 10 == 0)
+                server.inspect([](Board& board, const auto&) {
+                    for (Cell& cell : board.cells)
+                        if (cell.owner >= 0)
+                            cell.vectors = {true, true, true, true, true, true};
+                    return 0;
+                });
+            // Read before the next, as in play: a client behind by a few
+            // boards is dropped.
+            next_tick();
+            wait_for_every_client();
+        }
+        wait_for_every_client();
     }
-    const std::uint64_t after_board = settled(*clients[0]);
+    ~Six_clients()
+    {
+        server.exit_game();
+        clients.clear();
+        server.close();
+    }
 
-    std::int64_t ticks = 0;
-    for (auto _ : state) {
+    // One tick; returns when the server's tick is over (the game lock let go).
+    void next_tick()
+    {
         now += tick_period_ms;
         benchmark::DoNotOptimize(server.update_pass(now));
-        ++ticks;
+        ++expected;
     }
-    const std::uint64_t sent = settled(*clients[0]) - after_board;
-    state.counters["ticks"] = static_cast<double>(ticks);
-    state.counters["bytes_per_client_per_tick"] = static_cast<double>(sent) / static_cast<double>(ticks);
-    server.exit_game();
-    server.close();
+    std::uint64_t bytes_to_first() const { return clients.front()->bytes(); }
+    void wait_for_every_client() const
+    {
+        for (const auto& client : clients)
+            client->spin_until(expected);
+    }
+
+private:
+    Seeded_random random;
+    Silent_view view;
+    Server server;
+    std::vector<std::unique_ptr<Joined_client>> clients;
+    std::uint32_t now = 0;
+    std::uint64_t expected = 1;  // the board
+};
+
+void busy_tick_under_the_lock(benchmark::State& state)
+{
+    Six_clients game(state.range(0), state.range(1) != 0);
+    for (auto _ : state) {
+        game.next_tick();
+        // Outside the timing: the next tick starts with every queue empty,
+        // as it does 0.4 s later in play.
+        state.PauseTiming();
+        game.wait_for_every_client();
+        state.ResumeTiming();
+    }
 }
 
-// Argument: ticks played before the measurement (0: the opening, where
-// only the bases change).
-BENCHMARK(whole_tick_six_clients)
-    ->Arg(0)
-    ->Arg(300)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
+void busy_tick_until_every_client_has_it(benchmark::State& state)
+{
+    Six_clients game(state.range(0), state.range(1) != 0);
+    const std::uint64_t before = game.bytes_to_first();
+    const auto spacing = std::chrono::milliseconds(state.range(2));
+    for (auto _ : state) {
+        game.next_tick();
+        game.wait_for_every_client();
+        state.PauseTiming();
+        std::this_thread::sleep_for(spacing);
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_client_per_tick"] =
+        static_cast<double>(game.bytes_to_first() - before) / static_cast<double>(state.iterations());
+}
+
+void arguments(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"ticks_first", "nagle"})
+        ->Args({0, 1})
+        ->Args({300, 1})
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+}
+
+BENCHMARK(busy_tick_under_the_lock)->Apply(arguments);
+
+void spaced_arguments(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"ticks_first", "nagle", "pause_ms"});
+    for (const std::int64_t pause : {0, 50})
+        for (const std::int64_t nagle : {1, 0})
+            bench->Args({300, nagle, pause});
+    bench->Iterations(100)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+}
+
+BENCHMARK(busy_tick_until_every_client_has_it)->Apply(spaced_arguments);
 
 }  // namespace

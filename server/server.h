@@ -72,6 +72,12 @@ struct Server_settings {
     // it, and not in the system's buffers, which grow to megabytes on
     // loopback.
     int back_send_buffer_bytes = 64 * 1024;
+    // Nagle's algorithm stays on for the back connections (bench/
+    // server_tick.cpp): with each message one write and ticks apart, as in
+    // play, it made no difference. Only ticks back to back, which play never
+    // has, made the next update wait for the last one's delayed
+    // acknowledgement.
+    bool back_no_delay = false;
 };
 
 class Server {

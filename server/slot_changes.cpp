@@ -8,6 +8,7 @@ std::shared_ptr<Back_connection> Server::open_back_connection(Connection connect
                                                               std::shared_ptr<Socket> command) const
 {
     connection.set_send_buffer(settings.back_send_buffer_bytes);
+    connection.set_no_delay(settings.back_no_delay);
     return std::make_shared<Back_connection>(std::move(connection), std::move(command),
                                              Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
 }
