@@ -6,8 +6,11 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$(realpath -m "${1:-$top/build/windows}")
+# Optimised as the Linux build, without debug information: the programs
+# ship stripped and the tests under Wine print no stacks, and leaving it out
+# makes the static links about a third quicker.
 "$top/scripts/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DHEXMARCH_WERROR=ON
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
