@@ -76,7 +76,10 @@ void Control_panel::show_player_count(int count)
 {
     // Never SetWindowTextA here: from another thread it waits for the
     // dialog's, which may be waiting for the game lock.
-    PostMessageA(window, show_count_message, static_cast<WPARAM>(count), 0);
+    // None once the dialog has ended: without a window the message would
+    // go to this thread's own queue.
+    if (HWND dialog = window.load())
+        PostMessageA(dialog, show_count_message, static_cast<WPARAM>(count), 0);
 }
 
 void Control_panel::command(int id)

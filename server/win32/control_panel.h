@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <exception>
 
 namespace hexmarch {
@@ -46,7 +47,9 @@ private:
     void keep_focus();
 
     Server& server;
-    HWND window = nullptr;
+    // Read by the server's threads (show_player_count) until they have
+    // ended, which may be after the dialog has.
+    std::atomic<HWND> window{nullptr};
     HWND player_count = nullptr;
     bool exited = false;
     std::exception_ptr failure;
