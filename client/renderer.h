@@ -6,19 +6,46 @@
 // every draw recomputes everything from the cell.
 
 #include "client/drawing_surface.h"
+#include "game/board.h"
+#include "game/cell.h"
 #include "game/geometry.h"
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace hexmarch {
-
-class Cell;
 
 // Draws the cell as the player of own_side sees it; with hide_enemy_vectors
 // the vectors of enemy cells without troops stay hidden. The caller holds
 // whatever lock guards the cell.
 void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side);
+
+inline const Cell& cell_of(const Cell& cell) { return cell; }
+inline const Cell& cell_of(const Cell* cell) { return *cell; }
+
+// Draws the cells (the board's own, or pointers to them) in order as the
+// board's own side sees them now, each on the fresh surface that
+// fresh_surface() makes, as a fresh drawing context would be: the switches
+// are read once, each cell under the board's cells_lock.
+template <class Cells, class Fresh_surface>
+void draw_cells_as_seen(const Board& board, const Cells& cells, Fresh_surface fresh_surface)
+{
+    bool hide = false;
+    std::int32_t side = 0;
+    {
+        // The link thread rewrites the switches with a new board.
+        const std::lock_guard cells_guard(board.cells_lock);
+        hide = board.hide_enemy_vectors;
+        side = board.own_side;
+    }
+    for (const auto& item : cells) {
+        const Cell& cell = cell_of(item);
+        auto surface = fresh_surface();
+        const std::lock_guard cells_guard(board.cells_lock);
+        draw_cell(surface, cell, hide, side);
+    }
+}
 
 // Corners relative to the cell's (x, y); the first is repeated at the end.
 inline constexpr std::array<Point, 7> hexagon_outline{{

@@ -9,13 +9,6 @@
 
 namespace hexmarch {
 
-namespace {
-
-const Cell& as_cell(const Cell& cell) { return cell; }
-const Cell& as_cell(const Cell* cell) { return *cell; }
-
-}  // namespace
-
 Board_picture::Board_picture(const Board& board)
     : board(board), image(width, height, QImage::Format_RGB32)
 {
@@ -36,23 +29,10 @@ void Board_picture::paint_cells(const Cells& cells)
     const std::lock_guard image_guard(image_lock);
     stamps.copy_into(image);
     QPainter painter(&image);
-    bool hide = false;
-    std::int32_t side = 0;
-    {
-        // The link thread rewrites the switches with a new board.
-        const std::lock_guard cells_guard(board.cells_lock);
-        hide = board.hide_enemy_vectors;
-        side = board.own_side;
-    }
-    for (const auto& item : cells) {
-        const Cell& cell = as_cell(item);
-        // A fresh surface for each cell: black pen, white brush, as a new
-        // drawing context starts; whatever the renderer leaves selected goes
-        // with it.
-        Qt_surface surface(painter, &stamps);
-        const std::lock_guard cells_guard(board.cells_lock);
-        draw_cell(surface, cell, hide, side);
-    }
+    // A fresh surface for each cell: black pen, white brush, as a new
+    // drawing context starts; whatever the renderer leaves selected goes
+    // with it.
+    draw_cells_as_seen(board, cells, [&] { return Qt_surface(painter, &stamps); });
 }
 
 void Board_picture::draw_cells(std::span<const Cell* const> cells)

@@ -9,9 +9,6 @@
 namespace hexmarch {
 namespace {
 
-const Cell& as_cell(const Cell& cell) { return cell; }
-const Cell& as_cell(const Cell* cell) { return *cell; }
-
 // The box a cell's painting may touch: its hexagon and its vector tips.
 RECT cell_rect(const Cell& cell)
 {
@@ -49,21 +46,7 @@ template <class Cells>
 void Board_bitmap::paint_cells(const Cells& cells)
 {
     const std::lock_guard bitmap_guard(bitmap_lock);
-    bool hide = false;
-    std::int32_t side = 0;
-    {
-        // The link thread rewrites the switches with a new board.
-        const std::lock_guard cells_guard(board.cells_lock);
-        hide = board.hide_enemy_vectors;
-        side = board.own_side;
-    }
-    for (const auto& item : cells) {
-        const Cell& cell = as_cell(item);
-        // A fresh surface for each cell, as a fresh drawing context would be.
-        Gdi_surface surface(memory);
-        const std::lock_guard cells_guard(board.cells_lock);
-        draw_cell(surface, cell, hide, side);
-    }
+    draw_cells_as_seen(board, cells, [&] { return Gdi_surface(memory); });
     // GDI may batch calls of this thread; the window thread copies next.
     GdiFlush();
 }

@@ -83,7 +83,15 @@ protected:
         client.server_host = "127.0.0.1";
         window.emplace(client, GetModuleHandleA(nullptr));
     }
-    ~Win32_window() override { window.reset(); }
+    ~Win32_window() override
+    {
+        window.reset();
+        // A closed window leaves the quit message, which would end the next
+        // test's dialog loops at once.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
 
     HWND handle() const { return window->handle(); }
 
@@ -179,7 +187,7 @@ HWND thread_window(DWORD thread, const char* title)
             auto* s = reinterpret_cast<Search*>(data);
             char text[64] = {};
             GetWindowTextA(window, text, sizeof text);
-            if (std::string(text) != s->title || !IsWindowVisible(window))
+            if (std::string(text) != s->title)
                 return TRUE;
             s->found = window;
             return FALSE;
