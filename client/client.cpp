@@ -36,7 +36,8 @@ void Client::start_server_link()
 
 void Client::send_connect()
 {
-    queue_line({protocol::encode_connect(computer_name(), listen_port.load()), true, false});
+    queue_line({protocol::encode_connect(player_name.empty() ? computer_name() : player_name, listen_port.load()),
+                true, false});
 }
 
 void Client::stop_server_link()

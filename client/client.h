@@ -55,6 +55,8 @@ public:
     Client& operator=(const Client&) = delete;
 
     std::string server_host = "localhost";
+    // The name "connect" announces; empty: this computer's name.
+    std::string player_name;
     const std::int32_t server_port;
     Socket command_socket{-1};
     Socket board_socket{0};

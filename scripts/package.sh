@@ -29,6 +29,12 @@ echo "== package"
   tail -n 15 "$out/build.log" | cut -c1-300; echo "package.sh: the package build failed (log: $out/build.log)" >&2; exit 1; }
 deb=$(ls "$out"/hexmarch_"$version"_*.deb)
 
+# It ships every program and manual page that installing the game puts down.
+expected=$(grep -e '^/usr/games/' -e '^/usr/share/man/' tests/scripts/installed-files.txt | sort)
+shipped=$(dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | sed 's/\.gz$//' | sort)
+missing=$(comm -23 <(echo "$expected") <(echo "$shipped"))
+if [ -n "$missing" ]; then echo "package.sh: the package lacks" $missing >&2; exit 1; fi
+
 echo "== lintian"
 # Errors fail; warnings and notes are shown.
 lintian --fail-on error --display-info "$deb"

@@ -1,0 +1,78 @@
+#include "bot/bot_command_line.h"
+
+#include "bot/brain.h"
+#include "common/port_number.h"
+#include "protocol/player_name.h"
+#include "protocol/words.h"
+
+#include <optional>
+#include <string_view>
+
+namespace hexmarch {
+namespace {
+
+// "--name" with its value as the next word or joined by '='; nullopt when
+// word is not that option.
+std::optional<std::string_view> value_of(std::string_view option, std::string_view word, int argc,
+                                         const char* const* argv, int& i)
+{
+    if (word == option)
+        return i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+    if (word.size() > option.size() && word.starts_with(option) && word[option.size()] == '=')
+        return word.substr(option.size() + 1);
+    return std::nullopt;
+}
+
+Bot_command_line refused(std::string problem)
+{
+    Bot_command_line result;
+    result.action = Bot_command_line::Action::usage_error;
+    result.problem = std::move(problem);
+    return result;
+}
+
+}  // namespace
+
+Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
+{
+    Bot_command_line result;
+    result.port = protocol::game_port;
+    bool help = false;
+    bool version = false;
+    bool have_host = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (const auto value = value_of("--level", word, argc, argv, i)) {
+            if (value->size() != 1 || (*value)[0] < '0' + lowest_level || (*value)[0] > '0' + highest_level)
+                return refused("the level must be 1, 2 or 3");
+            result.level = (*value)[0] - '0';
+        } else if (const auto value = value_of("--name", word, argc, argv, i)) {
+            if (!protocol::usable_name(*value))
+                return refused("a name is 1 to 15 letters, digits, '-' and '_', with a letter, and none of the game's message words");
+            result.name = *value;
+        } else if (const auto value = value_of("--port", word, argc, argv, i)) {
+            const auto number = port_number(*value);
+            if (!number)
+                return refused("the port must be a number from 1 to 65535");
+            result.port = *number;
+        } else if (word == "-h" || word == "--help") {
+            help = true;
+        } else if (word == "-v" || word == "--version") {
+            version = true;
+        } else if (word.starts_with('-')) {
+            return refused("unrecognised option '" + std::string(word) + "'");
+        } else if (have_host) {
+            return refused("one host at most");
+        } else {
+            result.host = word;
+            have_host = true;
+        }
+    }
+    if (help)
+        result.action = Bot_command_line::Action::help;
+    else if (version)
+        result.action = Bot_command_line::Action::version;
+    return result;
+}
+
+}  // namespace hexmarch

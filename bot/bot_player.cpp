@@ -1,0 +1,80 @@
+#include "bot/bot_player.h"
+
+#include "common/error_box.h"
+#include "common/exception.h"
+
+#include <random>
+
+namespace hexmarch {
+
+Bot_player::Bot_player(const Bot_command_line& command_line)
+    : options(command_line), client(command_line.port), brain(make_brain_state(command_line.level, 0))
+{
+    client.server_host = options.host;
+    client.player_name = options.name;
+    client.window = this;
+    client.board_window = this;
+}
+
+void Bot_player::post_connect() { connect_due = true; }
+void Bot_player::post_repaint() { ++new_boards; }
+void Bot_player::draw_cells(std::span<const Cell* const>) { ++updates; }
+
+int Bot_player::run(const std::function<bool()>& stop_requested)
+{
+    try {
+        client.start_server_link();
+    } catch (const Exception& error) {
+        error_box(error.report());
+        return 1;
+    }
+    bool connected = false;
+    for (;;) {
+        if (stop_requested()) {
+            client.stop_server_link();
+            client.end_server_link();
+            return 0;
+        }
+        if (client.server_link_ended())
+            break;
+        if (!connected && connect_due) {
+            client.send_connect();
+            connected = true;
+        }
+        if (boards_seen != new_boards) {
+            // A new game: what the brain remembered was of the old board.
+            boards_seen = new_boards;
+            brain = make_brain_state(options.level, std::random_device{}());
+        }
+        if (boards_seen > 0 && updates_seen != updates) {
+            // Several updates since the last look are one look at the latest.
+            updates_seen = updates;
+            play_update();
+        }
+    }
+    // The link has ended: after "shut-down" its port is 0 again; otherwise
+    // the server was lost and the link has said so.
+    const bool shut_down = client.listen_port == 0;
+    client.stop_server_link();
+    return shut_down ? 0 : 1;
+}
+
+void Bot_player::play_update()
+{
+    std::vector<Player_command> presses;
+    {
+        std::lock_guard guard(client.board.cells_lock);
+        presses = decide(client.board, client.board.own_side, brain);
+    }
+    ++decided;
+    for (const Player_command& press : presses) {
+        if (press.kind == Player_command::Kind::mouse) {
+            client.send_mouse(press.code, press.at.x, press.at.y);
+        } else {
+            client.pointer_moved(press.at.x, press.at.y);
+            client.send_key(static_cast<std::uint32_t>(press.code));
+        }
+    }
+}
+
+}  // namespace hexmarch
