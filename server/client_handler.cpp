@@ -90,7 +90,7 @@ Client_handler::Next Client_handler::connect()
     // that a client announcing a port that never answers cannot keep this
     // handler, and the exit waiting for it, for minutes.
     Connection connection = Connection::connect(peer_address.c_str(), port, server.write_limit());
-    server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket));
+    server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket), announced_name);
     server.show_player_count();
     return Next::read_on;
 }

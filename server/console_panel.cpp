@@ -139,6 +139,14 @@ bool Console_panel::set_bases(const Fields& fields)
 
 void Console_panel::show_player_count(int count) { say("players " + std::to_string(count)); }
 
+void Console_panel::show_side_out(int side) { say("out " + std::to_string(side)); }
+
+void Console_panel::show_winner(int side, const std::string&)
+{
+    say("winner " + std::to_string(side));
+    say(std::string("status ") + status_text(false));
+}
+
 void Console_panel::say(const std::string& line)
 {
     std::lock_guard guard(output_lock);

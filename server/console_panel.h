@@ -8,7 +8,8 @@
 //
 // Options are read at the next start, as the window's check boxes are.
 // Output lines ("players N", "status Running", "status Stopped", the status
-// report) are written whole and flushed at once; complaints go to the error
+// report; "out SIDE" when a side is out, "winner SIDE" and "status Stopped"
+// when one has won) are written whole and flushed at once; complaints go to the error
 // stream, one line each.
 
 #include "server/game_options.h"
@@ -33,6 +34,8 @@ public:
     void exit_server();
 
     void show_player_count(int count) override;
+    void show_side_out(int side) override;
+    void show_winner(int side, const std::string& name) override;
 
     const Game_options& options() const { return chosen; }
 

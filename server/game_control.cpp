@@ -2,6 +2,7 @@
 
 #include "common/error_box.h"
 #include "common/exception.h"
+#include "protocol/extension_lines.h"
 #include "server/server.h"
 
 #include <chrono>
@@ -30,6 +31,9 @@ bool Server::start_game(const Game_options& options)
         if (failure.empty()) {
             board = std::move(fresh);
             queue_for_all(std::make_shared<const std::string>(board->encode_board()));
+            game_end.reset();
+            game_begun = true;
+            game_seconds = 0;
             game_running = true;
         }
     }
@@ -40,7 +44,27 @@ bool Server::start_game(const Game_options& options)
     return true;
 }
 
-void Server::stop_game() { game_running = false; }
+void Server::stop_game()
+{
+    std::lock_guard guard(game_lock);
+    if (game_running.exchange(false))
+        queue_line_for_all(protocol::encode_game_stopped());
+}
+
+void Server::catch_up(Slot& slot)
+{
+    if (!game_begun || !slot.back_connection)
+        return;
+    queue_line(slot, protocol::encode_game_clock(static_cast<std::int32_t>(game_seconds)));
+    slot.back_connection->queue(std::make_shared<const std::string>(board->encode_board()));
+    for (int side = 0; side < slot_count; ++side)
+        if (game_end.is_out(side))
+            queue_line(slot, protocol::encode_side_out(side));
+    if (game_end.winner() >= 0)
+        queue_line(slot, protocol::encode_game_over(game_end.winner()));
+    else if (!game_running)
+        queue_line(slot, protocol::encode_game_stopped());
+}
 
 void Server::exit_game()
 {

@@ -1,18 +1,28 @@
 #pragma once
 // What the control panel does with its controls, the same in every window
-// system: the nine controls the program drives, in the order they are made,
+// system: the ten controls the program drives, in the order they are made,
 // their defaults at opening, the options read at Start, and the buttons and
-// status of a running or stopped game. Control is the window system's
+// status of a running or stopped game. The tenth, 1014, is a text that the
+// dialog gained beside its first controls, between its two frames: who won
+// the last game, empty until a game has been won and again at Start. Control is the window system's
 // (server/qt/control.h, server/win32/control.h): made from its number, with
 // is_checked, enable, set_check, set_range, set_position, position and
 // set_text. Used by the panel's thread only.
 
+#include "game/side_names.h"
 #include "server/game_options.h"
 #include "server/server.h"
 
+#include <string>
 #include <vector>
 
 namespace hexmarch {
+
+// "Magenta (Ann) won the last game".
+inline std::string winner_text(int side, const std::string& name)
+{
+    return std::string(side_names[side]) + " (" + name + ") won the last game";
+}
 
 template <class Control>
 class Panel_controls {
@@ -26,11 +36,12 @@ public:
     Control hide_enemy_vectors{1012};
     Control start_button{1001};
     Control stop_button{1002};
+    Control winner{1014};
 
     std::vector<Control*> all()
     {
         return {&attrition, &up_down, &disrupt, &explore, &game_status, &group_bases, &hide_enemy_vectors,
-                &start_button, &stop_button};
+                &start_button, &stop_button, &winner};
     }
 
     // After the controls are bound: the options' defaults, Stop disabled.
@@ -58,6 +69,7 @@ public:
     void start(Server& server)
     {
         show_running(true);
+        winner.set_text("");
         const Game_options options{
             .explore = explore.is_checked(),
             .hide_enemy_vectors = hide_enemy_vectors.is_checked(),
@@ -74,6 +86,16 @@ public:
     {
         show_running(false);
         server.stop_game();
+    }
+
+    // A side has won, which stopped the game as Stop does; unless a Start
+    // came since.
+    void show_winner(const Server& server, int side, const std::string& name)
+    {
+        if (server.running())
+            return;
+        show_running(false);
+        winner.set_text(winner_text(side, name).c_str());
     }
 };
 

@@ -70,6 +70,19 @@ void Server::close()
 
 std::int32_t Server::port() const { return listener.port(); }
 
+void Server::show_end(const End_events& events, const std::string& winner_name)
+{
+    if (events.out.empty() && events.winner < 0)
+        return;
+    std::lock_guard guard(display_lock);
+    if (view == nullptr || closing)
+        return;
+    for (const int side : events.out)
+        view->show_side_out(side);
+    if (events.winner >= 0)
+        view->show_winner(events.winner, winner_name);
+}
+
 void Server::show_player_count()
 {
     std::lock_guard guard(display_lock);

@@ -20,9 +20,16 @@
 // limits, is dropped: its back connection and its command connection are
 // shut down, so that its handler's next read fails and the handler frees
 // the slot. Nobody else notices.
+//
+// Beside the words of the game, the server tells every client on its back
+// connection (protocol/extension_lines.h) which sides are in play with their
+// players' names, when a side is out and when one has won; a win stops the
+// game as Stop does. A client that joins after a game has begun gets the
+// game's clock, the whole board and how the game stands, before any update.
 
 #include "common/socket.h"
 #include "game/board.h"
+#include "game/game_end.h"
 #include "game/random.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
@@ -136,6 +143,13 @@ private:
     void tick(double seconds);
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);
+    // Under the game lock: one extension line for a client, or for all.
+    void queue_line(Slot& slot, std::string line);
+    void queue_line_for_all(std::string line);
+    // Under the game lock: what a client that joins a begun game is missing.
+    void catch_up(Slot& slot);
+    // Never under the game lock.
+    void show_end(const End_events& events, const std::string& winner_name);
     std::chrono::milliseconds write_limit() const { return std::chrono::milliseconds(settings.write_timeout_ms); }
 
     // For the client handlers.
@@ -147,7 +161,7 @@ private:
     }
     // The back connection to a client, with its writer, for record_connect.
     std::shared_ptr<Back_connection> open_back_connection(Connection connection, std::shared_ptr<Socket> command) const;
-    void record_connect(int slot, std::shared_ptr<Back_connection> back_connection);
+    void record_connect(int slot, std::shared_ptr<Back_connection> back_connection, std::string name);
     // "disconnect": queues "shut-down" and takes the back connection out of
     // the slot, so that nothing follows it there; the caller waits for it to
     // go out and lets it go.
@@ -164,6 +178,10 @@ private:
     std::array<Slot, slot_count> slot_table;
     std::atomic<int> players{0};  // written under the game lock
     std::atomic<bool> game_running{false};
+    // Under the game lock: the game since the last Start.
+    Game_end game_end;
+    bool game_begun = false;
+    double game_seconds = 0;
 
     Server_view* view = nullptr;
     std::mutex display_lock;

@@ -2,6 +2,8 @@
 // Where the server shows what its threads change: the control panel window,
 // the console, or a test's recorder.
 
+#include <string>
+
 namespace hexmarch {
 
 class Server_view {
@@ -11,6 +13,11 @@ public:
     // while the game lock is held. Must not wait for another thread (the
     // window queues the text to its own thread).
     virtual void show_player_count(int count) = 0;
+    // The side held cells in this game and holds none now.
+    virtual void show_side_out(int side) = 0;
+    // The side alone holds cells: the game has stopped. name is the player's
+    // as the clients show it.
+    virtual void show_winner(int side, const std::string& name) = 0;
 };
 
 }  // namespace hexmarch

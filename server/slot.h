@@ -6,6 +6,7 @@
 #include "server/back_connection.h"
 
 #include <memory>
+#include <string>
 
 namespace hexmarch {
 
@@ -18,6 +19,8 @@ struct Slot {
     bool in_use = false;
     // The client's "connect" completed, and it is in the player count.
     bool counted = false;
+    // The name its "connect" announced, as it came.
+    std::string name;
     // Shared so that Exit can wait for it to drain without the game lock;
     // whoever takes it out of the slot lets it go outside the lock.
     std::shared_ptr<Back_connection> back_connection;

@@ -1,5 +1,6 @@
 // What the client handlers change in their slots and in the player count.
 
+#include "protocol/extension_lines.h"
 #include "server/server.h"
 
 namespace hexmarch {
@@ -13,7 +14,7 @@ std::shared_ptr<Back_connection> Server::open_back_connection(Connection connect
                                              Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
 }
 
-void Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection)
+void Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection, std::string name)
 {
     // Let go after the lock: its writer is joined then.
     std::shared_ptr<Back_connection> replaced;
@@ -21,12 +22,19 @@ void Server::record_connect(int number, std::shared_ptr<Back_connection> back_co
     Slot& slot = slot_table[number];
     replaced = std::move(slot.back_connection);
     slot.back_connection = std::move(back_connection);
+    slot.name = std::move(name);
     // A client that says "connect" again gets a new back connection but is
     // still one player.
     if (!slot.counted) {
         slot.counted = true;
         ++players;
     }
+    // The newcomer learns who else plays; everybody learns of the newcomer.
+    for (int other = 0; other < slot_count; ++other)
+        if (other != number && slot_table[other].counted)
+            queue_line(slot, protocol::encode_player(other, slot_table[other].name));
+    queue_line_for_all(protocol::encode_player(number, slot.name));
+    catch_up(slot);
 }
 
 std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
@@ -46,10 +54,14 @@ void Server::release_slot(int number)
     Slot& slot = slot_table[number];
     back_connection = std::move(slot.back_connection);
     command = std::move(slot.command);
+    const bool was_counted = slot.counted;
     if (slot.counted)
         --players;
     slot.counted = false;
     slot.in_use = false;
+    slot.name.clear();
+    if (was_counted)
+        queue_line_for_all(protocol::encode_side_free(number));
 }
 
 }  // namespace hexmarch

@@ -2,6 +2,8 @@
 // really passed and queues the changed cells for every connected client.
 
 #include "common/outermost.h"
+#include "protocol/extension_lines.h"
+#include "protocol/player_name.h"
 #include "server/server.h"
 
 #include <chrono>
@@ -33,12 +35,32 @@ std::uint32_t Server::update_pass(std::uint32_t now_ms)
 
 void Server::tick(double seconds)
 {
-    std::lock_guard guard(game_lock);
-    board->advance(seconds);
-    // Encoded once; every client gets the same bytes.
-    queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
-    // Whether anybody got them or not: a change is sent once.
-    board->clear_changes();
+    End_events events;
+    std::string winner_name;
+    {
+        std::lock_guard guard(game_lock);
+        // A win found by the tick before may have stopped the game since
+        // the loop looked.
+        if (!game_running)
+            return;
+        board->advance(seconds);
+        game_seconds += seconds;
+        // Encoded once; every client gets the same bytes.
+        queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
+        // Whether anybody got them or not: a change is sent once.
+        board->clear_changes();
+
+        // After the update that shows it.
+        events = game_end.observe(*board);
+        for (const int side : events.out)
+            queue_line_for_all(protocol::encode_side_out(side));
+        if (events.winner >= 0) {
+            game_running = false;
+            queue_line_for_all(protocol::encode_game_over(events.winner));
+            winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
+        }
+    }
+    show_end(events, winner_name);
 }
 
 void Server::queue_for_all(const Back_connection::Message& message)
@@ -46,6 +68,17 @@ void Server::queue_for_all(const Back_connection::Message& message)
     for (Slot& slot : slot_table)
         if (slot.in_use && slot.back_connection)
             slot.back_connection->queue(message);
+}
+
+void Server::queue_line(Slot& slot, std::string line)
+{
+    if (slot.in_use && slot.back_connection)
+        slot.back_connection->queue(std::make_shared<const std::string>(std::move(line)));
+}
+
+void Server::queue_line_for_all(std::string line)
+{
+    queue_for_all(std::make_shared<const std::string>(std::move(line)));
 }
 
 }  // namespace hexmarch

@@ -1,6 +1,7 @@
 #include "server/qt/control_panel.h"
 
 #include "server/game_options.h"
+#include "protocol/player_name.h"
 #include "server/server.h"
 
 #include <QCheckBox>
@@ -157,6 +158,9 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
     const Units status_place{83, 29, 44, 13};
     auto* status = label("Stopped", 1003, status_place);
     frame("Game Status", {7, 7, 172, 38});
+    // In the gap between the two frames, so that nothing else moves.
+    const Units winner_place{14, 46, 158, 10};
+    auto* winner = label("", 1014, winner_place);
     auto* explore_box = check_box("Explore", 1004, {18, 71, 51, 8});
     frame("Game Options", {7, 57, 172, 91});
 
@@ -183,6 +187,10 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
         status->setText(text);
         units.fit(status, status_place);
     }
+    // The longest that the winner's line can be.
+    winner->setText(QString::fromStdString(winner_text(1, std::string(protocol::longest_name, 'W'))));
+    units.fit(winner, winner_place);
+    winner->clear();
     const Units whole{0, 0, dialog_across, dialog_down};
     units.fit(title_needs(), whole);
     for (const auto& [widget, place] : placed)
@@ -210,6 +218,14 @@ void Control_panel::show_player_count(int count)
     QLabel* label = player_count;
     QMetaObject::invokeMethod(
         label, [label, count] { label->setText(QString::number(count)); }, Qt::QueuedConnection);
+}
+
+void Control_panel::show_side_out(int) {}
+
+void Control_panel::show_winner(int side, const std::string& name)
+{
+    QMetaObject::invokeMethod(
+        this, [this, side, name] { controls.show_winner(server, side, name); }, Qt::QueuedConnection);
 }
 
 void Control_panel::command(int id)

@@ -5,6 +5,7 @@
 //
 // The widgets carry their control numbers as object names ("1000" is the
 // player count, "1008" the number of bases, whose edit field is "1007").
+// "1014", between the frames, tells who won the last game.
 
 #include "server/qt/control.h"
 #include "server/panel_controls.h"
@@ -29,6 +30,8 @@ public:
 
     // Any thread: queued to the window's thread, never waited for.
     void show_player_count(int count) override;
+    void show_side_out(int side) override;
+    void show_winner(int side, const std::string& name) override;
 
     // The dialog's commands, by control number (1 Exit, 1001 Start, 1002 Stop).
     void command(int id);

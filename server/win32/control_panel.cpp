@@ -10,6 +10,8 @@ namespace {
 
 // The player count, posted by the server's threads.
 constexpr UINT show_count_message = WM_APP + 1;
+// The winner's side; the name waits in winner_name.
+constexpr UINT show_winner_message = WM_APP + 2;
 
 struct Dialog_command {
     int id;
@@ -53,6 +55,15 @@ INT_PTR CALLBACK Control_panel::procedure(HWND dialog, UINT message, WPARAM firs
         case show_count_message:
             SetWindowTextA(panel->player_count, std::to_string(static_cast<int>(first)).c_str());
             return TRUE;
+        case show_winner_message: {
+            std::string name;
+            {
+                std::lock_guard guard(panel->winner_lock);
+                name = panel->winner_name;
+            }
+            panel->controls.show_winner(panel->server, static_cast<int>(first), name);
+            return TRUE;
+        }
         default:
             return FALSE;
         }
@@ -80,6 +91,17 @@ void Control_panel::show_player_count(int count)
     // go to this thread's own queue.
     if (HWND dialog = window.load())
         PostMessageA(dialog, show_count_message, static_cast<WPARAM>(count), 0);
+}
+
+void Control_panel::show_side_out(int) {}
+
+void Control_panel::show_winner(int side, const std::string& name)
+{
+    {
+        std::lock_guard guard(winner_lock);
+        winner_name = name;
+    }
+    PostMessageA(window, show_winner_message, static_cast<WPARAM>(side), 0);
 }
 
 void Control_panel::command(int id)

@@ -4,8 +4,9 @@
 // default button), Escape (command 2) does nothing, closing the dialog
 // exits with result 0.
 //
-// Everything runs on the dialog's thread but show_player_count, which the
-// server's threads call: it posts the count to the dialog and returns.
+// Everything runs on the dialog's thread but show_player_count and
+// show_winner, which the server's threads call: they post to the dialog and
+// return.
 
 #include "server/panel_controls.h"
 #include "server/server_view.h"
@@ -15,6 +16,8 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
+#include <string>
 
 namespace hexmarch {
 
@@ -31,6 +34,8 @@ public:
 
     // Any thread.
     void show_player_count(int count) override;
+    void show_side_out(int side) override;
+    void show_winner(int side, const std::string& name) override;
 
     // The dialog's commands, by control number (1 Exit, 1001 Start, 1002 Stop).
     void command(int id);
@@ -53,6 +58,8 @@ private:
     HWND player_count = nullptr;
     bool exited = false;
     std::exception_ptr failure;
+    std::mutex winner_lock;
+    std::string winner_name;  // of the last winner posted
 
     Panel_controls<Control> controls;
 };

@@ -46,7 +46,7 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
     EXPECT_EQ(second->next_word(), protocol::shut_down_word);
 }
 
-TEST_F(Ticks, ChangesAreClearedWithoutClientsAndLateJoinersGetUpdatesOnly)
+TEST_F(Ticks, ChangesAreClearedWithoutClientsAndALateJoinerGetsTheWholeBoardFirst)
 {
     // No client at the start: a board without bases, which the rules leave alone.
     ASSERT_TRUE(server->start_game({}));
@@ -57,7 +57,16 @@ TEST_F(Ticks, ChangesAreClearedWithoutClientsAndLateJoinersGetUpdatesOnly)
     tick();
     EXPECT_EQ(changed_cells(*server), 0);
 
+    // The board as it stands, so that the late joiner sees the real map;
+    // it gets no bases.
     auto late = joined_client(0);
+    const auto whole = late->next_message();
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->word, protocol::new_board_word);
+    ASSERT_EQ(whole->cells.size(), static_cast<std::size_t>(cell_count));
+    expect_server_cells(*server, whole->cells);
+    EXPECT_TRUE(bases_by_side(*whole).empty());
+    EXPECT_TRUE(late->wait_for_extension("game-clock 0"));
     tick();
     auto update = late->next_message();
     ASSERT_TRUE(update);
@@ -116,6 +125,7 @@ TEST_F(Ticks, ClientWhoseBackConnectionWentIsDroppedAndTheOthersGoOn)
     // The slot is given out again.
     auto next = joined_client(0);
     tick();
+    EXPECT_EQ(next->next_word(), protocol::new_board_word);
     EXPECT_EQ(next->next_word(), protocol::update_board_word);
 }
 

@@ -63,7 +63,7 @@ void expect_texts_fit(const Control_panel& panel)
             controls.push_back(widget);
     }
     ASSERT_EQ(frames.size(), 2u);
-    ASSERT_EQ(controls.size(), 14u);  // three buttons, five texts, five check boxes, the spin box
+    ASSERT_EQ(controls.size(), 15u);  // three buttons, six texts, five check boxes, the spin box
 
     const QRect dialog = panel.rect();
     for (const QGroupBox* frame : frames) {
@@ -121,6 +121,11 @@ TEST(Control_panel_fit, TextsFitInEachFontOfThisSystem)
             ASSERT_NE(status, nullptr);
             status->setText("Running");
             EXPECT_GE(status->width(), status->sizeHint().width());
+            // So does the longest winner's line, clear of everything else.
+            auto* winner = panel.findChild<QLabel*>("1014");
+            ASSERT_NE(winner, nullptr);
+            winner->setText("Magenta (WWWWWWWWWWWWWWW) won the last game");
+            expect_texts_fit(panel);
         }
     }
     application.setFont(original);

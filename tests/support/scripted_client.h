@@ -3,11 +3,14 @@
 // Socket class: a command connection to the server and a listener for the
 // back connection. A reader thread takes every message off the back
 // connection as it comes, so the server never waits on a full buffer, and
-// the test waits for the messages with a timeout.
+// the test waits for the messages with a timeout. The extension lines are
+// kept apart from the messages, whole ("side-out 3"), so that the messages
+// are what a client that knows none of them reads.
 
 #include "common/exception.h"
 #include "common/socket.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +221,27 @@ public:
         return message ? message->word : "(none)";
     }
 
+    // The next extension line, without its line feed, or none in time.
+    std::optional<std::string> next_extension(std::chrono::milliseconds timeout = patience)
+    {
+        std::unique_lock lock(messages_lock);
+        if (!arrived.wait_for(lock, timeout, [this] { return !extensions.empty(); }))
+            return std::nullopt;
+        std::string line = std::move(extensions.front());
+        extensions.pop_front();
+        return line;
+    }
+
+    // Skips extension lines up to and including this one; false when it did
+    // not come in time.
+    bool wait_for_extension(const std::string& line, std::chrono::milliseconds timeout = patience)
+    {
+        for (auto got = next_extension(timeout); got; got = next_extension(timeout))
+            if (*got == line)
+                return true;
+        return false;
+    }
+
     // Skips messages up to and including the first with this word.
     std::optional<Back_message> wait_for(std::string_view word, std::chrono::milliseconds timeout = patience)
     {
@@ -256,6 +280,8 @@ private:
                 push({closed_word, {}, {}, {}});
                 return;
             }
+            if (read_extension(message.word))
+                continue;
             try {
                 if (message.word == protocol::new_board_word || message.word == protocol::update_board_word)
                     read_payload(message);
@@ -265,6 +291,25 @@ private:
             }
             push(std::move(message));
         }
+    }
+
+    bool read_extension(const std::string& word)
+    {
+        for (const protocol::Extension_line& entry : protocol::extension_lines) {
+            if (word != entry.word)
+                continue;
+            std::string line = word;
+            for (int field = 0; field < entry.fields; ++field) {
+                std::string text;
+                back >> text;
+                line += " " + text;
+            }
+            std::lock_guard guard(messages_lock);
+            extensions.push_back(std::move(line));
+            arrived.notify_all();
+            return true;
+        }
+        return false;
     }
 
     void read_payload(Back_message& message)
@@ -320,6 +365,7 @@ private:
     std::mutex messages_lock;
     std::condition_variable arrived;
     std::deque<Back_message> messages;
+    std::deque<std::string> extensions;
 };
 
 // Polls a condition until it holds or the timeout passes.

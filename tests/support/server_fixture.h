@@ -61,11 +61,29 @@ public:
         std::lock_guard guard(lock);
         return shown;
     }
+    void show_side_out(int side) override { note_end("out " + std::to_string(side)); }
+    void show_winner(int side, const std::string& name) override
+    {
+        note_end("winner " + std::to_string(side) + " " + name);
+    }
+    // "out SIDE" and "winner SIDE NAME", in the order shown.
+    std::vector<std::string> end_lines()
+    {
+        std::lock_guard guard(lock);
+        return ends;
+    }
 
 private:
+    void note_end(std::string line)
+    {
+        std::lock_guard guard(lock);
+        ends.push_back(std::move(line));
+        changed.notify_all();
+    }
     std::mutex lock;
     std::condition_variable changed;
     std::vector<int> shown;
+    std::vector<std::string> ends;
 };
 
 // Catches the error boxes of the whole process while it lives.
