@@ -13,12 +13,9 @@ Bot_player::Bot_player(const Bot_command_line& command_line)
     client.server_host = options.host;
     client.player_name = options.name;
     client.window = this;
-    client.board_window = this;
 }
 
 void Bot_player::post_connect() { connect_due = true; }
-void Bot_player::post_repaint() { ++new_boards; }
-void Bot_player::draw_cells(std::span<const Cell* const>) { ++updates; }
 
 int Bot_player::run(const std::function<bool()>& stop_requested)
 {
@@ -41,14 +38,16 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
             client.send_connect();
             connected = true;
         }
-        if (boards_seen != new_boards) {
+        if (boards_seen != client.boards_read) {
             // A new game: what the brain remembered was of the old board.
-            boards_seen = new_boards;
+            boards_seen = client.boards_read;
             brain = make_brain_state(options.level, std::random_device{}());
         }
-        if (boards_seen > 0 && updates_seen != updates) {
+        // An update without changes is a tick too: the brain may act on a
+        // board where nothing moves.
+        if (boards_seen > 0 && updates_seen != client.updates_read) {
             // Several updates since the last look are one look at the latest.
-            updates_seen = updates;
+            updates_seen = client.updates_read;
             play_update();
         }
     }
@@ -66,7 +65,6 @@ void Bot_player::play_update()
         std::lock_guard guard(client.board.cells_lock);
         presses = decide(client.board, client.board.own_side, brain);
     }
-    ++decided;
     for (const Player_command& press : presses) {
         if (press.kind == Player_command::Kind::mouse) {
             client.send_mouse(press.code, press.at.x, press.at.y);

@@ -7,12 +7,11 @@
 //
 // Threads. run() is called once, from the program's main thread, which is
 // the only sender on the command connection and the only caller of the
-// brain. The link thread only raises the flags below (the Client_window and
-// Board_window calls); the board itself is read under its cells_lock.
+// brain. The link thread only raises the flag below and counts what it
+// read (client.h); the board itself is read under its cells_lock.
 
 #include "bot/bot_command_line.h"
 #include "bot/brain.h"
-#include "client/board_window.h"
 #include "client/client.h"
 #include "client/client_window.h"
 
@@ -21,7 +20,7 @@
 
 namespace hexmarch {
 
-class Bot_player : private Client_window, private Board_window {
+class Bot_player : private Client_window {
 public:
     explicit Bot_player(const Bot_command_line& options);
 
@@ -31,13 +30,9 @@ public:
     // loop: it is called about every 20 ms and may wait that long.
     int run(const std::function<bool()>& stop_requested);
 
-    int games_started() const { return new_boards; }
-    int decisions() const { return decided; }
-
 private:
     void post_connect() override;
-    void post_repaint() override;
-    void draw_cells(std::span<const Cell* const> cells) override;
+    void post_repaint() override {}
 
     void play_update();
 
@@ -45,11 +40,8 @@ private:
     Client client;
     Brain_state brain;
     std::atomic<bool> connect_due{false};
-    std::atomic<int> new_boards{0};
-    std::atomic<int> updates{0};
     int boards_seen = 0;
     int updates_seen = 0;
-    int decided = 0;
 };
 
 }  // namespace hexmarch

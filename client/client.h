@@ -63,6 +63,10 @@ public:
     // The back connection's port once the link thread has read it; 0 before
     // and after "shut-down". While it is not 0 closing sends "disconnect".
     std::atomic<std::int32_t> listen_port{0};
+    // Whole boards and updates stored so far, the empty updates too (a
+    // computer player looks at the board once per update).
+    std::atomic<int> boards_read{0};
+    std::atomic<int> updates_read{0};
     Board board;
     Point pointer;  // last pointer position; window thread only
     // Set before start_server_link: where the link's requests and the

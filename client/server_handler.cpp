@@ -43,12 +43,14 @@ void Client::serve_back_connection()
         switch (reader.next()) {
         case protocol::Board_message::Kind::new_board:
             status.board_arrived(Status_clock::now());
+            ++boards_read;
             // The window thread draws the whole board again.
             if (window != nullptr)
                 window->post_repaint();
             break;
         case protocol::Board_message::Kind::update:
             status.update_arrived(Status_clock::now());
+            ++updates_read;
             // The cells of one update are drawn together and shown once.
             if (board_window != nullptr && !reader.touched().empty())
                 board_window->draw_cells(reader.touched());

@@ -3,6 +3,7 @@
 #include "common/port_number.h"
 #include "protocol/words.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,54 @@ constexpr Option options[] = {
     {"-v", Program_mode::version},
 };
 
+// The value of "--NAME VALUE" or "--NAME=VALUE" at argv[index] (index
+// moves past it); none when the argument is not that option. missing is
+// set when the option came without its value.
+std::optional<std::string_view> value_of(std::string_view name, int argc, const char* const* argv, int& index,
+                                         bool& missing)
+{
+    const std::string_view argument = argv[index];
+    if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=')
+        return argument.substr(name.size() + 1);
+    if (argument != name)
+        return std::nullopt;
+    if (index + 1 >= argc) {
+        missing = true;
+        return std::string_view();
+    }
+    return std::string_view(argv[++index]);
+}
+
+std::optional<int> speed_number(std::string_view text)
+{
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > fastest_speed)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (text.empty() || value < 1 || value > fastest_speed)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 Command_line parse_command_line(int argc, const char* const* argv, bool have_window)
 {
     bool asked[5] = {};  // by mode; help and version win over the rest
     std::int32_t port = protocol::game_port;
+    int speed = 1;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
+        bool missing = false;
+        if (const auto value = value_of("--speed", argc, argv, index, missing)) {
+            const auto number = speed_number(*value);
+            if (!number)
+                return {Program_mode::usage_error, std::string(missing || value->empty() ? argument : *value), port};
+            speed = *number;
+            continue;
+        }
         if (argument == "--port" || argument.starts_with("--port=")) {
             const bool joined = argument.size() > 6;
             if (!joined && index + 1 >= argc)
@@ -51,13 +92,13 @@ Command_line parse_command_line(int argc, const char* const* argv, bool have_win
     }
     for (Program_mode mode : {Program_mode::help, Program_mode::version, Program_mode::console})
         if (asked[static_cast<int>(mode)])
-            return {mode, {}, port};
-    return {have_window ? Program_mode::window : Program_mode::console, {}, port};
+            return {mode, {}, port, speed};
+    return {have_window ? Program_mode::window : Program_mode::console, {}, port, speed};
 }
 
 std::string usage_text()
 {
-    return "Usage: hexmarch-server [--console] [--port N]\n"
+    return "Usage: hexmarch-server [--console] [--port N] [--speed N]\n"
            "Serves a game of Hexmarch to up to six players on TCP port " +
            std::to_string(protocol::game_port) +
            ".\n"
@@ -67,6 +108,8 @@ std::string usage_text()
            "                 disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
            "                 bases N with N from 1 to 9); end of input exits\n"
            "  --port N       serve on TCP port N instead (1 to 65535)\n"
+           "  --speed N      run the game's clock N times as fast (1 to 10), for quick\n"
+           "                 games against computer players\n"
            "  -h, --help     show this help and exit\n"
            "  -v, --version  show the version and exit\n";
 }

@@ -12,7 +12,10 @@ struct Command_line {
     Program_mode mode = Program_mode::window;
     std::string bad_argument;  // with usage_error
     std::int32_t port = 0;     // --port N, else the game's port
+    int speed = 1;             // --speed N: the game's clock runs N times as fast
 };
+
+inline constexpr int fastest_speed = 10;
 
 // Without a window (a build with no GUI) the console is the default.
 Command_line parse_command_line(int argc, const char* const* argv, bool have_window);

@@ -41,7 +41,7 @@ void read_commands(Console_input& input, Console_panel& panel)
 
 }  // namespace
 
-int run_console(std::int32_t port)
+int run_console(std::int32_t port, int speed)
 {
     install_error_box(server_error_caption, {});
     std::optional<Console_input> input;
@@ -51,7 +51,7 @@ int run_console(std::int32_t port)
         std::cerr << "hexmarch-server: cannot handle the termination signals\n";
         return 1;
     }
-    Server server(default_random_source(), Server_settings{.port = port});
+    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
     Console_panel panel(server, std::cout, std::cerr);
     {
         // The server's threads leave the termination requests to this one,

@@ -8,6 +8,6 @@
 
 namespace hexmarch {
 
-int run_console(std::int32_t port);
+int run_console(std::int32_t port, int speed);
 
 }  // namespace hexmarch

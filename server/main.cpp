@@ -42,11 +42,11 @@ int main(int argc, char** argv)
             status = 2;
             break;
         case hexmarch::Program_mode::console:
-            status = hexmarch::run_console(line.port);
+            status = hexmarch::run_console(line.port, line.speed);
             break;
         case hexmarch::Program_mode::window:
 #ifdef HEXMARCH_HAVE_GUI
-            status = hexmarch::run_control_panel(argc, argv, line.port);
+            status = hexmarch::run_control_panel(argc, argv, line.port, line.speed);
 #endif
             break;
         }

@@ -17,6 +17,11 @@ Server::Server(Random_source& random_source, Server_settings server_settings)
     : random(random_source), settings(std::move(server_settings)), board(std::make_unique<Board>())
 {
     board->set_random_source(random);
+    if (settings.speed > 1)
+        settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
+            // Wraps with the clock, as the timing expects.
+            return clock() * speed;
+        };
 }
 
 Server::~Server() { close(); }

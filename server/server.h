@@ -64,6 +64,9 @@ struct Server_settings {
     // Off in tests that drive update_pass with a fake clock themselves.
     bool run_update_loop = true;
     std::function<std::uint32_t()> clock = steady_clock_ms;
+    // The game runs this many times as fast as the clock: ticks come that
+    // much more often, each advancing the game by a whole tick.
+    int speed = 1;
     // A message to a client that is not written whole within this after it
     // was queued (a client that stopped reading, or reads too slowly) fails,
     // and the client is dropped; Exit and "disconnect" wait this long at most

@@ -17,8 +17,11 @@ void Server::update_handler()
             const std::uint32_t sleep_ms = update_pass(settings.clock());
             if (sleep_ms == 0)
                 continue;
+            // The clock's milliseconds pass speed times as fast as real ones.
+            const std::uint32_t speed = static_cast<std::uint32_t>(settings.speed);
             std::unique_lock lock(wake_lock);
-            wake.wait_for(lock, std::chrono::milliseconds(sleep_ms), [this] { return closing.load(); });
+            wake.wait_for(lock, std::chrono::milliseconds((sleep_ms + speed - 1) / speed),
+                          [this] { return closing.load(); });
         }
     });
 }

@@ -215,9 +215,16 @@ void Control_panel::open_panel()
 
 void Control_panel::show_player_count(int count)
 {
-    QLabel* label = player_count;
     QMetaObject::invokeMethod(
-        label, [label, count] { label->setText(QString::number(count)); }, Qt::QueuedConnection);
+        this,
+        [this, count] {
+            player_count->setText(QString::number(count));
+            // Over the windows of players who have just joined, so that
+            // Start is in sight; not during a game.
+            if (!server.running())
+                raise();
+        },
+        Qt::QueuedConnection);
 }
 
 void Control_panel::show_side_out(int) {}

@@ -5,7 +5,9 @@
 //
 // The widgets carry their control numbers as object names ("1000" is the
 // player count, "1008" the number of bases, whose edit field is "1007").
-// "1014", between the frames, tells who won the last game.
+// "1014", between the frames, tells who won the last game. While no game
+// runs, a change of the player count raises the window over the players'
+// windows.
 
 #include "server/qt/control.h"
 #include "server/panel_controls.h"

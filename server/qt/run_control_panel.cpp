@@ -9,12 +9,19 @@
 #include "server/server.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdio>
 
 namespace hexmarch {
+namespace {
 
-int run_control_panel(int argc, char** argv, std::int32_t port)
+// Room for the window's frame, which is not part of its size before it shows.
+constexpr int panel_margin = 16;
+
+}  // namespace
+
+int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
 {
     if (!display_available()) {
         std::fputs("hexmarch-server: no graphical display for the control panel (DISPLAY is not set);\n"
@@ -27,13 +34,19 @@ int run_control_panel(int argc, char** argv, std::int32_t port)
     // The desktop's menu entry, so the desktop shows the window under it.
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
-    Server server(default_random_source(), Server_settings{.port = port});
+    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
     {
         Control_panel panel(server);
         // Before the server opens: a client that has joined may count on it.
         on_termination_signal([&panel] { panel.command(1); });
         panel.open_panel();
         QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
+        // At the top right of the screen, clear of the players' windows,
+        // which open at the top left: Start stays in sight.
+        if (const QScreen* screen = panel.screen()) {
+            const QRect area = screen->availableGeometry();
+            panel.move(area.right() + 1 - panel.width() - panel_margin, area.top() + panel_margin);
+        }
         panel.show();
         application.exec();
         // The panel's player count is shown by the server's threads until

@@ -15,6 +15,7 @@ TEST(Command_line, OptionsChooseTheMode)
         Program_mode mode;
         std::string bad;
         int port = 3333;
+        int speed = 1;
     };
     const Case cases[] = {
         {{}, true, Program_mode::window, ""},
@@ -41,6 +42,14 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--port", "+80"}, true, Program_mode::usage_error, "+80"},
         {{"--port", "80x"}, true, Program_mode::usage_error, "80x"},
         {{"--port", "--console"}, true, Program_mode::usage_error, "--console"},
+        {{"--speed", "10", "--console"}, true, Program_mode::console, "", 3333, 10},
+        {{"--speed=3", "--port", "4000"}, true, Program_mode::window, "", 4000, 3},
+        {{"--speed", "0"}, true, Program_mode::usage_error, "0"},
+        {{"--speed", "11"}, true, Program_mode::usage_error, "11"},
+        {{"--speed", "99999999999"}, true, Program_mode::usage_error, "99999999999"},
+        {{"--speed", "x"}, true, Program_mode::usage_error, "x"},
+        {{"--speed"}, true, Program_mode::usage_error, "--speed"},
+        {{"--speed="}, true, Program_mode::usage_error, "--speed="},
     };
     for (const Case& test : cases) {
         std::vector<const char*> argv{"hexmarch-server"};
@@ -50,6 +59,7 @@ TEST(Command_line, OptionsChooseTheMode)
         EXPECT_EQ(line.bad_argument, test.bad);
         if (test.mode != Program_mode::usage_error) {
             EXPECT_EQ(line.port, test.port) << argv.size();
+            EXPECT_EQ(line.speed, test.speed) << argv.size();
         }
     }
 }

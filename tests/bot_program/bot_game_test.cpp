@@ -1,0 +1,87 @@
+// The real console server and two real computer players, in a network of
+// their own, playing a game on a fast clock until one of them wins; a
+// watcher who joins during the game is told what happens.
+
+#include "tests/server/scripted_client.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace hexmarch::testing {
+namespace {
+
+Child_process bot(const char* level, const char* name)
+{
+    return Child_process({HEXMARCH_BOT_BIN, "--level", level, "--name", name});
+}
+
+TEST(Bot_game, TwoComputerPlayersPlayUntilOneWinsAndTheGameStops)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10"});
+    // It reads commands once it listens.
+    server.write("status\n");
+    ASSERT_TRUE(server.read_line());
+    auto alice = bot("3", "Alice");
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    auto bob = bot("2", "Bob");
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+
+    // A late joiner: the whole board first, no bases, and the names.
+    Scripted_client watcher(protocol::game_port);
+    ASSERT_EQ(watcher.join("watcher"), 2);
+    const auto board = watcher.next_message();
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->word, protocol::new_board_word);
+    for (const Wire_cell& cell : board->cells)
+        EXPECT_FALSE(cell.is_base == 1 && cell.owner == 2);
+    EXPECT_TRUE(watcher.wait_for_extension("player 0 Alice"));
+    EXPECT_TRUE(watcher.wait_for_extension("player 1 Bob"));
+    EXPECT_TRUE(watcher.wait_for_extension("player 2 watcher"));
+
+    // The console: the loser is out, then the winner; then the game stops.
+    std::vector<std::string> ends;
+    while (ends.empty() || !ends.back().starts_with("winner ")) {
+        const auto line = server.read_line(std::chrono::seconds(100));
+        ASSERT_TRUE(line) << "no winner in time";
+        if (line->starts_with("out ") || line->starts_with("winner "))
+            ends.push_back(*line);
+    }
+    const int winner = ends.back().back() - '0';
+    ASSERT_TRUE(winner == 0 || winner == 1) << ends.back();
+    const std::vector<std::string> expected{"out " + std::to_string(1 - winner), "winner " + std::to_string(winner)};
+    EXPECT_EQ(ends, expected);
+    EXPECT_TRUE(server.wait_for_line("status Stopped"));
+    EXPECT_TRUE(watcher.wait_for_extension("side-out " + std::to_string(1 - winner)));
+    EXPECT_TRUE(watcher.wait_for_extension("game-over " + std::to_string(winner)));
+
+    // Stopped: nothing more goes out until the exit's shut-down, which ends
+    // both players.
+    server.write("exit\n");
+    EXPECT_TRUE(watcher.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(alice.wait(), 0);
+    EXPECT_EQ(bob.wait(), 0);
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(alice.error_output() + bob.error_output() + server.error_output(), "");
+}
+
+TEST(Bot_game, WithoutAServerThePlayerSaysSoAndFails)
+{
+    if (rerun_in_private_network())
+        return;
+    auto alone = bot("1", "Alone");
+    EXPECT_EQ(alone.wait(), 1);
+    EXPECT_NE(alone.error_output().find("localhost"), std::string::npos) << alone.error_output();
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
