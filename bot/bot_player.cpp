@@ -34,6 +34,12 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
         }
         if (client.server_link_ended())
             break;
+        if (client.status.facts().link == Link_state::full) {
+            error_box("The server has no side free for another player.\n" +
+                      server_line(options.host, options.port));
+            client.stop_server_link();
+            return 1;
+        }
         if (!connected && connect_due) {
             client.send_connect();
             connected = true;
@@ -45,7 +51,7 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
         }
         // An update without changes is a tick too: the brain may act on a
         // board where nothing moves.
-        if (boards_seen > 0 && updates_seen != client.updates_read) {
+        if (boards_seen > 0 && client.side_known() && updates_seen != client.updates_read) {
             // Several updates since the last look are one look at the latest.
             updates_seen = client.updates_read;
             play_update();

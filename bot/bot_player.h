@@ -24,8 +24,8 @@ class Bot_player : private Client_window {
 public:
     explicit Bot_player(const Bot_command_line& options);
 
-    // Joins the server and plays until "shut-down" (0), a lost or absent
-    // server (1, with the reason on the error box), or until stop_requested
+    // Joins the server and plays until "shut-down" (0), a lost, absent or
+    // full server (1, with the reason on the error box), or until stop_requested
     // returns true (0, after "disconnect"). stop_requested also paces the
     // loop: it is called about every 20 ms and may wait that long.
     int run(const std::function<bool()>& stop_requested);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,13 +75,25 @@ TEST(Bot_game, TwoComputerPlayersPlayUntilOneWinsAndTheGameStops)
     EXPECT_EQ(alice.error_output() + bob.error_output() + server.error_output(), "");
 }
 
-TEST(Bot_game, WithoutAServerThePlayerSaysSoAndFails)
+TEST(Bot_game, WithoutAServerOrASideFreeThePlayerSaysSoAndFails)
 {
     if (rerun_in_private_network())
         return;
     auto alone = bot("1", "Alone");
     EXPECT_EQ(alone.wait(), 1);
     EXPECT_NE(alone.error_output().find("localhost"), std::string::npos) << alone.error_output();
+
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int side = 0; side < 6; ++side) {
+        six.push_back(std::make_unique<Scripted_client>(protocol::game_port));
+        ASSERT_EQ(six.back()->join(), side);
+    }
+    auto seventh = bot("2", "Late");
+    EXPECT_EQ(seventh.wait(), 1);
+    EXPECT_NE(seventh.error_output().find("no side free"), std::string::npos) << seventh.error_output();
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
 }
 
 }  // namespace
