@@ -39,6 +39,8 @@ private:
 class Silent_view : public Server_view {
 public:
     void show_player_count(int) override {}
+    void show_side_out(int) override {}
+    void show_winner(int, const std::string&) override {}
 };
 
 class Joined_client {
