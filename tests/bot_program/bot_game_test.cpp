@@ -2,7 +2,7 @@
 // their own, playing a game on a fast clock until one of them wins; a
 // watcher who joins during the game is told what happens.
 
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
 #include "protocol/encode.h"

@@ -3,7 +3,7 @@
 // the state of a begun game to a client that joins it.
 
 #include "tests/server/board_messages.h"
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
