@@ -233,6 +233,40 @@ TEST_F(Control_panel_window, PlayerCountIsSetFromTheServersThreads)
     EXPECT_TRUE(settles([&] { return count->text() == "4"; }));
 }
 
+TEST_F(Control_panel_window, AWinShowsTheWinnerAndStopsTheGameUntilTheNextStart)
+{
+    auto* winner = control<QLabel>(1014);
+    EXPECT_EQ(winner->text(), "");
+    Scripted_client ann(server.port());
+    ASSERT_EQ(ann.join("Ann"), 0);
+    Scripted_client bob(server.port());
+    ASSERT_EQ(bob.join("Bob"), 1);
+    ASSERT_TRUE(counts(server, 2));
+    control<QPushButton>(1001)->click();
+    ASSERT_TRUE(server.running());
+    std::uint32_t now = 1000;
+    server.update_pass(now);
+    server.update_pass(now += tick_period_ms);
+    // Bob loses everything he holds.
+    server.inspect([](Board& board, const auto&) {
+        for (Cell& cell : board.cells)
+            if (cell.owner == 1) {
+                cell.troops = 0;
+                cell.is_base = 0;
+            }
+    });
+    server.update_pass(now += tick_period_ms);
+    EXPECT_FALSE(server.running());
+    EXPECT_TRUE(settles([&] { return winner->text() == "Red (Ann) won the last game"; }));
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+    EXPECT_TRUE(control(1001)->isEnabled());
+    EXPECT_FALSE(control(1002)->isEnabled());
+
+    control<QPushButton>(1001)->click();
+    EXPECT_TRUE(server.running());
+    EXPECT_EQ(winner->text(), "");
+}
+
 TEST(Control, MissingControlIsReported)
 {
     application();
