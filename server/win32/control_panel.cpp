@@ -101,7 +101,8 @@ void Control_panel::show_winner(int side, const std::string& name)
         std::lock_guard guard(winner_lock);
         winner_name = name;
     }
-    PostMessageA(window, show_winner_message, static_cast<WPARAM>(side), 0);
+    if (HWND dialog = window.load())
+        PostMessageA(dialog, show_winner_message, static_cast<WPARAM>(side), 0);
 }
 
 void Control_panel::command(int id)
