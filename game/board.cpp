@@ -8,8 +8,9 @@ Board::Board() : random_source(&default_random_source())
         Cell& c = cells[i];
         c.column = i % columns;
         c.row = i / columns;
-        c.x = c.column * column_pitch;
-        c.y = c.row * row_pitch + (c.column % 2 == 1 ? odd_column_shift : 0);
+        const Point origin = cell_origin(c.column, c.row);
+        c.x = origin.x;
+        c.y = origin.y;
         c.reset(true);
     }
 }

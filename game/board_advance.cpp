@@ -10,7 +10,7 @@ namespace hexmarch {
 namespace {
 
 constexpr double production_per_size = 0.01 * 10;  // troops per second per percent
-constexpr double troop_cap = 100;
+constexpr double troop_cap = most_troops;
 constexpr double attrition_rate = 0.05;
 constexpr double base_reserve = 80;
 constexpr double march_step_delay = 2;

@@ -76,9 +76,9 @@ void Board::generate_terrain()
                 continue;
             const double delta = amplitude - d * (amplitude * slope);
             if (lake)
-                c.height = std::max(c.height - delta, -100.0);
+                c.height = std::max(c.height - delta, lowest_height);
             else
-                c.height = std::min(c.height + delta, 100.0);
+                c.height = std::min(c.height + delta, highest_height);
         }
     }
 }
@@ -90,7 +90,7 @@ void Board::place_bases(int side, int number_of_bases, bool group_bases)
     for (int i = 0; i < number_of_bases; ++i) {
         const Point p = find_base_position(side, anchor_column, anchor_row);
         Cell& base = *cell_at_pixel(p.x, p.y);
-        base.base_size = 100;
+        base.base_size = full_base;
         base.owner = side;
         base.is_base = 1;
         placed_bases.push_back({p.x, p.y, side});

@@ -14,6 +14,12 @@ namespace hexmarch {
 
 class Cell;
 
+// The ranges in which the rules keep a cell's numbers.
+inline constexpr double lowest_height = -100;
+inline constexpr double highest_height = 100;
+inline constexpr double most_troops = 100;
+inline constexpr double full_base = 100;  // a new base; scuttling only lowers it
+
 // Orders cell references by board index (row * 55 + column).
 struct By_board_index {
     bool operator()(const Cell* a, const Cell* b) const;

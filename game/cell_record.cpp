@@ -26,6 +26,10 @@ bool is_drawable(double value)
     return magnitude >= 1e-100 && magnitude <= 1e6;
 }
 
+// Attrition takes its share from a cell with troops without a floor, so a
+// cell may be left a little below 0: a tick of up to 20 s stays above this.
+constexpr double fewest_troops = -1;
+
 }  // namespace
 
 protocol::Cell_record record_of(const Cell& cell)
@@ -60,11 +64,18 @@ void store_record(const protocol::Cell_record& record, Cell& cell)
 
 bool record_fits_board(const protocol::Cell_record& record)
 {
-    // Only what could break the reader or the renderer is refused; values
-    // merely outside the game's usual ranges are drawn as they come.
-    return record.column >= 0 && record.column < columns && record.row >= 0 && record.row < rows &&
-           record.owner >= -1 && record.owner < sides && (record.is_base == 0 || record.is_base == 1) &&
-           is_drawable(record.troops) && is_drawable(record.height) && is_drawable(record.base_size);
+    // Numbers the rules never produce are refused too: the renderer's pixel
+    // and colour arithmetic is only sound inside these ranges (a cell drawn
+    // at a stranger's x and y, a disc 160,000 pixels wide).
+    if (!(record.column >= 0 && record.column < columns && record.row >= 0 && record.row < rows))
+        return false;
+    const Point origin = cell_origin(record.column, record.row);
+    // The bits are checked before any comparison, which would trap on a denormal.
+    return record.x == origin.x && record.y == origin.y && record.owner >= -1 && record.owner < sides &&
+           (record.is_base == 0 || record.is_base == 1) && is_drawable(record.troops) &&
+           is_drawable(record.height) && is_drawable(record.base_size) && record.troops >= fewest_troops &&
+           record.troops <= most_troops && record.height >= lowest_height && record.height <= highest_height &&
+           record.base_size >= 0 && record.base_size <= full_base;
 }
 
 }  // namespace hexmarch

@@ -15,10 +15,12 @@ protocol::Cell_record record_of(const Cell& cell);
 // Stores the carried fields into cell and leaves the others alone.
 void store_record(const protocol::Cell_record& record, Cell& cell);
 
-// Whether a record may be applied to a board: a cell on the board, an
-// owner -1..5, is_base 0 or 1, troops, height and base strength the
-// renderer can draw. Anything else would let a broken peer write outside
-// the board or hand the renderer an index outside its colour table.
+// Whether a record may be applied to a board: a cell on the board at its
+// own x and y, an owner -1..5, is_base 0 or 1, and troops, height and base
+// strength inside the ranges the rules keep them in (troops a little below
+// 0 too, as attrition leaves them). Anything else would let a broken peer
+// write outside the board or hand the renderer numbers that overflow its
+// pixel and colour arithmetic.
 bool record_fits_board(const protocol::Cell_record& record);
 
 }  // namespace hexmarch

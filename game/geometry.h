@@ -50,6 +50,12 @@ constexpr Direction opposite(Direction direction)
     return directions[(index_of(direction) + 3) % 6];
 }
 
+// Top-left corner of the cell's box: every cell's fixed x and y.
+constexpr Point cell_origin(std::int32_t column, std::int32_t row)
+{
+    return {column * column_pitch, row * row_pitch + (column % 2 == 1 ? odd_column_shift : 0)};
+}
+
 // Offset of the neighbour's centre from a cell's centre, by direction index.
 inline constexpr std::array<Point, 6> neighbour_offsets{{
     {18, 12}, {0, 24}, {-18, 12}, {-18, -12}, {0, -24}, {18, -12},

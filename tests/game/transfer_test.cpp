@@ -106,8 +106,8 @@ std::unique_ptr<Board> varied_board(bool explore, bool hide)
         Cell& c = board->cells[i];
         c.owner = i % 7 - 1;
         c.is_base = i % 5 == 0 ? 1 : 0;
-        c.troops = i * 0.0625 - 3.3;
-        c.height = (i % 201) - 100 + 1.0 / 3;
+        c.troops = i * 0.0625 - 0.9;  // attrition leaves a little below 0
+        c.height = (i % 200) - 100 + 1.0 / 3;
         c.base_size = c.is_base ? 100 - i * 0.01 : 0;
         for (int d = 0; d < 6; ++d)
             c.vectors[d] = ((i >> d) & 1) != 0;
@@ -301,6 +301,19 @@ const std::pair<const char*, std::pair<int, std::string>> broken_records[] = {
     {"troops tiny", {24, le64(1e-307)}},
     {"height huge", {32, le64(-1e308)}},
     {"troops huge", {24, le64(1e308)}},
+    // Drawable, but the rules never produce them, and the renderer's pixel
+    // and colour arithmetic is only sound inside the rules' ranges.
+    {"x of another cell", {48, le32(7 * 18)}},
+    {"y one pixel off", {52, le32(6 * 24 + 1)}},
+    {"x near 2^31", {48, le32(0x7FFFFFF0)}},
+    {"height 143", {32, le64(143)}},
+    {"height -100.5", {32, le64(-100.5)}},
+    {"height 1e6", {32, le64(1e6)}},
+    {"troops 100.01", {24, le64(100.01)}},
+    {"troops 1e6", {24, le64(1e6)}},
+    {"troops -1.5", {24, le64(-1.5)}},
+    {"base_size 101", {40, le64(101)}},
+    {"base_size -1", {40, le64(-1)}},
 };
 
 
@@ -336,6 +349,34 @@ TEST(Transfer, BrokenUpdateRecordIsSkippedAndTheNextStillApplies)
         }
         EXPECT_TRUE(board->cell(7, 7).vectors[2]);
         EXPECT_EQ(places(touched), (std::vector<Place>{{7, 7}}));
+    }
+}
+
+TEST(Transfer, RecordsAtTheEdgesOfTheRulesRangesAreApplied)
+{
+    struct Edge {
+        const char* name;
+        double troops;
+        double height;
+        double base_size;
+    };
+    const Edge edges[] = {
+        {"full cell on the highest hill", 100, 100, 100},
+        {"attrition just below 0 in the deepest water", -1, -100, 0},
+        {"a scuttled base", 0.25, -0.5, 10},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        Board board;
+        board.explore = false;
+        Cell sent = cell_at(54, 27, 5, edge.troops);
+        sent.height = edge.height;
+        sent.base_size = edge.base_size;
+        sent.is_base = edge.base_size > 0 ? 1 : 0;
+        Wire wire;
+        wire.peer.send_piece("1\n" + wire_record(sent));
+        board.read_changes(wire.socket);
+        EXPECT_EQ(carried(board.cell(54, 27)), carried(sent));
     }
 }
 
