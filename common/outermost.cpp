@@ -36,18 +36,24 @@ const char* fixed_text(Place place)
 
 bool run_guarded(Place place, const std::function<void()>& body)
 {
+    return run_guarded(place, body, [](const std::string& text) { error_box(text); });
+}
+
+bool run_guarded(Place place, const std::function<void()>& body,
+                 const std::function<void(const std::string&)>& report)
+{
     try {
         body();
         return true;
     } catch (const Exception& error) {
-        error_box(error.report());
+        report(error.report());
     } catch (const Fp_trap&) {
-        error_box(fixed_text(place));
+        report(fixed_text(place));
         // The fault left the thread with the traps masked; a thread that goes
         // on after its handler (the window's message handling) keeps them.
         enable_fp_traps();
     } catch (...) {
-        error_box(fixed_text(place));
+        report(fixed_text(place));
     }
     return false;
 }

@@ -5,6 +5,7 @@
 // fixed text. What happens after the box is the caller's business.
 
 #include <functional>
+#include <string>
 
 namespace hexmarch {
 
@@ -24,5 +25,9 @@ const char* fixed_text(Place place);
 // Runs body under the handler. Returns true when the body ran to its end,
 // false when something escaped it and was shown in the error box.
 bool run_guarded(Place place, const std::function<void()>& body);
+// The same, with the text going to report instead of the error box (the
+// server's handlers of peers report at a limited rate).
+bool run_guarded(Place place, const std::function<void()>& body,
+                 const std::function<void(const std::string&)>& report);
 
 }  // namespace hexmarch

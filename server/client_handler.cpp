@@ -22,10 +22,13 @@ const Client_handler::Command Client_handler::commands[] = {
 void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command)
 {
     enable_fp_traps();
-    run_guarded(Place::client_handler, [&] {
-        Client_handler handler(server, slot, std::move(command));
-        handler.run();
-    });
+    run_guarded(
+        Place::client_handler,
+        [&] {
+            Client_handler handler(server, slot, std::move(command));
+            handler.run();
+        },
+        [&server](const std::string& text) { server.peer_reports.report(text); });
 }
 
 Client_handler::Client_handler(Server& owner, int slot_number, std::shared_ptr<Socket> command_connection)
@@ -101,7 +104,7 @@ Client_handler::Next Client_handler::disconnect()
     if (leaving_back_connection)
         leaving_back_connection->wait_written(std::chrono::steady_clock::now() + server.write_limit());
     // Gives the client time to read "shut-down" before the connections close.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(server.settings.leave_pause_ms));
     return Next::end;
 }
 

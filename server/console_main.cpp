@@ -57,7 +57,9 @@ int run_console(std::int32_t port, int speed)
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
-        server.open(panel);
+        // The error (the port is in use) has been written; nobody could join.
+        if (!server.open(panel))
+            return 1;
     }
     read_commands(*input, panel);
     panel.exit_server();

@@ -6,34 +6,38 @@
 #include "common/outermost.h"
 #include "server/client_handler.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace hexmarch {
 namespace {
 
-constexpr int max_accept_failures_in_a_row = 40;
+// A failed accept is retried, sooner at first, then at most this far apart.
+constexpr auto first_accept_retry = std::chrono::milliseconds(10);
+constexpr auto longest_accept_retry = std::chrono::milliseconds(1000);
 
 }  // namespace
 
 void Server::game_handler()
 {
     run_guarded(Place::game_handler, [this] {
-        int failures_in_a_row = 0;
+        auto retry = first_accept_retry;
         while (!closing) {
             auto command = std::make_shared<Socket>(-1);
             try {
                 command->attach(listener.accept());
-                failures_in_a_row = 0;
-            } catch (const Exception&) {
+                retry = first_accept_retry;
+            } catch (const Exception& error) {
                 if (closing)
                     return;
-                // A failed accept is mostly passing (a client that gave up
-                // before it was accepted, no descriptor free for a moment):
-                // the listener must not end for one. A lasting failure ends it.
-                if (++failures_in_a_row > max_accept_failures_in_a_row)
-                    throw;
+                // A failed accept is passing (a client that gave up before it
+                // was accepted, no descriptor free while a crowd holds them
+                // all): the listener waits and tries again for as long as the
+                // server runs, never giving up on new players.
+                peer_reports.report(error.report());
                 std::unique_lock lock(wake_lock);
-                wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return closing.load(); });
+                wake.wait_for(lock, retry, [this] { return closing.load(); });
+                retry = std::min(retry * 2, std::chrono::duration_cast<std::chrono::milliseconds>(longest_accept_retry));
                 continue;
             }
             const int slot = closing ? -1 : give_out_slot(command);

@@ -26,21 +26,23 @@ Server::Server(Random_source& random_source, Server_settings server_settings)
 
 Server::~Server() { close(); }
 
-void Server::open(Server_view& server_view)
+bool Server::open(Server_view& server_view)
 {
     view = &server_view;
     // Listening on return, so that a client may connect at once.
     run_guarded(Place::game_handler, [this] { listener = Listener(settings.port); });
-    if (listener.is_open())
-        game_thread = std::thread([this] {
-            enable_fp_traps();
-            game_handler();
-        });
+    if (!listener.is_open())
+        return false;
+    game_thread = std::thread([this] {
+        enable_fp_traps();
+        game_handler();
+    });
     if (settings.run_update_loop)
         update_thread = std::thread([this] {
             enable_fp_traps();
             update_handler();
         });
+    return true;
 }
 
 void Server::close()

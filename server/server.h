@@ -27,6 +27,7 @@
 // game as Stop does. A client that joins after a game has begun gets the
 // game's clock, the whole board and how the game stands, before any update.
 
+#include "common/report_limiter.h"
 #include "common/socket.h"
 #include "game/board.h"
 #include "game/game_end.h"
@@ -88,6 +89,9 @@ struct Server_settings {
     // has, made the next update wait for the last one's delayed
     // acknowledgement.
     bool back_no_delay = false;
+    // After "disconnect" the handler waits this long before it closes the
+    // connections, so that the client can read its "shut-down".
+    int leave_pause_ms = 100;
 };
 
 class Server {
@@ -100,8 +104,9 @@ public:
 
     // Opens the listener (so port() is known on return) and starts the game
     // handler and, when the settings say so, the update handler. A listener
-    // that cannot be opened is shown in the error box; then nobody can join.
-    void open(Server_view& view);
+    // that cannot be opened (the port is in use) is shown in the error box
+    // and nothing starts: false, and the program ends.
+    bool open(Server_view& view);
     // Shuts the listener and every command connection down, wakes the clock
     // and waits for all threads. Harmless when called again.
     void close();
@@ -138,6 +143,7 @@ public:
 
 private:
     friend class Client_handler;
+    friend void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command);
 
     void game_handler();
     void update_handler();
@@ -175,6 +181,8 @@ private:
 
     Random_source& random;
     Server_settings settings;
+    // What peers cause (a failed client, a failed accept) is reported here.
+    Report_limiter peer_reports;
 
     std::mutex game_lock;
     std::unique_ptr<Board> board;

@@ -14,6 +14,7 @@ void Server::update_handler()
 {
     run_guarded(Place::update_handler, [this] {
         while (!closing) {
+            peer_reports.flush();
             const std::uint32_t sleep_ms = update_pass(settings.clock());
             if (sleep_ms == 0)
                 continue;

@@ -206,11 +206,11 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
     connect(stop, &QPushButton::clicked, this, [this] { command(1002); });
 }
 
-void Control_panel::open_panel()
+bool Control_panel::open_panel()
 {
     Control::bind_all(controls.all(), this);
     controls.set_defaults();
-    server.open(*this);
+    return server.open(*this);
 }
 
 void Control_panel::show_player_count(int count)

@@ -27,8 +27,9 @@ public:
     explicit Control_panel(Server& server, QWidget* parent = nullptr);
 
     // The dialog's opening: finds the controls, sets the defaults, then
-    // starts the server's threads.
-    void open_panel();
+    // starts the server's threads. False when the server could not open
+    // (its error box has been shown and closed): the program ends.
+    bool open_panel();
 
     // Any thread: queued to the window's thread, never waited for.
     void show_player_count(int count) override;

@@ -38,8 +38,15 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
     {
         Control_panel panel(server);
         // Before the server opens: a client that has joined may count on it.
-        on_termination_signal([&panel] { panel.command(1); });
-        panel.open_panel();
+        // It closes an error box that is waiting for the operator too.
+        on_termination_signal([&panel] {
+            panel.command(1);
+            QApplication::closeAllWindows();
+        });
+        // A server that cannot listen (the port is in use) serves nobody:
+        // once its error has been shown, the program ends.
+        if (!panel.open_panel())
+            return 1;
         QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
         // At the top right of the screen, clear of the players' windows,
         // which open at the top left: Start stays in sight.

@@ -85,7 +85,7 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
     }
 }
 
-TEST(Console_program, PortInUseIsReportedAndTheServerStaysForTheOperator)
+TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
 {
     if (rerun_in_private_network())
         return;
@@ -94,12 +94,9 @@ TEST(Console_program, PortInUseIsReportedAndTheServerStaysForTheOperator)
     ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(first.wait_for_line("players 1"));
     auto second = console_server();
-    second.write("status\n");
-    ASSERT_TRUE(second.wait_for_line(
-        "status Stopped players 0 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 2"));
+    // A server nobody can join ends by itself, having said why.
+    EXPECT_EQ(second.wait(), 1);
     EXPECT_NE(second.error_output().find("Unable to bind socket to specified port"), std::string::npos);
-    second.write("exit\n");
-    EXPECT_EQ(second.wait(), 0);
     // The first one was not disturbed.
     first.write("exit\n");
     EXPECT_TRUE(client.wait_for(protocol::shut_down_word));

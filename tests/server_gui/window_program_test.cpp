@@ -37,5 +37,28 @@ TEST(Window_program, ServesClientsAndEndsOnATerminationSignalLikeExit)
     }
 }
 
+TEST(Window_program, PortInUseShowsTheErrorAndEndsWithStatus1OnceItIsClosed)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process first({HEXMARCH_SERVER_BIN, "--console"});
+    Scripted_client client(3333);
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(first.wait_for_line("players 1"));
+
+    Child_process second({HEXMARCH_SERVER_BIN}, {"QT_QPA_PLATFORM=offscreen"});
+    // The error box waits for the operator; no panel runs meanwhile.
+    EXPECT_EQ(second.wait(std::chrono::milliseconds(700)), std::nullopt);
+    Scripted_client newcomer(3333);
+    EXPECT_EQ(newcomer.join(), 1) << "the first server still takes the newcomers";
+    // Closing the box (here: the termination signal closes every window).
+    second.send_signal(SIGTERM);
+    EXPECT_EQ(second.wait(), 1);
+
+    first.write("exit\n");
+    EXPECT_TRUE(client.wait_for("shut-down"));
+    EXPECT_EQ(first.wait(), 0);
+}
+
 }  // namespace
 }  // namespace hexmarch::testing
