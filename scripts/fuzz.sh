@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build/fuzz and runs each for SECONDS:
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (default 5 s, every target)
+# Each starts from the seeds in fuzz/corpus/TARGET and keeps what it finds
+# in build/fuzz/corpus/TARGET; a crashing input lands in build/fuzz/findings.
+# Prints each target's executions per second and coverage; fails on a finding.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+seconds=${1:-5}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(line_reader cell_record client_handler board_reader)
+
+scripts/build.sh build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DHEXMARCH_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON >/dev/null
+
+# The largest input each target takes: the board reader needs a whole board.
+max_len() {
+  case "$1" in
+    board_reader) echo 100000 ;;
+    cell_record) echo 65 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+mkdir -p build/fuzz/findings
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+for target in "${targets[@]}"; do
+  work=build/fuzz/corpus/$target
+  log=build/fuzz/$target.log
+  mkdir -p "$work"
+  if build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+      -timeout=10 -rss_limit_mb=2048 -dict=fuzz/words.dict -print_final_stats=1 \
+      -artifact_prefix=build/fuzz/findings/"$target"- "$work" fuzz/corpus/"$target" >"$log" 2>&1; then
+    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
+    echo "fuzz $target ${seconds}s: ${done_line:-no summary (see $log)}"
+  else
+    echo "fuzz $target: FINDING (see $log and build/fuzz/findings)"
+    grep -E 'ERROR|SUMMARY|runtime error' "$log" | head -5 || true
+    status=1
+  fi
+done
+exit $status
