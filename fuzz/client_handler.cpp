@@ -5,6 +5,7 @@
 // when the input ends, free its slot and leave the board's numbers in the
 // ranges the rules allow.
 
+#include "common/socket.h"
 #include "fuzz/fuzz_support.h"
 #include "server/client_handler.h"
 #include "server/server.h"
@@ -59,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         fuzz::Fed_connection fed(data, size);
         fuzz::Fp_traps_on traps;
-        Client_handler handler(*f.server, 0, fed.take_reading_end());
+        auto command = std::make_shared<Socket>(-1);
+        command->attach(fed.take_reading_end());
+        Client_handler handler(*f.server, 0, std::move(command));
         try {
             handler.run();
         } catch (...) {

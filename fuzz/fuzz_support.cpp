@@ -4,50 +4,41 @@
 
 #include <cfenv>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace hexmarch::fuzz {
 
+namespace {
+
+Listener& loopback_listener()
+{
+    static Listener listener(0);
+    return listener;
+}
+
+}  // namespace
+
 Fed_connection::Fed_connection(const std::uint8_t* data, std::size_t size)
 {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        std::abort();
-    reading_end = ends[0];
-    feeding_end = ends[1];
-    // A thread of its own, so that an input larger than the socket's buffer
-    // still arrives whole while the reader takes it.
+    Listener& listener = loopback_listener();
+    reading_end = Connection::connect("127.0.0.1", listener.port());
+    feeding_end = listener.accept();
+    // A thread of its own, so that an input larger than the connection's
+    // buffers still arrives whole while the reader takes it.
     feeder = std::thread([this, data, size] {
-        std::size_t sent = 0;
-        while (sent < size) {
-            const ssize_t n = ::send(feeding_end, data + sent, size - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;  // the reader has gone
-            sent += static_cast<std::size_t>(n);
-        }
-        ::shutdown(feeding_end, SHUT_WR);
+        if (size > 0)
+            feeding_end.write_all(data, size);
+        feeding_end.shut_down();  // the end of the input
     });
 }
 
 Fed_connection::~Fed_connection()
 {
     // A reader that stopped early must not leave the feeder waiting for room.
-    ::shutdown(feeding_end, SHUT_RDWR);
-    if (reading_end >= 0)
-        ::shutdown(reading_end, SHUT_RDWR);
+    feeding_end.shut_down();
     feeder.join();
-    ::close(feeding_end);
-    if (reading_end >= 0)
-        ::close(reading_end);
 }
 
-int Fed_connection::take_reading_end()
-{
-    const int end = reading_end;
-    reading_end = -1;
-    return end;
-}
+Connection Fed_connection::take_reading_end() { return std::move(reading_end); }
 
 int Seeded_random::draw()
 {

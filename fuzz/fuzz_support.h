@@ -1,10 +1,11 @@
 #pragma once
-// What the fuzz targets share: a stream end that delivers exactly the
-// fuzzer's bytes and then the end of the connection, a seeded random source,
+// What the fuzz targets share: a connection that delivers exactly the
+// fuzzer's bytes and then its end, a seeded random source,
 // and floating-point traps around the code under test (the programs run
 // with them on, so a trap there is a finding; the fuzzer's own code runs
 // without them). Used by one target process, from its one fuzzing thread.
 
+#include "common/connection.h"
 #include "game/random.h"
 
 #include <cstddef>
@@ -13,21 +14,23 @@
 
 namespace hexmarch::fuzz {
 
-// A connected pair of stream sockets; bytes written to the feeding end are
-// read from the other, then the reader sees the end of the stream.
+// A loopback connection whose far end writes the bytes and then ends its
+// side; the near end is the reader's. Run the targets in a private network
+// (scripts/fuzz.sh does): one listener per process, a connection per input.
 class Fed_connection {
 public:
     Fed_connection(const std::uint8_t* data, std::size_t size);
+    // Ends the far side once the reader is done with its end.
     ~Fed_connection();
     Fed_connection(const Fed_connection&) = delete;
     Fed_connection& operator=(const Fed_connection&) = delete;
 
-    // The reading end; whoever attaches it to a Socket closes it.
-    int take_reading_end();
+    // The reading end, once.
+    Connection take_reading_end();
 
 private:
-    int reading_end = -1;
-    int feeding_end = -1;
+    Connection reading_end;
+    Connection feeding_end;
     std::thread feeder;
 };
 

@@ -5,6 +5,8 @@
 # Each starts from the seeds in fuzz/corpus/TARGET and keeps what it finds
 # in build/fuzz/corpus/TARGET; a crashing input lands in build/fuzz/findings.
 # Prints each target's executions per second and coverage; fails on a finding.
+# The targets feed their inputs over loopback connections, so each runs in
+# a private network namespace of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -33,7 +35,8 @@ for target in "${targets[@]}"; do
   work=build/fuzz/corpus/$target
   log=build/fuzz/$target.log
   mkdir -p "$work"
-  if build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+  if unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' \
+      build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
       -timeout=10 -rss_limit_mb=2048 -dict=fuzz/words.dict -print_final_stats=1 \
       -artifact_prefix=build/fuzz/findings/"$target"- "$work" fuzz/corpus/"$target" >"$log" 2>&1; then
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
