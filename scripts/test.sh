@@ -2,12 +2,9 @@
 # Builds everything and runs every test (the installed game's files, desktop
 # entries, AppStream data and manual pages among them); builds the tests that
 # need no window with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# Builds everything and runs every test (the installed game's files, desktop
-# entries, AppStream data and manual pages among them); builds the tests that
-# need no window with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # them again, runs the threaded server and client tests under ThreadSanitizer,
-# and each fuzz target for a few seconds; builds the Debian package and
-# checks it with lintian; then,
+# a short soak of the console server under attack and each fuzz target for
+# a few seconds; builds the Debian package and checks it with lintian; then,
 # where mingw-w64 and Wine are installed, cross-builds the Windows programs
 # and runs their tests under Wine.
 set -euo pipefail
@@ -26,6 +23,9 @@ scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHEXMARCH_WERROR=ON \
   -DHEXMARCH_SANITIZE=ON -DHEXMARCH_GUI=OFF -DHEXMARCH_BENCH=OFF
 echo "== tests with sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== short soak of the server under AddressSanitizer"
+scripts/soak.sh 0.4
 
 echo "== server and client tests with ThreadSanitizer"
 scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON \

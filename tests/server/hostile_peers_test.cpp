@@ -46,6 +46,11 @@ private:
 
 TEST_F(Hostile_peers, ListenerOutOfDescriptorsKeepsRetryingAndReportsAtALimitedRate)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' checks open pipes of their own, and fail falsely when
+    // no descriptor is left; the build without them runs this.
+    GTEST_SKIP() << "needs every descriptor of the process";
+#endif
     // Made before the descriptors run out; it connects while they are out.
     const int waiting = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(waiting, 0);
