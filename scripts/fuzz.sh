@@ -13,7 +13,7 @@ cd "$top"
 seconds=${1:-5}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_reader cell_record client_handler board_reader)
+[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder line_reader cell_record client_handler board_reader)
 
 scripts/build.sh build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DHEXMARCH_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON >/dev/null
@@ -21,7 +21,7 @@ scripts/build.sh build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DHEXMARCH_FUZZ=ON \
 # The largest input each target takes: the board reader needs a whole board.
 max_len() {
   case "$1" in
-    board_reader) echo 100000 ;;
+    board_reader | board_message_decoder) echo 100000 ;;
     cell_record) echo 65 ;;
     *) echo 4096 ;;
   esac

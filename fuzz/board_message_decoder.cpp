@@ -1,0 +1,93 @@
+// The client's decoder of the back connection over any bytes: the same
+// messages come out whether the bytes arrive whole or in small pieces, a
+// whole board has every cell and an update no more than that, and each
+// message encodes back to bytes that decode to the same message.
+
+#include "fuzz/split_input.h"
+#include "protocol/board_message_decoder.h"
+#include "protocol/encode.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace hexmarch::protocol;
+
+std::string encoded(const Board_message& message);
+
+// Records are compared by their bytes: a NaN is not equal to itself.
+bool same(const Board_message& a, const Board_message& b) { return a.kind == b.kind && encoded(a) == encoded(b); }
+
+struct Outcome {
+    std::vector<Board_message> messages;
+    bool malformed = false;
+};
+
+bool same(const Outcome& a, const Outcome& b)
+{
+    if (a.malformed != b.malformed || a.messages.size() != b.messages.size())
+        return false;
+    for (std::size_t i = 0; i < a.messages.size(); ++i)
+        if (!same(a.messages[i], b.messages[i]))
+            return false;
+    return true;
+}
+
+Outcome decode_messages(const std::vector<std::string_view>& pieces)
+{
+    Board_message_decoder decoder;
+    Outcome outcome;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const Decode_result result = decoder.decode(piece);
+            if (result.consumed > piece.size())
+                std::abort();
+            piece.remove_prefix(result.consumed);
+            if (result.status == Decode_status::malformed) {
+                outcome.malformed = true;
+                return outcome;
+            }
+            if (result.status == Decode_status::message)
+                outcome.messages.push_back(decoder.message());
+            else if (!piece.empty())
+                std::abort();  // "need more" with bytes left untaken
+        }
+    }
+    return outcome;
+}
+
+std::string encoded(const Board_message& message)
+{
+    switch (message.kind) {
+    case Board_message::Kind::new_board:
+        return encode_new_board(message.header, message.records);
+    case Board_message::Kind::update:
+        return encode_update(message.records);
+    case Board_message::Kind::shut_down:
+        return encode_shut_down();
+    }
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const hexmarch::fuzz::Split_input input = hexmarch::fuzz::split_input(data, size);
+    const Outcome at_once = decode_messages({input.bytes});
+    if (!same(decode_messages(input.pieces), at_once))
+        std::abort();
+    for (const Board_message& message : at_once.messages) {
+        const std::size_t count = message.records.size();
+        if ((message.kind == Board_message::Kind::new_board && count != board_records) ||
+            count > board_records || (message.kind == Board_message::Kind::shut_down && count != 0))
+            std::abort();
+        const Outcome again = decode_messages({encoded(message)});
+        if (again.malformed || again.messages.size() != 1 || !same(again.messages[0], message))
+            std::abort();
+    }
+    return 0;
+}

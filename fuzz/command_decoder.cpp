@@ -1,0 +1,122 @@
+// The server's decoder of the command connection and the client's decoder
+// of the answer to "connect", over any bytes: the same messages come out
+// whether the bytes arrive whole or in small pieces, every message has the
+// fields its command allows, and each one encodes back to bytes that decode
+// to the same message.
+
+#include "fuzz/split_input.h"
+#include "protocol/command_decoder.h"
+#include "protocol/encode.h"
+#include "protocol/words.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace hexmarch::protocol;
+
+struct Outcome {
+    std::vector<Command> commands;
+    bool malformed = false;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// Feeds the pieces in turn, stopping where the stream breaks the rules.
+Outcome decode_commands(const std::vector<std::string_view>& pieces)
+{
+    Command_decoder decoder;
+    Outcome outcome;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const Decode_result result = decoder.decode(piece);
+            if (result.consumed > piece.size())
+                std::abort();
+            piece.remove_prefix(result.consumed);
+            if (result.status == Decode_status::malformed) {
+                outcome.malformed = true;
+                return outcome;
+            }
+            if (result.status == Decode_status::message)
+                outcome.commands.push_back(decoder.command());
+            else if (!piece.empty())
+                std::abort();  // "need more" with bytes left untaken
+        }
+    }
+    return outcome;
+}
+
+std::string encoded(const Command& command)
+{
+    switch (command.kind) {
+    case Command::Kind::connect:
+        return encode_connect(command.name, command.port);
+    case Command::Kind::disconnect:
+        return encode_disconnect();
+    case Command::Kind::key:
+        return encode_key(static_cast<std::uint32_t>(command.code), command.x, command.y);
+    case Command::Kind::mouse:
+        return encode_mouse(command.code, command.x, command.y);
+    }
+    std::abort();
+}
+
+struct Reply {
+    std::vector<std::int32_t> slots;
+    bool malformed = false;
+    friend bool operator==(const Reply&, const Reply&) = default;
+};
+
+Reply decode_replies(const std::vector<std::string_view>& pieces)
+{
+    Connect_reply_decoder decoder;
+    Reply reply;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const Decode_result result = decoder.decode(piece);
+            if (result.consumed > piece.size())
+                std::abort();
+            piece.remove_prefix(result.consumed);
+            if (result.status == Decode_status::malformed) {
+                reply.malformed = true;
+                return reply;
+            }
+            if (result.status == Decode_status::message)
+                reply.slots.push_back(decoder.slot());
+        }
+    }
+    return reply;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const hexmarch::fuzz::Split_input input = hexmarch::fuzz::split_input(data, size);
+    const std::vector<std::string_view> whole{input.bytes};
+    const Outcome at_once = decode_commands(whole);
+    if (!(decode_commands(input.pieces) == at_once))
+        std::abort();
+    for (const Command& command : at_once.commands) {
+        if (command.kind != Command::Kind::connect && !command.name.empty())
+            std::abort();
+        if (command.name.size() > longest_word)
+            std::abort();
+        // A name that ran too long is announced as the marker, which has a
+        // blank in it; it no longer reads back as one word.
+        if (command.kind == Command::Kind::connect && command.name == too_long_word)
+            continue;
+        // Our client sends key codes unsigned; one past 2^31 is no number
+        // the decoder takes.
+        if (command.kind == Command::Kind::key && command.code < 0)
+            continue;
+        const Outcome again = decode_commands({encoded(command)});
+        if (again.malformed || again.commands.size() != 1 || !(again.commands[0] == command))
+            std::abort();
+    }
+    if (!(decode_replies(input.pieces) == decode_replies(whole)))
+        std::abort();
+    return 0;
+}
