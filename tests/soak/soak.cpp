@@ -151,8 +151,10 @@ public:
             return false;
         char block[65536];
         const auto n = ::recv(peer.handle(), block, sizeof block, 0);
-        if (n <= 0)
+        if (n <= 0) {
+            over = true;
             return false;
+        }
         pending.append(block, static_cast<std::size_t>(n));
         return true;
     }
@@ -195,9 +197,13 @@ public:
         return true;
     }
 
+    // Whether the peer closed the connection (not merely kept quiet).
+    bool ended() const { return over; }
+
 private:
     const Peer& peer;
     std::string pending;
+    bool over = false;
 };
 
 // ---- honest players ---------------------------------------------------------
@@ -257,7 +263,7 @@ void play(int number, bool rejoins, Player_figures& figures)
                 command.send_all(order + " " + std::to_string(x) + " " + std::to_string(y) + "\n");
             }
             if (!in.word(word, 100ms)) {
-                if (!back.readable(0ms))
+                if (!in.ended())
                     continue;  // nothing yet
                 break;
             }
@@ -557,6 +563,9 @@ int main(int argc, char** argv)
     if (has_sanitizer_report(errors)) {
         fail("sanitizer report from the server");
         std::fputs(errors.substr(0, 4000).c_str(), stdout);
+    } else if (failed) {
+        // What the server said last, for the failure's cause.
+        std::fputs(errors.substr(errors.size() > 3000 ? errors.size() - 3000 : 0).c_str(), stdout);
     }
     std::printf("%s\n", failed ? "soak FAILED" : "soak passed");
     return failed ? 1 : 0;
