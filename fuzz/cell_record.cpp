@@ -3,12 +3,13 @@
 // floating-point traps on. A record that passes must draw without a trap and
 // inside the board picture, and must encode back to the same fields.
 
-#include "client/recording_surface.h"
+#include "client/renderer.h"
 #include "fuzz/fuzz_support.h"
 #include "game/cell.h"
 #include "game/cell_record.h"
 #include "game/geometry.h"
 #include "protocol/cell_record.h"
+#include "tests/support/recording_surface.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store_record(record, cell);
         cell.explored = true;
         Recording_surface surface;
-        cell.draw_on(surface, own_side_hidden, 0);
+        draw_cell(surface, cell, own_side_hidden, 0);
         check_inside_picture(surface);
     }
     unsigned char again[protocol::record_size];

@@ -373,9 +373,9 @@ TEST(Transfer, RecordsAtTheEdgesOfTheRulesRangesAreApplied)
         sent.height = edge.height;
         sent.base_size = edge.base_size;
         sent.is_base = edge.base_size > 0 ? 1 : 0;
-        Wire wire;
-        wire.peer.send_piece("1\n" + wire_record(sent));
-        board.read_changes(wire.socket);
+        std::vector<const Cell*> touched;
+        board.store_update(std::vector{parsed(wire_record(sent))}, touched);
+        EXPECT_EQ(places(touched), (std::vector<Place>{{54, 27}}));
         EXPECT_EQ(carried(board.cell(54, 27)), carried(sent));
     }
 }
