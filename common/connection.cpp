@@ -79,10 +79,22 @@ std::vector<Address> look_up(const char* host, std::int32_t port)
 {
     std::vector<Address> addresses;
     const std::string service = std::to_string(port);
+    // A numeric address is taken as it is: asked for the other family, the
+    // system would send it to the name server as a name, and a peer's
+    // address, connected back to, would wait for that server's answer.
+    addrinfo numeric_hints{};
+    numeric_hints.ai_flags = AI_NUMERICHOST;
+    numeric_hints.ai_socktype = SOCK_STREAM;
+    addrinfo* numeric = nullptr;
+    const bool is_numeric = getaddrinfo(host, service.c_str(), &numeric_hints, &numeric) == 0;
+    if (is_numeric)
+        freeaddrinfo(numeric);
     for (int family : {AF_INET, AF_INET6}) {
         addrinfo hints{};
         hints.ai_family = family;
         hints.ai_socktype = SOCK_STREAM;
+        if (is_numeric)
+            hints.ai_flags = AI_NUMERICHOST;
         addrinfo* found = nullptr;
         if (getaddrinfo(host, service.c_str(), &hints, &found) != 0)
             continue;
@@ -97,6 +109,23 @@ std::vector<Address> look_up(const char* host, std::int32_t port)
         freeaddrinfo(found);
     }
     return addresses;
+}
+
+// Whether the host name resolves in either family; IPv4 is asked first and
+// is enough, so that a name the hosts file knows waits for no name server.
+bool resolves(const char* host)
+{
+    for (int family : {AF_INET, AF_INET6}) {
+        addrinfo hints{};
+        hints.ai_family = family;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
+            freeaddrinfo(found);
+            return true;
+        }
+    }
+    return false;
 }
 
 int wait_ms_until(std::chrono::steady_clock::time_point deadline)
@@ -576,7 +605,7 @@ Listener::Listener(std::int32_t port)
 
     // Only proves that the local host name resolves; the listener binds to
     // every interface.
-    if (look_up("localhost", 0).empty())
+    if (!resolves("localhost"))
         HEXMARCH_SOCKET_FAIL("Unable to get local host details");
 
     const Address address = every_address(both, port);
