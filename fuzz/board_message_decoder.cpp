@@ -1,7 +1,8 @@
 // The client's decoder of the back connection over any bytes: the same
 // messages come out whether the bytes arrive whole or in small pieces, a
 // whole board has every cell and an update no more than that, and each
-// message encodes back to bytes that decode to the same message.
+// message encodes back to bytes that decode to the same message; with the
+// extension lines read and without.
 
 #include "fuzz/split_input.h"
 #include "protocol/board_message_decoder.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +38,9 @@ bool same(const Outcome& a, const Outcome& b)
     return true;
 }
 
-Outcome decode_messages(const std::vector<std::string_view>& pieces)
+Outcome decode_messages(const std::vector<std::string_view>& pieces, bool extensions)
 {
-    Board_message_decoder decoder;
+    Board_message_decoder decoder(extensions);
     Outcome outcome;
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
@@ -68,6 +70,12 @@ std::string encoded(const Board_message& message)
         return encode_update(message.records);
     case Board_message::Kind::shut_down:
         return encode_shut_down();
+    case Board_message::Kind::extension: {
+        std::string line(message.extension);
+        for (const std::string& field : message.fields)
+            line += " " + field;
+        return line + "\n";
+    }
     }
     std::abort();
 }
@@ -77,17 +85,20 @@ std::string encoded(const Board_message& message)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const hexmarch::fuzz::Split_input input = hexmarch::fuzz::split_input(data, size);
-    const Outcome at_once = decode_messages({input.bytes});
-    if (!same(decode_messages(input.pieces), at_once))
-        std::abort();
-    for (const Board_message& message : at_once.messages) {
-        const std::size_t count = message.records.size();
-        if ((message.kind == Board_message::Kind::new_board && count != board_records) ||
-            count > board_records || (message.kind == Board_message::Kind::shut_down && count != 0))
+    for (const bool extensions : {false, true}) {
+        const Outcome at_once = decode_messages({input.bytes}, extensions);
+        if (!same(decode_messages(input.pieces, extensions), at_once))
             std::abort();
-        const Outcome again = decode_messages({encoded(message)});
-        if (again.malformed || again.messages.size() != 1 || !same(again.messages[0], message))
-            std::abort();
+        for (const Board_message& message : at_once.messages) {
+            const std::size_t count = message.records.size();
+            if ((message.kind == Board_message::Kind::new_board && count != board_records) ||
+                count > board_records || (message.kind == Board_message::Kind::shut_down && count != 0) ||
+                (message.kind == Board_message::Kind::extension && (!extensions || count != 0)))
+                std::abort();
+            const Outcome again = decode_messages({encoded(message)}, extensions);
+            if (again.malformed || again.messages.size() != 1 || !same(again.messages[0], message))
+                std::abort();
+        }
     }
     return 0;
 }

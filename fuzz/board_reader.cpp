@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind == protocol::Board_message::Kind::new_board) {
                 for (const Cell& cell : board.cells)
                     draw_checked(board, cell);
-            } else {
+            } else if (kind == protocol::Board_message::Kind::update) {
                 for (const Cell* cell : reader.touched())
                     draw_checked(board, *cell);
             }

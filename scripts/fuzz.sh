@@ -15,8 +15,13 @@ seconds=${1:-5}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder line_reader cell_record client_handler board_reader)
 
-scripts/build.sh build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DHEXMARCH_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON >/dev/null
+# Quiet unless the build fails.
+build_log=$(mktemp)
+if ! scripts/build.sh build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DHEXMARCH_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_WERROR=ON >"$build_log" 2>&1; then
+  cat "$build_log"; rm -f "$build_log"; exit 1
+fi
+rm -f "$build_log"
 
 # The largest input each target takes: the board reader needs a whole board.
 max_len() {

@@ -10,8 +10,13 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 minutes=${1:-0.5}
-scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHEXMARCH_WERROR=ON \
-  -DHEXMARCH_SANITIZE=ON -DHEXMARCH_GUI=OFF -DHEXMARCH_BENCH=OFF -- hexmarch-server hexmarch_soak >/dev/null
+# Quiet unless the build fails.
+build_log=$(mktemp)
+if ! scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHEXMARCH_WERROR=ON \
+  -DHEXMARCH_SANITIZE=ON -DHEXMARCH_GUI=OFF -DHEXMARCH_BENCH=OFF -- hexmarch-server hexmarch_soak >"$build_log" 2>&1; then
+  cat "$build_log"; rm -f "$build_log"; exit 1
+fi
+rm -f "$build_log"
 # The driver stops by itself; the outer limit only catches a hang.
 limit=$(awk -v m="$minutes" 'BEGIN { printf "%d", m * 60 + 120 }')
 exec timeout "$limit" unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' \
