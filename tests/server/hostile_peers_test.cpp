@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace hexmarch::testing {
 namespace {
@@ -19,6 +22,8 @@ namespace {
 using Hostile_peers = Server_test;
 using namespace std::chrono_literals;
 
+#ifndef _WIN32
+// Descriptor limits and dup are this platform's own.
 // Takes every free descriptor of the process while it lives, under a lower
 // soft limit so that few are needed; gives them all back when it goes.
 class All_descriptors_taken {
@@ -78,6 +83,8 @@ TEST_F(Hostile_peers, ListenerOutOfDescriptorsKeepsRetryingAndReportsAtALimitedR
     // one per failed accept.
     EXPECT_LE(reports.size(), 8u);
 }
+
+#endif
 
 TEST_F(Hostile_peers, ManyFailingPeersCostALineASecondNotALineEach)
 {
