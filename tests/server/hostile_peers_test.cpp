@@ -1,7 +1,7 @@
 // What strangers can do to the server from outside, and that none of it
 // holds, steers or breaks a game.
 
-#include "tests/server/server_fixture.h"
+#include "tests/support/server_fixture.h"
 
 #include <gtest/gtest.h>
 
