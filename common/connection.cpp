@@ -587,6 +587,26 @@ Address every_address(bool both, std::int32_t port)
 
 }  // namespace
 
+bool is_own_address(const std::string& address)
+{
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address.c_str(), "0", &hints, &found) != 0)
+        return false;
+    bool own = false;
+    for (addrinfo* at = found; at != nullptr && !own; at = at->ai_next) {
+        const platform::Socket_handle handle = ::socket(at->ai_family, SOCK_DGRAM, 0);
+        if (handle == platform::invalid_handle)
+            continue;
+        own = ::bind(handle, at->ai_addr, static_cast<platform::Address_length>(at->ai_addrlen)) == 0;
+        platform::close_handle(handle);
+    }
+    freeaddrinfo(found);
+    return own;
+}
+
 Listener::Listener(std::int32_t port)
 {
     auto opened = std::make_unique<State>();

@@ -108,6 +108,11 @@ private:
     std::unique_ptr<State> state;
 };
 
+// Whether a numeric address (either family) is one of this host's own: a
+// socket can be bound to it. A connection to it at a port this host listens
+// on reaches this host's own listener.
+bool is_own_address(const std::string& address);
+
 class Listener {
 public:
     // No listener: accept fails.

@@ -75,6 +75,8 @@ void Client_handler::finish()
 
 Client_handler::Next Client_handler::connect()
 {
+    // From here on the connection is no silent one, whatever follows.
+    server.note_connect_said(slot);
     if (!read_word(command, announced_name))
         return Next::end;
     std::int32_t port = 0;
@@ -92,6 +94,10 @@ Client_handler::Next Client_handler::connect()
     // no client can make the server connect to a third party. Limited, so
     // that a client announcing a port that never answers cannot keep this
     // handler, and the exit waiting for it, for minutes.
+    // Nor to this server's own listener, where the back connection would
+    // take a second slot for the same client.
+    if (port == server.port() && is_own_address(peer_address))
+        HEXMARCH_THROW(Exception, "Back connection would reach this server");
     Connection connection = Connection::connect(peer_address.c_str(), port, server.write_limit());
     server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket), announced_name);
     server.show_player_count();

@@ -23,7 +23,8 @@ bool Server::start_game(const Game_options& options)
         fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
         try {
             for (int number = 0; number < slot_count; ++number)
-                if (slot_table[number].in_use)
+                // Connections that never said "connect" take no part.
+                if (slot_table[number].counted)
                     fresh->place_bases(number, options.bases, options.group_bases);
         } catch (const Exception& error) {
             failure = error.report();

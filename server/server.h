@@ -89,6 +89,13 @@ struct Server_settings {
     // has, made the next update wait for the last one's delayed
     // acknowledgement.
     bool back_no_delay = false;
+    // A connection that has not said "connect" this long after it was
+    // accepted is closed and its slot freed; a newcomer that finds every
+    // slot taken takes the slot of the one that has been silent longest, once
+    // it has been silent for takeover_after_ms (so clients that join at the
+    // same moment never push each other out).
+    int connect_limit_ms = 10000;
+    int takeover_after_ms = 1000;
     // After "disconnect" the handler waits this long before it closes the
     // connections, so that the client can read its "shut-down".
     int leave_pause_ms = 100;
@@ -149,6 +156,13 @@ private:
     void update_handler();
     void start_client_handler(int slot, std::shared_ptr<Socket> command);
     int give_out_slot(const std::shared_ptr<Socket>& command);
+    // Closes the command connections that have been silent past the limit.
+    void close_silent_connections();
+    // The slot of the longest silent connection, closed and freed for a
+    // newcomer; -1 when there is none (or it did not free in time).
+    int take_over_silent_slot(const std::shared_ptr<Socket>& command);
+    // A client handler read "connect".
+    void note_connect_said(int slot);
     void tick(double seconds);
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);

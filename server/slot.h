@@ -5,6 +5,7 @@
 #include "common/socket.h"
 #include "server/back_connection.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ struct Slot {
     bool counted = false;
     // The name its "connect" announced, as it came.
     std::string name;
+    // When the listener gave the slot out, and whether its client has said
+    // "connect" since: one that stays silent loses the slot (game_handler.cpp).
+    std::chrono::steady_clock::time_point given_out{};
+    bool connect_said = false;
     // Shared so that Exit can wait for it to drain without the game lock;
     // whoever takes it out of the slot lets it go outside the lock.
     std::shared_ptr<Back_connection> back_connection;

@@ -107,5 +107,94 @@ TEST_F(Hostile_peers, ManyFailingPeersCostALineASecondNotALineEach)
     EXPECT_LE(reports.size(), 2u) << failed << " failing peers";
 }
 
+// A server whose limits for silent connections are short enough to test.
+class Silent_connections : public Server_test {
+protected:
+    void restart(int connect_limit_ms, int takeover_after_ms)
+    {
+        server.reset();
+        server = std::make_unique<Server>(random, Server_settings{.port = 0,
+                                                                  .run_update_loop = false,
+                                                                  .connect_limit_ms = connect_limit_ms,
+                                                                  .takeover_after_ms = takeover_after_ms});
+        server->open(view);
+    }
+
+    // Opens a connection that never says anything, and waits for its slot.
+    std::unique_ptr<Scripted_client> silent_client(int expected_slot)
+    {
+        auto client = std::make_unique<Scripted_client>(port());
+        EXPECT_TRUE(eventually([&] {
+            return server->inspect([&](Board&, const auto& table) { return table[expected_slot].in_use; });
+        }));
+        return client;
+    }
+};
+
+TEST_F(Silent_connections, AreClosedAfterTheLimitWhileAClientThatSpokeKeepsItsSlot)
+{
+    restart(300, 60000);
+    auto player = joined_client(0);
+    std::vector<std::unique_ptr<Scripted_client>> silent;
+    for (int slot = 1; slot < slot_count; ++slot)
+        silent.push_back(silent_client(slot));
+    for (auto& client : silent)
+        EXPECT_TRUE(client->command_closed_by_server(3s));
+    for (int slot = 1; slot < slot_count; ++slot)
+        EXPECT_TRUE(slot_freed(slot)) << slot;
+    EXPECT_TRUE(server->inspect([](Board&, const auto& table) { return table[0].counted; }));
+    EXPECT_EQ(server->player_count(), 1);
+    // The slots serve newcomers again.
+    auto next = joined_client(1);
+}
+
+TEST_F(Silent_connections, NewcomerTakesTheSlotOfTheOneSilentLongest)
+{
+    restart(60000, 300);
+    std::vector<std::unique_ptr<Scripted_client>> silent;
+    for (int slot = 0; slot < slot_count; ++slot)
+        silent.push_back(silent_client(slot));
+    // Silent for less than the takeover time: they may be clients whose
+    // "connect" is on its way, so a newcomer finds the server full.
+    Scripted_client early(port());
+    EXPECT_TRUE(early.command_closed_by_server());
+    EXPECT_FALSE(silent[0]->command_closed_by_server(50ms));
+
+    std::this_thread::sleep_for(350ms);
+    auto first = joined_client(0);
+    EXPECT_TRUE(silent[0]->command_closed_by_server());
+    auto second = joined_client(1);
+    EXPECT_TRUE(silent[1]->command_closed_by_server());
+    EXPECT_FALSE(silent[2]->command_closed_by_server(100ms));
+    EXPECT_EQ(server->player_count(), 2);
+}
+
+TEST_F(Silent_connections, ClientsThatSaidConnectAreNeverTakenOver)
+{
+    restart(60000, 0);
+    // Even with no grace at all, none of them is taken for a silent one
+    // once it has said "connect".
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int slot = 0; slot < slot_count; ++slot)
+        six.push_back(joined_client(slot));
+    Scripted_client seventh(port());
+    EXPECT_TRUE(seventh.command_closed_by_server());
+    EXPECT_EQ(server->player_count(), slot_count);
+}
+
+TEST_F(Hostile_peers, BackConnectionToTheServersOwnListenerIsRefused)
+{
+    Scripted_client peer(port());
+    peer.send("connect x " + std::to_string(port()) + "\n");
+    ASSERT_TRUE(peer.read_reply());
+    // Refused like a back connection that failed: the peer is let go and
+    // holds one slot at most, for as long as its handler ran.
+    EXPECT_TRUE(peer.command_closed_by_server());
+    EXPECT_TRUE(slot_freed(0));
+    EXPECT_TRUE(boxes.saw("Back connection would reach this server"));
+    EXPECT_FALSE(server->inspect([](Board&, const auto& table) { return table[1].in_use; }));
+    EXPECT_EQ(server->player_count(), 0);
+}
+
 }  // namespace
 }  // namespace hexmarch::testing

@@ -18,7 +18,7 @@ namespace {
 
 using Start_and_exit = Server_test;
 
-TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
+TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheConnectedSides)
 {
     auto first = joined_client(0);
     auto leaving = joined_client(1);
@@ -48,8 +48,9 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheSidesPresent)
         EXPECT_EQ(board->cells[index].row, index / columns);
     }
     expect_server_cells(*server, board->cells);
-    // Sides 1 (the unannounced client) and 3 are present too.
-    EXPECT_EQ(bases_by_side(*board), (std::map<int, int>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    // Side 3 is present too; the connection that never said "connect" takes
+    // no part.
+    EXPECT_EQ(bases_by_side(*board), (std::map<int, int>{{0, 3}, {2, 3}, {3, 3}}));
     for (Scripted_client* other : {third.get(), &fourth}) {
         const auto same = other->next_message();
         ASSERT_TRUE(same);
