@@ -30,6 +30,7 @@ void Client::start_server_link()
         error.detail += "\n" + server_line(server_host, server_port);
         throw;
     }
+    server_address = command_socket.peer_address();
     commands = std::thread([this] { command_handler(); });
     link = std::thread([this] { server_handler(); });
 }

@@ -57,6 +57,10 @@ public:
     std::string server_host = "localhost";
     // The name "connect" announces; empty: this computer's name.
     std::string player_name;
+    // The command connection's peer, once it is made: the only address the
+    // back connection is taken from (a stranger that finds the port is
+    // closed). Written before the link threads start.
+    std::string server_address;
     const std::int32_t server_port;
     Socket command_socket{-1};
     Socket board_socket{0};

@@ -46,7 +46,8 @@ void Client::command_handler()
         command_socket << line.text.c_str();
         if (line.reply_follows) {
             std::int32_t side = 0;
-            if (command_socket >> side) {
+            const bool read = static_cast<bool>(command_socket >> side);
+            if (read && side >= 0 && side < sides) {
                 {
                     // The link thread reads own_side while it draws.
                     std::lock_guard guard(board.cells_lock);
@@ -56,8 +57,13 @@ void Client::command_handler()
                 status.joined(side);
             } else if (std::lock_guard guard(commands_lock); !commands_abandoned) {
                 // Our server closes a seventh connection at once; a read
-                // cut short by closing says nothing.
-                status.server_full();
+                // cut short by closing says nothing. Anything else is no
+                // side of ours: the link stays unjoined and says why.
+                // (A read that finds the connection ended makes the stream bad.)
+                if (!read && command_socket.bad())
+                    status.server_full();
+                else
+                    status.reply_not_understood();
             }
         }
         if (line.pause_after) {

@@ -42,6 +42,12 @@ void Game_status::server_full()
     known.link = Link_state::full;
 }
 
+void Game_status::reply_not_understood()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::garbled;
+}
+
 void Game_status::board_arrived(Status_clock::time_point now)
 {
     std::lock_guard guard(lock);
@@ -198,6 +204,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "Connecting ...";
     case Link_state::full:
         return "The server is full";
+    case Link_state::garbled:
+        return "The server's reply was not understood";
     case Link_state::ended:
         return "The server ended the game";
     case Link_state::lost:

@@ -33,6 +33,7 @@ enum class Link_state {
     connecting,  // no reply to "connect" yet
     joined,      // the server gave us a side
     full,        // the server closed the connection without a reply
+    garbled,     // the reply to "connect" was no side 0..5
     ended,       // the server said "shut-down"
     lost,        // the back connection failed
 };
@@ -57,6 +58,7 @@ public:
     // From the window thread: the reply to "connect", or none.
     void joined(std::int32_t side);
     void server_full();
+    void reply_not_understood();
     // From the server-link thread.
     void board_arrived(Status_clock::time_point now);
     void update_arrived(Status_clock::time_point now);

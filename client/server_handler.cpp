@@ -36,7 +36,14 @@ void Client::serve_back_connection()
     listen_port = board_socket.local_port();
     if (window != nullptr)
         window->post_connect();
-    board_socket.listen_and_accept();
+    // Only the server may connect back; anyone else that found the port is
+    // closed, and the link waits on.
+    for (;;) {
+        board_socket.listen_and_accept();
+        if (board_socket.peer_address() == server_address)
+            break;
+        board_socket.close_connection();
+    }
 
     Back_reader reader(board_socket.connection(), board);
     for (;;) {

@@ -81,6 +81,7 @@ TEST(Back_reader, EndOfStreamBetweenOrInsideMessagesAndBrokenBytesThrowTheirErro
         {"end between messages", update_of({}), "Lost socket IO stream"},
         {"end inside a word", "update-bo", "Lost socket IO stream"},
         {"end inside a record", "update-board\n1\n" + update_of({Cell{}}).substr(15, 40), "Socket binary read failed"},
+        {"more records than the board has cells", "update-board\n1541\n", "Data transmission sync lost"},
         {"record without its magic", "update-board\n1\n\n" + update_of({Cell{}}).substr(15, 63),
          "Data transmission sync lost"},
     };

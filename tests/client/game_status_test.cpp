@@ -43,6 +43,8 @@ TEST(Game_status, StateTextFollowsWhatTheClientKnows)
     const Row rows[] = {
         {"nothing yet", [](Game_status&) {}, 0s, "Connecting ..."},
         {"no reply", [](Game_status& s) { s.server_full(); }, 0s, "The server is full"},
+        {"a reply that is no side", [](Game_status& s) { s.reply_not_understood(); }, 0s,
+         "The server's reply was not understood"},
         {"joined", [](Game_status& s) { s.joined(1); }, 0s, "Waiting for the host to press Start"},
         {"ticking", running, 1s, "Running 0:00"},
         {"silent ticks", running, 400ms + stall_limit, "Stopped at 0:00"},

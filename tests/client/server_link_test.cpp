@@ -199,6 +199,67 @@ TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+TEST_F(Server_link, ABackConnectionFromAnotherAddressIsClosedAndTheServersIsTaken)
+{
+    client.start_server_link();
+    server.accept_client();
+    ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+    // Another process that found the port, with a word that would end the link.
+    Raw_peer stranger = connect_from_other_address(client.listen_port.load());
+    stranger.send_piece(protocol::encode_shut_down());
+    EXPECT_TRUE(eventually([&] { return !stranger.take_waiting(1); })) << "the stranger was not closed";
+    EXPECT_FALSE(client.server_link_ended());
+
+    client.send_connect();
+    server.answer_connect(2);
+    ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+    source.cell(4, 2).height = 30;
+    server.send_board(source);
+    ASSERT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
+    EXPECT_EQ(client.board.cell(4, 2).height, 30);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST(Server_link_reply, NoSideOrNoReplyLeavesTheClientUnjoinedAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        bool then_close;
+        const char* state;
+    } cases[] = {
+        {"no reply: the server is full", "", true, "The server is full"},
+        {"a side past the last", "6\n", false, "The server's reply was not understood"},
+        {"a negative side", "-1\n", false, "The server's reply was not understood"},
+        {"no number", "welcome\n", false, "The server's reply was not understood"},
+        {"no number, then closed", "welcome\n", true, "The server's reply was not understood"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Box_recorder boxes;
+        Scripted_server server;
+        Recording_client_window window;
+        Client client{server.port()};
+        client.server_host = "127.0.0.1";
+        client.window = &window;
+        client.start_server_link();
+        server.accept_client();
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        client.send_connect();
+        EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
+        if (!c.reply.empty())
+            server.command << c.reply.c_str() << std::flush;
+        if (c.then_close)
+            server.command.close_connection();
+        ASSERT_TRUE(eventually([&] { return client.status.facts().link != Link_state::connecting; }));
+        EXPECT_EQ(status_texts(client.status.facts(), {}, "here", Status_clock::now()).state, c.state);
+        EXPECT_FALSE(client.side_known());
+        client.stop_server_link();
+        client.end_server_link();
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+}
+
 TEST_F(Server_link, ClosingWhileTheServerNeverConnectedBackStillSendsDisconnect)
 {
     client.start_server_link();

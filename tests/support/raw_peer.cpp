@@ -208,6 +208,21 @@ Raw_peer connect_when_listening(std::int32_t port)
     }
 }
 
+Raw_peer connect_from_other_address(std::int32_t port)
+{
+    const Raw_handle handle = new_tcp_socket();
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    sockaddr_in address = loopback(port);
+    if (::bind(handle, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close_handle(handle);
+        throw std::runtime_error("cannot connect from 127.0.0.2");
+    }
+    return Raw_peer(handle);
+}
+
 Refusing_port::Refusing_port() { handle_ = bound_socket(port_); }
 
 Refusing_port::~Refusing_port() { close_handle(handle_); }

@@ -59,6 +59,10 @@ private:
 // listener thread may not have reached listen() when the test connects).
 Raw_peer connect_when_listening(std::int32_t port);
 
+// Connects to 127.0.0.1:port from 127.0.0.2, another address of this host:
+// a stranger, as the other side sees it.
+Raw_peer connect_from_other_address(std::int32_t port);
+
 // A port on 127.0.0.1 that is bound but never listens, so a connection to it
 // is refused; kept while the object lives.
 class Refusing_port {
