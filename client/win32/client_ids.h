@@ -1,8 +1,6 @@
 // The client's resource numbers, for its resource script and its code.
 #pragma once
 
-#define CLIENT_LARGE_ICON 107
-#define CLIENT_SMALL_ICON 108
 #define CLIENT_MENU 109
 #define CLIENT_ABOUT_BOX 103
 #define CLIENT_ABOUT_ICON 2

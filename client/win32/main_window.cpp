@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "client/win32/client_ids.h"
+#include "gui/win32/program_ids.h"
 #include "common/exception.h"
 #include "common/outermost.h"
 
@@ -25,8 +26,8 @@ Main_window::Main_window(Client& owner, HINSTANCE program)
     type.style = CS_HREDRAW | CS_VREDRAW;
     type.lpfnWndProc = window_procedure;
     type.hInstance = instance;
-    type.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(CLIENT_LARGE_ICON));
-    type.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(CLIENT_SMALL_ICON));
+    type.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(PROGRAM_LARGE_ICON));
+    type.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(PROGRAM_SMALL_ICON));
     type.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     type.lpszMenuName = MAKEINTRESOURCEA(CLIENT_MENU);

@@ -1,6 +1,7 @@
 #include "server/win32/control_panel.h"
 
 #include "server/server.h"
+#include "gui/win32/program_ids.h"
 #include "server/win32/panel_ids.h"
 
 #include <string>
@@ -77,6 +78,11 @@ INT_PTR CALLBACK Control_panel::procedure(HWND dialog, UINT message, WPARAM firs
 void Control_panel::open_panel(HWND dialog)
 {
     window = dialog;
+    // A dialog shows no icon of its own: the program's, in its title bar and
+    // the task bar.
+    const HINSTANCE program = GetModuleHandleA(nullptr);
+    SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(program, MAKEINTRESOURCEA(PROGRAM_LARGE_ICON))));
+    SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(program, MAKEINTRESOURCEA(PROGRAM_SMALL_ICON))));
     player_count = GetDlgItem(dialog, PANEL_PLAYER_COUNT);
     Control::bind_all(controls.all(), dialog);
     controls.set_defaults();

@@ -106,6 +106,7 @@ TEST_F(Win32_control_panel, OpensWithTheDefaultsAndTheNumberOfBasesStaysFromOneT
         EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), 1);
         EXPECT_TRUE(IsWindowEnabled(item(dialog, 1001)));
         EXPECT_FALSE(IsWindowEnabled(item(dialog, 1002)));
+        EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
 
         // The arrow keys in the read-only field move the up-down control.
         HWND field = item(dialog, 1007);
