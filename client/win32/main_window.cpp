@@ -55,8 +55,12 @@ Main_window::~Main_window()
     client.end_server_link();
     client.board_window = nullptr;
     client.window = nullptr;
-    if (IsWindow(window))
+    // Detached first: after Exit the window goes without its destroy step,
+    // which would send "disconnect".
+    if (IsWindow(window)) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
+    }
 }
 
 void Main_window::post_connect() { PostMessageA(window, connect_message, 0, 0); }

@@ -161,14 +161,22 @@ TEST_F(Win32_window, PressesAndCharactersBecomeCommandsAtThePointer)
     EXPECT_EQ(server.command_line(), "key 97 131 251\n");
 }
 
-TEST_F(Win32_window, ExitEndsTheLoopWithoutDisconnectAndClosingDisconnects)
+TEST_F(Win32_window, ExitEndsTheLoopAndTheProgramWithoutDisconnect)
 {
     join();
     SendMessageA(handle(), WM_COMMAND, 105, 0);
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_TRUE(IsWindow(handle()));
+    // The program's end: the window goes, then the connection.
+    window.reset();
+    client.command_socket.close_connection();
+    EXPECT_TRUE(server.command_ends_silently());
+}
 
+TEST_F(Win32_window, ClosingTheWindowDisconnects)
+{
+    join();
     SendMessageA(handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(handle()));
     EXPECT_EQ(server.command_line(), "disconnect\n");
