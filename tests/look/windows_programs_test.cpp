@@ -1,5 +1,6 @@
 // The Windows programs under Wine beside the Linux ones, in a private
-// network: the Windows console server with Linux clients, the Windows client
+// network: the Windows console server with Linux clients and the Linux
+// computer player, the Windows client
 // on the Linux server, the Windows control panel, each on an X server of the
 // test's own and checked by the screen's pixels as the Linux look test does.
 // Run by scripts/test-windows.sh, which names the Windows build in
@@ -107,7 +108,7 @@ struct Watcher {
     if (rerun_in_private_network())                                                        \
     return
 
-TEST(Windows_programs, ConsoleServerPlaysWithLinuxClients)
+TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndTheLinuxComputerPlayer)
 {
     SKIP_WITHOUT_WINDOWS_BUILD();
     Wine wine;
@@ -118,9 +119,23 @@ TEST(Windows_programs, ConsoleServerPlaysWithLinuxClients)
     Watcher first;
     Watcher second;
     ASSERT_TRUE(wait_for_windows_line(*server, "players 2", 30s)) << server->error_output();
+    Child_process bot({HEXMARCH_BOT_BIN, "--name", "Linuxbot", "localhost"});
+    ASSERT_TRUE(wait_for_windows_line(*server, "players 3", 30s)) << bot.error_output();
     server->write("start\n");
     ASSERT_TRUE(eventually([&] { return first.has_board() && second.has_board(); }, 20s));
     EXPECT_NE(first.client.board.own_side, second.client.board.own_side);
+
+    // The computer player spreads from its bases, as the first player sees.
+    const auto bot_cells = [&] {
+        int count = 0;
+        for (const Cell& cell : cells_of(first.client.board))
+            count += cell.owner >= 0 && cell.owner != first.client.board.own_side &&
+                             cell.owner != second.client.board.own_side
+                         ? 1
+                         : 0;
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return bot_cells() > 4; }, 30s)) << bot_cells() << " cells of the computer player";
 
     // An order of one player reaches the other's board: a right click right
     // of the centre of the first player's base sets its vector toward the
@@ -132,6 +147,7 @@ TEST(Windows_programs, ConsoleServerPlaysWithLinuxClients)
 
     server->write("exit\n");
     EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }, 20s));
+    EXPECT_EQ(bot.wait(20s), 0);
     EXPECT_EQ(server->wait(20s), 0);
 }
 
