@@ -36,16 +36,33 @@ mkdir -p build/fuzz/findings
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
+# Each input reaches its target over a loopback connection, and each closed
+# connection holds its port for a minute: a long run goes in pieces of at
+# most this many seconds, each in a private network of its own with the
+# whole port range.
+piece=20
 for target in "${targets[@]}"; do
   work=build/fuzz/corpus/$target
   log=build/fuzz/$target.log
   mkdir -p "$work"
-  if unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' \
-      build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
-      -timeout=10 -rss_limit_mb=2048 -dict=fuzz/words.dict -print_final_stats=1 \
-      -artifact_prefix=build/fuzz/findings/"$target"- "$work" fuzz/corpus/"$target" >"$log" 2>&1; then
+  : >"$log"
+  left=$seconds runs=0 done_line= found=0
+  while [ "$left" -gt 0 ]; do
+    this=$((left < piece ? left : piece))
+    left=$((left - this))
+    if ! unshare -rn sh -c 'ip link set lo up && echo "1024 65535" >/proc/sys/net/ipv4/ip_local_port_range &&
+        exec "$0" "$@"' \
+        build/fuzz/fuzz/fuzz_"$target" -max_total_time="$this" -max_len="$(max_len "$target")" \
+        -timeout=10 -rss_limit_mb=2048 -dict=fuzz/words.dict -print_final_stats=1 \
+        -artifact_prefix=build/fuzz/findings/"$target"- "$work" fuzz/corpus/"$target" >>"$log" 2>&1; then
+      found=1
+      break
+    fi
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
-    echo "fuzz $target ${seconds}s: ${done_line:-no summary (see $log)}"
+    runs=$((runs + $(echo "${done_line:-#0}" | sed -E 's/^#([0-9]+).*/\1/')))
+  done
+  if [ "$found" = 0 ]; then
+    echo "fuzz $target ${seconds}s: $runs runs, $((runs / seconds)) exec/s; last: ${done_line:-no summary (see $log)}"
   else
     echo "fuzz $target: FINDING (see $log and build/fuzz/findings)"
     grep -E 'ERROR|SUMMARY|runtime error' "$log" | head -5 || true
