@@ -414,14 +414,18 @@ void Planner::plan_defence()
     for (int b : own_bases) {
         if (decided[b])
             continue;
+        // Only enemy troops outside bases count as a threat: a base held
+        // against an enemy base alone would dam the troops that mass past
+        // it to besiege that base, and the siege would never come.
+        const auto moving_enemy = [&](int n) { return n >= 0 && seen[n].hostile && !seen[n].base; };
         bool threatened = false;
         for (int d = 0; d < 6 && !threatened; ++d) {
             const int n = nb[b][d];
             if (n < 0)
                 continue;
-            threatened = seen[n].hostile;
+            threatened = moving_enemy(n);
             for (int e = 0; e < 6 && !threatened; ++e)
-                threatened = nb[n][e] >= 0 && seen[nb[n][e]].hostile;
+                threatened = moving_enemy(nb[n][e]);
         }
         if (threatened) {
             sink_cost[b] = 0;  // and troops come home

@@ -1,6 +1,7 @@
 // The brain on boards built by hand, at every level: it expands into free
 // land, attacks the weaker of two neighbours, keeps its bases out of the
-// fight and never scuttles its last base. The board serves as the server's
+// fight, besieges an enemy base its land surrounds and never scuttles its
+// last base. The board serves as the server's
 // and as the side's view at once (explore off, so every cell is in sight);
 // the presses are applied with the server's player commands.
 #include "bot/brain.h"
@@ -160,6 +161,31 @@ TEST(Brain, OnFixedBoards)
          [](Fixed_board& f, const std::vector<Player_command>& presses, int) {
              EXPECT_EQ(f.board->cell(21, 10).owner, 0) << "taken by the cell beside the base";
              EXPECT_EQ(count_keys(presses, key_attack), 0) << "a key press would point the base at it";
+         }},
+
+        {"besieges an enemy base its empty land surrounds",
+         [](Fixed_board& f) {
+             // Water everywhere but the enemy base, its empty ring of own
+             // cells, and a full base with two full cells behind it: the
+             // troops can only reach the ring through that base.
+             for (Cell& c : f.board->cells)
+                 c.height = -10;
+             const auto land = [&](int column, int row, int side, double troops, bool base = false) {
+                 f.hold(column, row, side, troops, base).height = 0;
+             };
+             land(30, 14, 1, 100, true);
+             for (const Direction d : directions) {
+                 const Cell* n = f.board->neighbour(30, 14, d);
+                 land(n->column, n->row, 0, 0);
+             }
+             land(28, 14, 0, 100, true);
+             land(27, 14, 0, 100);
+             land(26, 14, 0, 100);
+         },
+         200,
+         [](Fixed_board& f, const std::vector<Player_command>&, int) {
+             EXPECT_EQ(f.board->cell(30, 14).owner, 0) << "the enemy base is taken";
+             EXPECT_GE(f.board->cell(28, 14).troops, 80) << "the own base kept its reserve";
          }},
 
         {"never scuttles its last base",
