@@ -3,9 +3,40 @@
 #include "common/connection.h"
 #include "common/exception.h"
 
+#include <cerrno>
+#include <string>
 #include <string_view>
 
 namespace hexmarch {
+namespace {
+
+// What the player is told, beside the socket's own words, when the boards
+// stop: read right after the failed read, while errno still holds why.
+std::string plain_reason()
+{
+    switch (errno) {
+    case 0:
+        return "The server ended the connection.";
+    case ETIMEDOUT:
+        return "The server has stopped answering: nothing came back from it for about 15 seconds. Its computer, or "
+               "the network between, may have gone away.";
+    case ECONNRESET:
+        return "The server's computer reset the connection (the server may have stopped).";
+    default:
+        return "";
+    }
+}
+
+[[noreturn]] void throw_lost(const char* message, int line)
+{
+    const std::string reason = plain_reason();
+    Sock_exception lost(message);
+    if (!reason.empty())
+        lost.detail += "\n" + reason;
+    throw_at(lost, __FILE__, line);
+}
+
+}  // namespace
 
 Back_reader::Back_reader(Connection& back_connection, Board& client_board)
     : connection(back_connection), board(client_board), decoder(true)
@@ -20,8 +51,8 @@ protocol::Board_message::Kind Back_reader::next()
             const long received = connection.read_some(buffer.data(), static_cast<long>(buffer.size()));
             if (received <= 0) {
                 if (decoder.between_messages())
-                    HEXMARCH_THROW(Sock_exception, "Lost socket IO stream");
-                HEXMARCH_THROW(Sock_exception, "Socket binary read failed");
+                    throw_lost("Lost socket IO stream", __LINE__);
+                throw_lost("Socket binary read failed", __LINE__);
             }
             begin = 0;
             end = static_cast<std::size_t>(received);

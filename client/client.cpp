@@ -3,6 +3,7 @@
 #include "client/computer_name.h"
 #include "client/input.h"
 #include "common/exception.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 
 #include <chrono>
@@ -37,7 +38,10 @@ void Client::start_server_link()
 
 void Client::send_connect()
 {
-    queue_line({protocol::encode_connect(player_name.empty() ? computer_name() : player_name, listen_port.load()),
+    // One line: a server that grants the request must see it first. The
+    // link thread reads the answer.
+    queue_line({protocol::encode_one_connection() +
+                    protocol::encode_connect(player_name.empty() ? computer_name() : player_name, listen_port.load()),
                 true, false});
 }
 
@@ -77,6 +81,7 @@ void Client::end_server_link()
     }
     // Wakes the thread wherever it waits, and fails every later accept.
     board_socket.shut_down();
+    command_socket.shut_down();
     link.join();
 }
 

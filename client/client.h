@@ -4,13 +4,16 @@
 //
 // Threads. The window thread calls start_server_link, send_connect, the input
 // calls and stop_server_link; none of them waits on the network. Each only
-// queues its line for the command thread, the only user of command_socket
-// once the link has started: it writes the lines in order, reads the reply
-// to "connect" into own_side (under cells_lock) before it writes the next
-// one, and pauses after "disconnect" before it closes the connection. The
-// server-link thread (server_handler, client/server_handler.cpp) is the only
-// reader of board_socket and writes every field of board but own_side. They
-// meet at listen_port, at own_side and at the two calls of Client_window.
+// queues its line for the command thread, the only writer of command_socket
+// once the link has started: it writes the lines in order and pauses after
+// "disconnect" before it ends the connection. The server-link thread
+// (server_handler, client/server_handler.cpp) is its only reader and the
+// only user of board_socket: it reads the answer to "connect" into own_side
+// (under cells_lock) and then the boards, from the back connection or, when
+// the server took up the request for one connection
+// (protocol/connect_reply.h), from the command connection. It writes every
+// field of board. They meet at listen_port, at own_side and at the two
+// calls of Client_window.
 //
 // Both threads are joined, not detached: end_server_link (the destructor's
 // first step, and the window's before its picture goes) gives the command
@@ -84,14 +87,18 @@ public:
     // the command thread. Without a server it throws the socket's error, its
     // detail ending in the line of server_line.
     void start_server_link();
-    // "connect NAME PORT", then the reply becomes own_side (side_known); a
-    // connection closed without a reply means the server is full.
+    // "one-connection", then "connect NAME PORT"; the link thread reads the
+    // reply into own_side (side_known). Does not wait. A connection closed
+    // without a reply means the server is full.
     void send_connect();
     // On closing the window: "disconnect" while listen_port is not 0, a
-    // pause for the server's "shut-down", then the command connection closes.
+    // pause for the server's "shut-down", then the command connection ends
+    // (it closes with the Client, once the link thread has let go of it).
     void stop_server_link();
     // The reply to "connect" has been stored in own_side.
     bool side_known() const { return side_stored; }
+    // The server chose to send the boards on the command connection.
+    bool on_one_connection() const { return one_connection; }
 
     // Input from the window. Writes never throw: a lost server makes the
     // command stream bad and later commands are dropped.
@@ -112,7 +119,7 @@ private:
     // One line for the command thread.
     struct Command_line {
         std::string text;
-        bool reply_follows = false;  // "connect": read the side before going on
+        bool reply_follows = false;  // "connect": the next line waits for the answer
         bool pause_after = false;    // "disconnect": the server's time to answer
     };
     void queue_line(Command_line line);
@@ -121,6 +128,12 @@ private:
 
     void server_handler();
     void serve_back_connection();
+    // Reads the answer to "connect": where the boards come from, or none
+    // when the connection ended first.
+    enum class Boards_way { none, back_connection, command_connection };
+    Boards_way read_connect_reply();
+    // Lets the command thread write the lines after "connect".
+    void reply_done();
 
     std::thread link;
     std::mutex link_lock;  // link_stopping
@@ -131,10 +144,12 @@ private:
     std::mutex commands_lock;  // the fields below
     std::condition_variable commands_wake;
     std::deque<Command_line> command_queue;
-    bool commands_closing = false;    // close the connection once the queue is done
+    bool commands_closing = false;    // end the connection once the queue is done
     bool commands_abandoned = false;  // end now, whatever is left
     bool commands_ended = false;
+    bool reply_read = false;  // the link thread has read the answer to "connect", or found none
     std::atomic<bool> side_stored{false};
+    std::atomic<bool> one_connection{false};
 };
 
 }  // namespace hexmarch

@@ -45,35 +45,34 @@ void Client::command_handler()
         // A failed write makes the stream bad; later lines are dropped.
         command_socket << line.text.c_str();
         if (line.reply_follows) {
-            std::int32_t side = 0;
-            const bool read = static_cast<bool>(command_socket >> side);
-            if (read && side >= 0 && side < sides) {
-                {
-                    // The link thread reads own_side while it draws.
-                    std::lock_guard guard(board.cells_lock);
-                    board.own_side = side;
-                    side_stored = true;
-                }
-                status.joined(side);
-            } else if (std::lock_guard guard(commands_lock); !commands_abandoned) {
-                // Our server closes a seventh connection at once; a read
-                // cut short by closing says nothing. Anything else is no
-                // side of ours: the link stays unjoined and says why.
-                // (A read that finds the connection ended makes the stream bad.)
-                if (!read && command_socket.bad())
-                    status.server_full();
-                else
-                    status.reply_not_understood();
-            }
+            // As the window of old waited for the answer, nothing follows
+            // "connect" before it; the link thread reads it.
+            std::unique_lock lock(commands_lock);
+            commands_wake.wait(lock, [this] { return commands_abandoned || reply_read; });
         }
         if (line.pause_after) {
             std::unique_lock lock(commands_lock);
             commands_wake.wait_for(lock, disconnect_pause, [this] { return commands_abandoned; });
         }
     }
-    command_socket.close_connection();
+    {
+        // The link thread may be reading the same connection (the answer to
+        // "connect", or the boards on one connection): it is ended, not
+        // closed under it, and the link ends without a word. It closes with
+        // the Client.
+        std::lock_guard guard(link_lock);
+        link_stopping = true;
+    }
+    command_socket.shut_down();
     std::lock_guard guard(commands_lock);
     commands_ended = true;
+    commands_wake.notify_all();
+}
+
+void Client::reply_done()
+{
+    std::lock_guard guard(commands_lock);
+    reply_read = true;
     commands_wake.notify_all();
 }
 
@@ -89,7 +88,7 @@ void Client::end_commands()
         commands_abandoned = true;
         commands_wake.notify_all();
     }
-    // Wakes a write or the wait for the reply to "connect", if it still waits.
+    // Wakes a write, if it still waits.
     command_socket.shut_down();
     commands.join();
 }

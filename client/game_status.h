@@ -3,9 +3,9 @@
 // the link's state, the player's side, the sides in play, the game clock,
 // who is out and who has won; and the texts the status line shows.
 //
-// Threads. Game_status is written by the window thread (the reply to
-// "connect") and by the server-link thread (what the back connection
-// says), and read by the window thread; each call takes its own lock.
+// Threads. Game_status is written by the server-link thread (the reply to
+// "connect" and what the boards' connection says) and read by the window
+// thread; each call takes its own lock.
 // The rest are pure functions; count_side takes the board's cells_lock.
 
 #include "game/geometry.h"
@@ -55,7 +55,7 @@ struct Status_facts {
 
 class Game_status {
 public:
-    // From the window thread: the reply to "connect", or none.
+    // The reply to "connect", or none.
     void joined(std::int32_t side);
     void server_full();
     void reply_not_understood();

@@ -9,9 +9,10 @@
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
 //
-// All of them go from the server to the client on the back connection, each
-// whole between two messages. A side is 0..5; seconds and sides are plain
-// decimals.
+// All but the last two go from the server to the client on the back
+// connection, each whole between two messages; those two are the
+// one-connection exchange on the command connection (connect_reply.h). A
+// side is 0..5; seconds and sides are plain decimals.
 
 #include <array>
 #include <cstdint>
@@ -31,13 +32,18 @@ inline constexpr std::string_view game_clock_word = "game-clock";   // game-cloc
 // a number, which no usable name is, so the client shows "Player N".
 inline constexpr std::string_view no_name = "0";
 
+// On the command connection (protocol/connect_reply.h): a client asks that
+// the boards come on the command connection, and a server grants it.
+inline constexpr std::string_view one_connection_word = "one-connection";
+inline constexpr std::string_view on_this_connection_word = "on-this-connection";
+
 struct Extension_line {
     std::string_view word;
     int fields;                // how many follow the word
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 6> extension_lines{{
+inline constexpr std::array<Extension_line, 8> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -47,6 +53,12 @@ inline constexpr std::array<Extension_line, 6> extension_lines{{
     {game_stopped_word, 0, "the operator stopped the game"},
     {game_clock_word, 1,
      "SECONDS: the game time so far, to a client that joins a running game, before its whole board"},
+    {one_connection_word, 0,
+     "client to server, just before \"connect\": nothing can connect back to me, send the boards on this "
+     "connection; a server that skips it connects back as always"},
+    {on_this_connection_word, 1,
+     "SIDE: server to client, in place of the side alone, to a client that asked: the answer to \"connect\", "
+     "after which everything the back connection would carry comes on the command connection and none is opened"},
 }};
 
 // Takes the name as "connect" announced it and writes no_name in its place

@@ -7,7 +7,20 @@
 namespace hexmarch {
 
 Back_connection::Back_connection(Connection opened, std::shared_ptr<Socket> command_connection, Limits queue_limits)
-    : connection(std::move(opened)), command(std::move(command_connection)), limits(queue_limits)
+    : own(std::move(opened)), command(std::move(command_connection)), connection(own), on_command(false),
+      limits(queue_limits)
+{
+    start_writer();
+}
+
+Back_connection::Back_connection(std::shared_ptr<Socket> command_connection, Limits queue_limits)
+    : command(std::move(command_connection)), connection(command->connection()), on_command(true),
+      limits(queue_limits)
+{
+    start_writer();
+}
+
+void Back_connection::start_writer()
 {
     writer = std::thread([this] {
         enable_fp_traps();
@@ -127,7 +140,9 @@ void Back_connection::write_queued()
             writing_bytes = next.message->size();
         }
         connection.set_write_deadline(next.queued_at + limits.age);
-        const bool written = !peer_has_gone() && connection.write_all(next.message->data(), next.message->size());
+        // On the command connection the handler reads: what comes is its.
+        const bool gone = !on_command_connection() && peer_has_gone();
+        const bool written = !gone && connection.write_all(next.message->data(), next.message->size());
         {
             std::lock_guard guard(lock);
             if (written)

@@ -14,6 +14,10 @@
 // nothing more is written. The last message (queue_last: "shut-down") ends
 // the queue: messages queued after it are not written.
 //
+// For a client that asked for one connection, the messages go on its
+// command connection instead, which its handler goes on reading: the writer
+// then only writes, and a gone peer shows in the handler's reads.
+//
 // Threads: queue, queue_last, drop and dropped from any thread; the
 // destructor stops and joins the writer, so it must not run under the game
 // lock (the slot's owner moves it out first).
@@ -45,6 +49,8 @@ public:
     // Starts the writer on an open connection. command is shut down when the
     // client is dropped.
     Back_connection(Connection connection, std::shared_ptr<Socket> command, Limits limits);
+    // The same on the command connection itself; going, it shuts it down.
+    Back_connection(std::shared_ptr<Socket> command, Limits limits);
     ~Back_connection();
     Back_connection(const Back_connection&) = delete;
     Back_connection& operator=(const Back_connection&) = delete;
@@ -56,6 +62,7 @@ public:
     bool wait_written(std::chrono::steady_clock::time_point deadline);
     void drop();
     bool dropped() const;
+    bool on_command_connection() const { return on_command; }
 
     // Bytes queued and not yet written whole (tests, benchmarks).
     std::size_t queued_bytes() const;
@@ -66,11 +73,14 @@ private:
         std::chrono::steady_clock::time_point queued_at;
     };
 
+    void start_writer();
     void write_queued();
     bool peer_has_gone();
 
-    Connection connection;
+    Connection own;  // the back connection; none on the command connection
     std::shared_ptr<Socket> command;
+    Connection& connection;  // where the messages go
+    const bool on_command;
     const Limits limits;
 
     mutable std::mutex lock;

@@ -4,6 +4,7 @@
 #include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 #include "server/server.h"
 #include "server/word_reader.h"
@@ -17,6 +18,7 @@ const Client_handler::Command Client_handler::commands[] = {
     {protocol::disconnect_word, &Client_handler::disconnect},
     {protocol::key_word, &Client_handler::key},
     {protocol::mouse_word, &Client_handler::mouse},
+    {protocol::one_connection_word, &Client_handler::ask_one_connection},
 };
 
 void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command)
@@ -68,8 +70,14 @@ void Client_handler::finish()
     // The slot lets go of the command connection before it is closed, so
     // that nobody shuts down a connection that is gone.
     server.release_slot(slot);
-    command.close_connection();
     leaving_back_connection.reset();
+    if (one_connection_asked) {
+        // A writer may still hold it (Exit waits for every queue): it is
+        // ended here and closed by whoever lets go of it last.
+        command.shut_down();
+    } else {
+        command.close_connection();
+    }
     server.show_player_count();
 }
 
@@ -86,6 +94,12 @@ Client_handler::Next Client_handler::connect()
         // Not a number: it counts as 0, and the back connection fails.
         port = 0;
         command.clear();
+    }
+    if (one_connection_asked) {
+        // Nothing to connect to: the port is not needed.
+        server.record_connect_here(slot, announced_name);
+        server.show_player_count();
+        return Next::read_on;
     }
     command << protocol::encode_connect_reply(slot);
     if (port < 0 || port > 65535)
@@ -112,6 +126,12 @@ Client_handler::Next Client_handler::disconnect()
     // Gives the client time to read "shut-down" before the connections close.
     std::this_thread::sleep_for(std::chrono::milliseconds(server.settings.leave_pause_ms));
     return Next::end;
+}
+
+Client_handler::Next Client_handler::ask_one_connection()
+{
+    one_connection_asked = true;
+    return Next::read_on;
 }
 
 bool Client_handler::read_three(std::int32_t& first, std::int32_t& x, std::int32_t& y)

@@ -3,7 +3,9 @@
 // (reply with the slot number, open the back connection), "key" and "mouse"
 // (applied to the board with the slot as the side), "disconnect". Words
 // that are no command are skipped, and with them the fields of unknown
-// messages, one word at a time.
+// messages, one word at a time. A client that sent "one-connection" before
+// "connect" gets its answer and its boards on the command connection
+// (protocol/connect_reply.h), and no back connection is opened.
 //
 // However the handler ends (a "disconnect", a failed read, a back connection
 // that cannot be opened), it frees its slot, closes its back connection and
@@ -37,6 +39,7 @@ private:
     Next disconnect();
     Next key();
     Next mouse();
+    Next ask_one_connection();
 
     struct Command {
         std::string_view word;
@@ -56,6 +59,7 @@ private:
     std::string peer_address;
     std::string announced_name;  // read, kept, never used to connect
     std::shared_ptr<Back_connection> leaving_back_connection;
+    bool one_connection_asked = false;
 };
 
 }  // namespace hexmarch

@@ -185,6 +185,11 @@ private:
     // The back connection to a client, with its writer, for record_connect.
     std::shared_ptr<Back_connection> open_back_connection(Connection connection, std::shared_ptr<Socket> command) const;
     void record_connect(int slot, std::shared_ptr<Back_connection> back_connection, std::string name);
+    // "connect" of a client that asked for one connection: the answer and,
+    // from then on, its boards are queued on its command connection.
+    void record_connect_here(int slot, std::string name);
+    // What both kinds of "connect" record, under the game lock.
+    void record_joined(int slot, std::string name);
     // "disconnect": queues "shut-down" and takes the back connection out of
     // the slot, so that nothing follows it there; the caller waits for it to
     // go out and lets it go.

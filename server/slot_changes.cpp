@@ -1,5 +1,6 @@
 // What the client handlers change in their slots and in the player count.
 
+#include "protocol/connect_reply.h"
 #include "protocol/extension_lines.h"
 #include "server/server.h"
 
@@ -22,6 +23,30 @@ void Server::record_connect(int number, std::shared_ptr<Back_connection> back_co
     Slot& slot = slot_table[number];
     replaced = std::move(slot.back_connection);
     slot.back_connection = std::move(back_connection);
+    record_joined(number, std::move(name));
+}
+
+void Server::record_connect_here(int number, std::string name)
+{
+    // Let go after the lock: its writer is joined then.
+    std::shared_ptr<Back_connection> replaced;
+    std::lock_guard guard(game_lock);
+    Slot& slot = slot_table[number];
+    // A second "connect" keeps the queue: letting it go would end the
+    // command connection it writes on.
+    if (!slot.back_connection || !slot.back_connection->on_command_connection()) {
+        replaced = std::move(slot.back_connection);
+        slot.back_connection = std::make_shared<Back_connection>(
+            slot.command, Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
+    }
+    // Queued under the lock like every board, so it comes before the next.
+    slot.back_connection->queue(std::make_shared<const std::string>(protocol::encode_on_this_connection(number)));
+    record_joined(number, std::move(name));
+}
+
+void Server::record_joined(int number, std::string name)
+{
+    Slot& slot = slot_table[number];
     slot.name = std::move(name);
     // A client that says "connect" again gets a new back connection but is
     // still one player.

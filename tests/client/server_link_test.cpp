@@ -47,6 +47,28 @@ protected:
         ASSERT_TRUE(eventually([&] { return client.side_known(); }));
     }
 
+    // Starts another client's link against another server, up to the
+    // window's request to send "connect".
+    static void start_other(Client& other, Scripted_server& other_server, Recording_client_window& other_window)
+    {
+        other.server_host = "127.0.0.1";
+        other.window = &other_window;
+        other.start_server_link();
+        other_server.accept_client();
+        ASSERT_TRUE(eventually([&] { return other_window.connect_posts() == 1; }));
+    }
+
+    // The same with a server that grants one connection.
+    void join_here(std::int32_t side)
+    {
+        client.start_server_link();
+        server.accept_client();
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        client.send_connect();
+        server.answer_connect_here(side);
+        ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+    }
+
     // Marks one cell of the server's board changed with the given troops.
     void change(int column, int row, double troops)
     {
@@ -275,13 +297,17 @@ struct Break {
     std::function<void(Scripted_server&, const Board&)> act;
     const char* message;
     const char* module;  // the throw site's file where it is ours
+    bool one_connection = false;  // the boards come on the command connection
 };
 
 class Lost_server : public Server_link, public ::testing::WithParamInterface<Break> {};
 
 TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
 {
-    join();
+    if (GetParam().one_connection)
+        join_here(0);
+    else
+        join();
     source.cell(4, 2).height = -40;
     server.send_board(source);
     ASSERT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
@@ -300,14 +326,28 @@ TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
     EXPECT_NE(client.listen_port.load(), 0);
 
     client.stop_server_link();
-    EXPECT_EQ(server.word(), protocol::disconnect_word);
+    if (!GetParam().one_connection) {
+        EXPECT_EQ(server.word(), protocol::disconnect_word);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Breaks, Lost_server,
     ::testing::Values(
         Break{"ClosedBetweenMessages", [](Scripted_server& s, const Board&) { s.back.close_connection(); },
-              "Lost socket IO stream\nSocket error code: ", "client/back_reader.cpp"},
+              "Lost socket IO stream\nSocket error code: 0\nThe server ended the connection.\n",
+              "client/back_reader.cpp"},
+        Break{"OneConnectionClosedBetweenMessages",
+              [](Scripted_server& s, const Board&) { s.command.close_connection(); },
+              "Lost socket IO stream\nSocket error code: 0\nThe server ended the connection.\n",
+              "client/back_reader.cpp", true},
+        Break{"OneConnectionOutOfSync",
+              [](Scripted_server& s, const Board&) {
+                  s.send(std::string(protocol::update_board_word) + "\n1\n");
+                  const char shifted[64] = {'\n', 0x4E, 0x61, static_cast<char>(0xBC), 0};
+                  s.command.write_binary(shifted, sizeof shifted);
+              },
+              "Data transmission sync lost", "", true},
         Break{"ClosedInsideAnUpdate",
               [](Scripted_server& s, const Board&) {
                   s.send(std::string(protocol::update_board_word) + "\n2\n");
@@ -324,6 +364,75 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "Data transmission sync lost", ""}),
     [](const ::testing::TestParamInfo<Break>& info) { return std::string(info.param.name); });
+
+// A server that grants one connection: the answer, the boards and the
+// shut-down all come on the command connection, and the orders go out on it
+// as before.
+TEST_F(Server_link, WithOneConnectionTheBoardsComeOnTheCommandConnection)
+{
+    join_here(4);
+    EXPECT_EQ(client.board.own_side, 4);
+    EXPECT_TRUE(client.on_one_connection());
+
+    source.cell(4, 2).height = 30;
+    // The answer and a whole board may arrive in one block.
+    server.send_board(source);
+    send_one_change(7, 3, 50);
+    ASSERT_TRUE(eventually([&] { return window.repaint_posts() == 1 && drawn_cell(7, 3, 50); }));
+    EXPECT_EQ(client.board.cell(4, 2).height, 30);
+    EXPECT_EQ(drawn.cells()[0].own_side, 4);
+
+    client.send_mouse(2, 30, 40);
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, 30, 40));
+
+    server.send(protocol::encode_shut_down());
+    ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
+    EXPECT_EQ(client.listen_port.load(), 0);
+    client.stop_server_link();
+    EXPECT_TRUE(server.command_ends_silently());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Server_link, TheAnswerToConnectIsReadAsTheOldServerWroteItOrAsOurs)
+{
+    struct Case {
+        const char* answer;
+        bool one_connection;
+        std::int32_t side;
+    };
+    const Case cases[] = {
+        {"3\n", false, 3},
+        {"\n\n  5 \n", false, 5},  // blank lines first: formatted input skips them
+        {"2x\n", false, 2},         // the number ends at the first non-digit
+        {"on-this-connection 1\n", true, 1},
+        {"on-this-connection\t2\r\n", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Scripted_server answering;
+        Recording_client_window answering_window;
+        Client asking(answering.port());
+        start_other(asking, answering, answering_window);
+        asking.send_connect();
+        EXPECT_EQ(answering.word(), protocol::one_connection_word);
+        EXPECT_EQ(answering.word(), protocol::connect_word);
+        answering.word();
+        std::int32_t back_port = 0;
+        answering.command >> back_port;
+        answering.command << c.answer;
+        ASSERT_TRUE(eventually([&] { return asking.side_known(); }));
+        EXPECT_EQ(asking.board.own_side, c.side);
+        EXPECT_EQ(asking.on_one_connection(), c.one_connection);
+        if (!c.one_connection) {
+            // The old way: it still takes the back connection.
+            answering.back.connect_to("127.0.0.1", back_port);
+            answering.send(protocol::encode_shut_down());
+            EXPECT_TRUE(eventually([&] { return asking.server_link_ended(); }));
+        }
+        asking.end_server_link();
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
 
 TEST_F(Server_link, InputBecomesCommandLinesWithTheLastPointerPosition)
 {
@@ -364,11 +473,7 @@ TEST_F(Server_link, StoppingTheClientWhileItWaitsOrReadsEndsTheLinkWithoutABox)
     Recording_client_window second_window;
     {
         Client reading(second.port());
-        reading.server_host = "127.0.0.1";
-        reading.window = &second_window;
-        reading.start_server_link();
-        second.accept_client();
-        ASSERT_TRUE(eventually([&] { return second_window.connect_posts() == 1; }));
+        start_other(reading, second, second_window);
         reading.send_connect();
         second.answer_connect(0);
         second.send("hello\n");

@@ -13,6 +13,7 @@
 #include "tests/support/raw_peer.h"
 #include "tests/support/scripted_server.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,8 @@ TEST(Client_window_unanswered, ClosesAtOnceAndTakesClicksMeanwhile)
         window->show();
         auto heard = std::async(std::launch::async, [&] { return server.word(); });
         ASSERT_TRUE(pump_until([&] { return heard.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        ASSERT_EQ(heard.get(), protocol::connect_word);
+        ASSERT_EQ(heard.get(), protocol::one_connection_word);
+        ASSERT_EQ(server.word(), protocol::connect_word);
 
         // The window thread is free: a click goes through the widget at once.
         hexmarch::testing::click(window->view(), Qt::LeftButton, {100, 100});

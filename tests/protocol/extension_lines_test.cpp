@@ -3,6 +3,7 @@
 // announced names are made; and each line keeps the rule of its list.
 #include "protocol/board_message_decoder.h"
 #include "protocol/encode.h"
+#include "protocol/connect_reply.h"
 #include "protocol/extension_lines.h"
 #include "protocol/player_name.h"
 #include "protocol/words.h"
@@ -33,7 +34,9 @@ std::vector<std::string> every_line()
         lines.push_back(encode_side_free(side));
         lines.push_back(encode_side_out(side));
         lines.push_back(encode_game_over(side));
+        lines.push_back(encode_on_this_connection(side));
     }
+    lines.push_back(encode_one_connection());
     lines.push_back(encode_game_stopped());
     lines.push_back(encode_game_clock(0));
     lines.push_back(encode_game_clock(86399));

@@ -4,6 +4,7 @@
 #include "tests/support/server_fixture.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,49 @@ TEST_F(Protocol, SecondConnectReplacesTheBackConnectionButCountsOnce)
     server->exit_game();
     EXPECT_EQ(second_listener.next_word(), protocol::shut_down_word);
     EXPECT_EQ(server->player_count(), 1);
+}
+
+// A client that asked for one connection gets its answer, boards and
+// shut-down on the command connection and is never connected back to; a
+// client beside it that did not ask is served the old way.
+TEST_F(Protocol, OneConnectionClientGetsEverythingOnItsCommandConnection)
+{
+    Scripted_client asking(port());
+    ASSERT_EQ(asking.join_on_one_connection(), 0);
+    EXPECT_TRUE(view.shows(1));
+    auto plain = joined_client(1);
+    ASSERT_TRUE(view.shows(2));
+
+    ASSERT_TRUE(server->start_game(Game_options{}));
+    tick();
+    for (Scripted_client* client : {&asking, plain.get()}) {
+        const auto board = client->next_message();
+        ASSERT_TRUE(board);
+        EXPECT_EQ(board->word, protocol::new_board_word);
+        EXPECT_EQ(board->cells.size(), 1540u);
+        EXPECT_EQ(client->next_word(), protocol::update_board_word);
+    }
+    EXPECT_FALSE(asking.accept_back(200ms, false)) << "the server connected back after all";
+
+    // A second "connect" is answered the same way, whole between the boards.
+    asking.send(protocol::encode_connect("again", asking.listen_port()));
+    tick();
+    asking.send(protocol::encode_disconnect());
+    std::vector<std::string> words;
+    for (std::string word = asking.next_word(); word != closed_word && word != "(none)"; word = asking.next_word())
+        words.push_back(word);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.back(), protocol::shut_down_word);
+    for (std::size_t index = 0; index + 1 < words.size(); ++index)
+        EXPECT_TRUE(words[index] == protocol::update_board_word || words[index] == protocol::on_this_connection_word ||
+                    words[index] == "0")
+            << words[index];
+    EXPECT_TRUE(view.shows(1));
+    ASSERT_TRUE(slot_freed(0));
+    // The other client got the ticks and nothing of the leaving.
+    for (std::string word = plain->next_word(200ms); word != "(none)"; word = plain->next_word(200ms))
+        EXPECT_EQ(word, protocol::update_board_word);
+    EXPECT_TRUE(boxes.all().empty());
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // The client's side of the game protocol, scripted by a test, over the real
 // Socket class: a command connection to the server and a listener for the
 // back connection. A reader thread takes every message off the back
-// connection as it comes, so the server never waits on a full buffer, and
-// the test waits for the messages with a timeout. The extension lines are
-// kept apart from the messages, whole ("side-out 3"), so that the messages
-// are what a client that knows none of them reads.
+// connection (or, after join_on_one_connection, the command connection) as
+// it comes, so the server never waits on a full buffer, and the test waits
+// for the messages with a timeout. The extension lines are kept apart from
+// the messages, whole ("side-out 3"), so that the messages are what a
+// client that knows none of them reads.
 
 #include "common/exception.h"
 #include "common/socket.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 #include "protocol/extension_lines.h"
 #include "protocol/words.h"
@@ -100,7 +102,7 @@ public:
     {
         stop_reading = true;
         if (reader.joinable()) {
-            back.shut_down();
+            boards->shut_down();
             reader.join();
         }
     }
@@ -174,6 +176,21 @@ public:
     void start_reading()
     {
         reader = std::thread([this] { read_back_connection(); });
+    }
+
+    // Asks for one connection, then "connect"; the answer must be
+    // "on-this-connection SIDE", after which the boards are read off the
+    // command connection. The side, or -1 when any of it failed.
+    int join_on_one_connection(const std::string& name = "tester")
+    {
+        send(protocol::encode_one_connection() + protocol::encode_connect(name, listen_port()));
+        const auto reply = read_reply();
+        const std::string granted = std::string(protocol::on_this_connection_word) + " ";
+        if (!reply || reply->rfind(granted, 0) != 0)
+            return -1;
+        boards = &command;
+        reader = std::thread([this] { read_back_connection(); });
+        return std::stoi(reply->substr(granted.size()));
     }
 
     // A client that stops reading: a small receive window fills fast.
@@ -276,7 +293,7 @@ private:
     {
         for (;;) {
             Back_message message;
-            if (!(back >> message.word)) {
+            if (!(*boards >> message.word)) {
                 push({closed_word, {}, {}, {}});
                 return;
             }
@@ -317,22 +334,22 @@ private:
         std::size_t count = 1540;
         if (message.word == protocol::new_board_word) {
             int explore = -1, hide = -1;
-            back >> explore >> hide;
+            *boards >> explore >> hide;
             message.header = std::to_string(explore) + " " + std::to_string(hide);
         } else {
             long changed = -1;
-            back >> changed;
+            *boards >> changed;
             message.header = std::to_string(changed);
             count = changed > 0 ? static_cast<std::size_t>(changed) : 0;
         }
         // The line feed after the header, then the records.
         char line_feed = 0;
-        back.get(line_feed);
-        if (!back || line_feed != '\n')
+        boards->get(line_feed);
+        if (!*boards || line_feed != '\n')
             throw Exception("bad header line");
         for (std::size_t index = 0; index < count; ++index) {
             unsigned char record[protocol::record_size];
-            back.read_binary(record, sizeof record);
+            boards->read_binary(record, sizeof record);
             if (int_at(record, 0) != protocol::record_magic)
                 throw Exception("sync lost");
             Wire_cell cell;
@@ -359,6 +376,7 @@ private:
 
     Socket command{-1};
     Socket back{0};
+    Socket* boards = &back;  // where the reader takes the messages from
     std::string back_peer;
     std::thread reader;
     std::atomic<bool> stop_reading{false};

@@ -10,7 +10,9 @@
 #include "client/client_window.h"
 #include "game/board.h"
 #include "game/cell.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +83,14 @@ public:
     }
 
     // Reads "connect NAME PORT", answers with side and connects back to
-    // 127.0.0.1 at the announced port. Returns the announced port.
+    // 127.0.0.1 at the announced port, as a server that knows no extension
+    // does: words before "connect" are skipped. Returns the announced port.
     std::int32_t answer_connect(std::int32_t side, std::string* name = nullptr)
     {
-        EXPECT_EQ(word(), protocol::connect_word);
+        std::string first = word();
+        while (!first.empty() && first != protocol::connect_word)
+            first = word();
+        EXPECT_EQ(first, protocol::connect_word);
         const std::string announced = word();
         if (name != nullptr)
             *name = announced;
@@ -95,13 +101,29 @@ public:
         return back_port;
     }
 
-    // Words and board payloads on the back connection.
-    void send(const std::string& text) { back << text.c_str(); }
+    // As our server answers a client that asked for one connection: the
+    // request, "connect", then "on-this-connection SIDE"; the boards follow
+    // on the command connection. Returns the announced port.
+    std::int32_t answer_connect_here(std::int32_t side)
+    {
+        EXPECT_EQ(word(), protocol::one_connection_word);
+        EXPECT_EQ(word(), protocol::connect_word);
+        word();
+        std::int32_t back_port = 0;
+        command >> back_port;
+        command << protocol::encode_on_this_connection(side);
+        boards = &command;
+        return back_port;
+    }
+
+    // Words and board payloads on the back connection, or on the command
+    // connection once answer_connect_here has run.
+    void send(const std::string& text) { *boards << text.c_str(); }
     void send_board(const Board& board) { send_whole(board.encode_board()); }
     void send_changes(const Board& board) { send_whole(board.encode_changes()); }
     void send_whole(const std::string& message)
     {
-        back.write_binary(message.data(), static_cast<std::int32_t>(message.size()));
+        boards->write_binary(message.data(), static_cast<std::int32_t>(message.size()));
     }
 
     // True when the command connection ends with nothing (more) on it.
@@ -113,6 +135,7 @@ public:
 
     Socket command{0};
     Socket back{-1};
+    Socket* boards = &back;
 };
 
 // Records the server link's requests to the window.

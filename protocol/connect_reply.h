@@ -1,0 +1,38 @@
+#pragma once
+// The one-connection exchange on the command connection, for a client that
+// nothing can connect back to (a home behind an address-translating
+// router). The client sends "one-connection" before "connect"; a server
+// that knows it answers "connect" with "on-this-connection SIDE" in place of
+// the side alone, opens no back connection and writes everything the back
+// connection would carry on the command connection instead. A server that
+// does not know it skips the word and answers with the side as always, and
+// then connects back: so a client that asked reads the answer's first word
+// to learn which way the server chose. Pure functions: any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hexmarch::protocol {
+
+// Client to server: "one-connection\n", just before "connect".
+std::string encode_one_connection();
+// Server to client, the answer to "connect" of a client that asked:
+// "on-this-connection SIDE\n".
+std::string encode_on_this_connection(std::int32_t side);
+
+struct Connect_reply {
+    enum class Kind {
+        blank,           // a line with nothing on it: read the next one
+        side,            // the side alone: the server connects back
+        one_connection,  // "on-this-connection SIDE": the boards follow here
+        unreadable,      // anything else: no side is known
+    };
+    Kind kind = Kind::blank;
+    std::int32_t side = 0;
+};
+
+// One line of the answer to "connect", carriage returns already dropped.
+Connect_reply parse_connect_reply(std::string_view line);
+
+}  // namespace hexmarch::protocol
