@@ -211,6 +211,7 @@ TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
     client.send_connect();
     client.send_mouse(0, 10, 20);
     client.send_key('a');
+    EXPECT_EQ(server.word(), protocol::one_connection_word);
     EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
     // No reply: the lines after "connect" wait for it, the window does not.
     client.stop_server_link();
