@@ -14,17 +14,18 @@ namespace {
 // stop: read right after the failed read, while errno still holds why.
 std::string plain_reason()
 {
-    switch (errno) {
-    case 0:
+    switch (peer_loss(errno)) {
+    case Peer_loss::ended:
         return "The server ended the connection.";
-    case ETIMEDOUT:
+    case Peer_loss::silent:
         return "The server has stopped answering: nothing came back from it for about 15 seconds. Its computer, or "
                "the network between, may have gone away.";
-    case ECONNRESET:
+    case Peer_loss::reset:
         return "The server's computer reset the connection (the server may have stopped).";
-    default:
-        return "";
+    case Peer_loss::other:
+        break;
     }
+    return "";
 }
 
 [[noreturn]] void throw_lost(const char* message, int line)

@@ -113,6 +113,12 @@ private:
 // on reaches this host's own listener.
 bool is_own_address(const std::string& address);
 
+// What a failed read or write says of the peer, from the error it left:
+// the connection ended in order (0), the peer fell silent past the limits
+// above, it reset the connection, or something else.
+enum class Peer_loss { ended, silent, reset, other };
+Peer_loss peer_loss(int error);
+
 class Listener {
 public:
     // No listener: accept fails.

@@ -30,6 +30,7 @@ inline constexpr Socket_handle invalid_handle = INVALID_SOCKET;
 // Winsock never raises a signal for a gone peer.
 inline constexpr int send_flags = 0;
 inline constexpr int timed_out = WSAETIMEDOUT;
+inline constexpr int connection_reset = WSAECONNRESET;
 using Length = int;
 using Address_length = int;
 using Poll_entry = WSAPOLLFD;
@@ -88,6 +89,7 @@ inline constexpr Socket_handle invalid_handle = -1;
 // A peer that has gone must end the write, not the process (no SIGPIPE).
 inline constexpr int send_flags = MSG_NOSIGNAL;
 inline constexpr int timed_out = ETIMEDOUT;
+inline constexpr int connection_reset = ECONNRESET;
 using Length = std::size_t;
 using Address_length = socklen_t;
 
