@@ -82,9 +82,10 @@ public:
         return line + "\n";
     }
 
-    // Reads "connect NAME PORT", answers with side and connects back to
-    // 127.0.0.1 at the announced port, as a server that knows no extension
-    // does: words before "connect" are skipped. Returns the announced port.
+    // Reads "connect NAME PORT", answers with side and connects back to the
+    // client's address at the announced port, as a server that knows no
+    // extension does: words before "connect" are skipped. Returns the
+    // announced port.
     std::int32_t answer_connect(std::int32_t side, std::string* name = nullptr)
     {
         std::string first = word();
@@ -97,7 +98,7 @@ public:
         std::int32_t back_port = 0;
         command >> back_port;
         command << protocol::encode_connect_reply(side);
-        back.connect_to("127.0.0.1", back_port);
+        back.connect_to(command.peer_address().c_str(), back_port);
         return back_port;
     }
 

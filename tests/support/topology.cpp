@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace hexmarch::testing {
 namespace {
@@ -30,6 +37,20 @@ std::string net_address(const char* name)
 {
     const char* value = std::getenv((std::string("HEXMARCH_NET_") + name).c_str());
     return value != nullptr ? value : "";
+}
+
+void enter_host(const std::string& host)
+{
+    // ip netns keeps each host's network namespace under this name.
+    const std::string path = "/run/netns/" + host;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        throw std::runtime_error("no host " + host + ": " + std::strerror(errno));
+    const int entered = ::setns(handle, CLONE_NEWNET);
+    const int error = errno;
+    ::close(handle);
+    if (entered != 0)
+        throw std::runtime_error("cannot enter host " + host + ": " + std::strerror(error));
 }
 
 bool rerun_on_host(const char* host)

@@ -27,6 +27,11 @@ bool on_test_network();
 // argv, to be run on another host of the same test network.
 std::vector<std::string> on_host(const std::string& host, std::vector<std::string> argv);
 
+// Moves the calling thread onto another host of the same test network:
+// sockets it makes from now on live there (those made before stay where
+// they are). For a thread of its own that plays a peer on that host.
+void enter_host(const std::string& host);
+
 // One of the network's addresses, by the script's name for it without the
 // HEXMARCH_NET_ prefix: "SERVER4", "SERVER6", "ROUTER4", "DELAY_MS", ...
 std::string net_address(const char* name);

@@ -1,0 +1,213 @@
+// Games across the test internet of tests/net/topology.sh: a player at home
+// behind an address-translating router joins on one connection, beside a
+// player on the open network whose client knows no extension; our client
+// joins a server that knows none; a server that vanishes without a word is
+// noticed on both sides and the player is told.
+
+#include "client/client.h"
+#include "game/board.h"
+#include "tests/support/scripted_server.h"
+#include "tests/server/scripted_client.h"
+#include "tests/support/child_process.h"
+#include "tests/support/topology.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace hexmarch::testing {
+namespace {
+
+constexpr std::int32_t port = 3333;
+
+// Our client, with the doubles that record what it asks of its window.
+struct Player {
+    explicit Player(std::int32_t server_port = port) : client(server_port)
+    {
+        client.server_host = "server";
+        client.window = &window;
+        client.board_window = &drawn;
+    }
+    ~Player() { client.end_server_link(); }
+
+    // Joins, retrying while the server's program is still starting.
+    void join()
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            try {
+                client.start_server_link();
+                break;
+            } catch (const Sock_exception&) {
+                ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the server never listened";
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        client.send_connect();
+        ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+    }
+
+    // The centre of this player's base once a board has come.
+    std::optional<Point> own_base() const
+    {
+        std::lock_guard guard(client.board.cells_lock);
+        for (const Cell& c : client.board.cells)
+            if (c.is_base == 1 && c.owner == client.board.own_side)
+                return c.centre();
+        return std::nullopt;
+    }
+
+    bool vector_east_at(Point centre) const
+    {
+        std::lock_guard guard(client.board.cells_lock);
+        for (const Cell& c : client.board.cells)
+            if (c.centre() == centre)
+                return c.vectors[0];
+        return false;
+    }
+
+    Box_recorder boxes;
+    Recording_client_window window;
+    Client client;
+    Recording_board_window drawn{client.board};
+};
+
+Child_process start_server() { return Child_process(on_host("server", {HEXMARCH_SERVER_BIN, "--console"})); }
+
+TEST(Internet, AtHomeBehindARouterAPlayerJoinsOnOneConnectionBesideAnOldClient)
+{
+    if (rerun_on_host("home"))
+        return;
+    Child_process server = start_server();
+    Player home;
+    home.join();
+    EXPECT_TRUE(home.client.on_one_connection());
+    EXPECT_EQ(home.client.board.own_side, 0);
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+
+    // On the open network, a client that knows nothing of the extension
+    // joins the old way: the server connects back to it.
+    std::unique_ptr<Scripted_client> open;
+    std::thread([&] {
+        enter_host("open");
+        open = std::make_unique<Scripted_client>("server", port);
+        EXPECT_EQ(open->join("open"), 1);
+    }).join();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->back_connection_peer(), net_address("SERVER4"));
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    server.write("explore off\nstart\n");
+    ASSERT_TRUE(eventually([&] { return home.window.repaint_posts() == 1; }));
+    const auto board = open->wait_for(protocol::new_board_word);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->cells.size(), 1540u);
+
+    // An order from home reaches the board and comes back.
+    const std::optional<Point> base = home.own_base();
+    ASSERT_TRUE(base);
+    home.client.send_mouse(protocol::button_right, base->x + 8, base->y);
+    EXPECT_TRUE(eventually([&] { return home.vector_east_at(*base); }, std::chrono::seconds(3)));
+
+    // Updates arrive at every tick, at home and on the open network alike:
+    // five in two seconds.
+    while (open->next_message(std::chrono::milliseconds(0))) {
+    }
+    const int passes = home.drawn.pass_count();
+    const auto from = std::chrono::steady_clock::now();
+    const auto until = from + std::chrono::seconds(2);
+    std::this_thread::sleep_until(until);
+    const int home_updates = home.drawn.pass_count() - passes;
+    int updates = 0;
+    while (const auto message = open->next_message(std::chrono::milliseconds(0)))
+        updates += message->word == protocol::update_board_word && message->arrival <= until;
+    EXPECT_GE(updates, 4);
+    EXPECT_LE(updates, 6);
+    EXPECT_GE(home_updates, 4);
+    EXPECT_LE(home_updates, 6);
+
+    home.client.stop_server_link();
+    EXPECT_TRUE(server.wait_for_line("players 1"));
+    open->send(protocol::encode_disconnect());
+    EXPECT_TRUE(open->wait_for(protocol::shut_down_word));
+    EXPECT_TRUE(server.wait_for_line("players 0"));
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.error_output(), "");
+    EXPECT_TRUE(home.boxes.shown().empty());
+}
+
+TEST(Internet, OurClientJoinsAServerThatKnowsNoExtension)
+{
+    if (rerun_on_host("open"))
+        return;
+    // The scripted server lives on the server host; it skips the request,
+    // answers with the side alone and connects back.
+    std::unique_ptr<Scripted_server> server;
+    std::thread([&] {
+        enter_host("server");
+        server = std::make_unique<Scripted_server>();
+    }).join();
+    Player open(server->port());
+    Client& client = open.client;
+    std::thread answering([&] {
+        enter_host("server");
+        server->accept_client();
+        server->answer_connect(2);
+    });
+    open.join();
+    answering.join();
+    EXPECT_FALSE(client.on_one_connection());
+    EXPECT_EQ(client.board.own_side, 2);
+
+    Board source;
+    source.cell(4, 2).owner = 2;
+    server->send_board(source);
+    ASSERT_TRUE(eventually([&] { return open.window.repaint_posts() == 1; }));
+    server->send(protocol::encode_shut_down());
+    EXPECT_TRUE(eventually([&] { return client.server_link_ended(); }));
+    EXPECT_TRUE(open.boxes.shown().empty());
+}
+
+TEST(Internet, AServerThatVanishesWithoutAWordIsNoticedOnBothSidesAndThePlayerIsTold)
+{
+    if (rerun_on_host("home"))
+        return;
+    Child_process server = start_server();
+    Player home;
+    home.join();
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+    server.write("start\n");
+    ASSERT_TRUE(eventually([&] { return home.window.repaint_posts() == 1; }));
+
+    // The home router forgets the connection: from now on nothing passes,
+    // and neither side hears a word.
+    Child_process cut(on_host("router", {system_program("nft"), "insert", "rule", "ip", "home_router", "pass", "drop"}));
+    ASSERT_EQ(cut.wait(), 0) << cut.error_output();
+    const auto cut_at = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE(eventually([&] { return home.client.server_link_ended(); }, std::chrono::seconds(40)));
+    const auto client_noticed = std::chrono::steady_clock::now() - cut_at;
+    EXPECT_TRUE(server.wait_for_line("players 0", std::chrono::seconds(40)));
+    const auto server_noticed = std::chrono::steady_clock::now() - cut_at;
+    std::printf("a vanished peer noticed after %.1f s by the client, %.1f s by the server\n",
+                std::chrono::duration<double>(client_noticed).count(),
+                std::chrono::duration<double>(server_noticed).count());
+    EXPECT_LT(client_noticed, std::chrono::seconds(25));
+    EXPECT_LT(server_noticed, std::chrono::seconds(25));
+
+    const auto shown = home.boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Lost socket IO stream"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("The server has stopped answering"), std::string::npos) << shown[0];
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
