@@ -7,7 +7,7 @@
 #include "client/client.h"
 #include "game/board.h"
 #include "tests/support/scripted_server.h"
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/topology.h"
 

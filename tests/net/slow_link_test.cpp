@@ -4,7 +4,7 @@
 // round trip of being sent.
 
 #include "game/board.h"
-#include "tests/server/scripted_client.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/topology.h"
 
