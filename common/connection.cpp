@@ -350,6 +350,14 @@ bool Connection::fill()
             return false;
         }
         platform::note_socket_error();
+        if (platform::would_block(platform::last_error())) {
+            // A write with a deadline on another thread makes the handle
+            // non-blocking for its one send where the platform has no
+            // per-call flag: wait a little for data and read again. A shut
+            // down connection fails the next read with its own error.
+            platform::wait_for(state->handle, POLLIN, 50);
+            continue;
+        }
         if (!platform::interrupted(platform::last_error()))
             return false;
     }

@@ -8,8 +8,8 @@
 // alike, so nothing is lost between a line and a block after it. Bytes
 // waiting in the buffer count as readable (wait_readable).
 //
-// Threads. One thread reads, one thread (it may be another) writes; any
-// thread may call shut_down, which wakes both. Everything else belongs to
+// Threads. One thread reads, one thread (it may be another) writes, on the
+// same connection too; any thread may call shut_down, which wakes both. Everything else belongs to
 // the thread that owns the object. Failures of connect and listen are
 // thrown as Sock_exception; reads and writes report failure by their result
 // and leave the reason in errno (ETIMEDOUT for a passed write deadline).
