@@ -227,15 +227,16 @@ TEST_F(Server_link, ABackConnectionFromAnotherAddressIsClosedAndTheServersIsTake
     client.start_server_link();
     server.accept_client();
     ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-    // Another process that found the port, with a word that would end the link.
+    // Another process that found the port, with a word that would end the
+    // link; it is taken, and closed, once the answer says to take one.
     Raw_peer stranger = connect_from_other_address(client.listen_port.load());
     stranger.send_piece(protocol::encode_shut_down());
-    EXPECT_TRUE(eventually([&] { return !stranger.take_waiting(1); })) << "the stranger was not closed";
-    EXPECT_FALSE(client.server_link_ended());
 
     client.send_connect();
     server.answer_connect(2);
     ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+    EXPECT_TRUE(eventually([&] { return !stranger.take_waiting(1); })) << "the stranger was not closed";
+    EXPECT_FALSE(client.server_link_ended());
     source.cell(4, 2).height = 30;
     server.send_board(source);
     ASSERT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
@@ -269,6 +270,7 @@ TEST(Server_link_reply, NoSideOrNoReplyLeavesTheClientUnjoinedAndSaysWhy)
         server.accept_client();
         ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
         client.send_connect();
+        EXPECT_EQ(server.word(), protocol::one_connection_word);
         EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
         if (!c.reply.empty())
             server.command << c.reply.c_str() << std::flush;

@@ -271,7 +271,8 @@ TEST_F(Protocol, OneConnectionClientGetsEverythingOnItsCommandConnection)
     }
     EXPECT_FALSE(asking.accept_back(200ms, false)) << "the server connected back after all";
 
-    // A second "connect" is answered the same way, whole between the boards.
+    // A second "connect" is answered the same way, whole between the boards
+    // (and, the game running, followed by the board it catches up with).
     asking.send(protocol::encode_connect("again", asking.listen_port()));
     tick();
     asking.send(protocol::encode_disconnect());
@@ -281,8 +282,8 @@ TEST_F(Protocol, OneConnectionClientGetsEverythingOnItsCommandConnection)
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words.back(), protocol::shut_down_word);
     for (std::size_t index = 0; index + 1 < words.size(); ++index)
-        EXPECT_TRUE(words[index] == protocol::update_board_word || words[index] == protocol::on_this_connection_word ||
-                    words[index] == "0")
+        EXPECT_TRUE(words[index] == protocol::update_board_word || words[index] == protocol::new_board_word ||
+                    words[index] == protocol::on_this_connection_word || words[index] == "0")
             << words[index];
     EXPECT_TRUE(view.shows(1));
     ASSERT_TRUE(slot_freed(0));

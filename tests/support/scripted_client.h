@@ -318,7 +318,7 @@ private:
             std::string line = word;
             for (int field = 0; field < entry.fields; ++field) {
                 std::string text;
-                back >> text;
+                *boards >> text;
                 line += " " + text;
             }
             std::lock_guard guard(messages_lock);
