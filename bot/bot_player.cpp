@@ -32,14 +32,15 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
             client.end_server_link();
             return 0;
         }
-        if (client.server_link_ended())
-            break;
+        // Before the link's end: the link ends once it knows the server is full.
         if (client.status.facts().link == Link_state::full) {
             error_box("The server has no side free for another player.\n" +
                       server_line(options.host, options.port));
             client.stop_server_link();
             return 1;
         }
+        if (client.server_link_ended())
+            break;
         if (!connected && connect_due) {
             client.send_connect();
             connected = true;
