@@ -715,4 +715,13 @@ Peer_loss peer_loss(int error)
     return Peer_loss::other;
 }
 
+bool reads_beside_deadline_writes()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace hexmarch

@@ -119,6 +119,12 @@ bool is_own_address(const std::string& address);
 enum class Peer_loss { ended, silent, reset, other };
 Peer_loss peer_loss(int error);
 
+// Whether one thread may read a connection while another writes on it with
+// a write deadline. Not with Winsock, which has no per-call non-blocking
+// send: such a write makes the handle non-blocking for a moment, and under
+// Wine the reader beside it loses its commands.
+bool reads_beside_deadline_writes();
+
 class Listener {
 public:
     // No listener: accept fails.

@@ -1,5 +1,6 @@
 #include "server/client_handler.h"
 
+#include "common/connection.h"
 #include "common/exception.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
@@ -130,7 +131,10 @@ Client_handler::Next Client_handler::disconnect()
 
 Client_handler::Next Client_handler::ask_one_connection()
 {
-    one_connection_asked = true;
+    // Where the boards cannot be written beside the handler's reads, the
+    // word is skipped as a server that knows none skips it: the client then
+    // takes the back connection.
+    one_connection_asked = reads_beside_deadline_writes();
     return Next::read_on;
 }
 
