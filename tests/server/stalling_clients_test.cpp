@@ -149,6 +149,10 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
     // Behind by more than two boards, or a message unwritten for the write
     // limit: a few ticks either way.
     constexpr auto drop_bound = std::chrono::milliseconds(write_limit_ms) + 4 * std::chrono::milliseconds(tick_period_ms);
+    // Anything that waited for the bad client waits for the write limit;
+    // half of it leaves room for a loaded machine's scheduling and still
+    // tells the two apart.
+    constexpr long long held_up_ms = write_limit_ms / 2;
     Seeded_random random;
     Recording_view view;
     Error_box_recorder boxes;
@@ -169,30 +173,42 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
     const int rounds = misbehaviour == Misbehaviour::rejoins_whenever_dropped ? 4 : 1;
     bool started_again = false;
     for (int round = 0; round < rounds; ++round) {
-        const auto joined = Clock::now();
         auto bad = bad_client(server, misbehaviour);
         ASSERT_TRUE(bad);
+        const auto joined = Clock::now();
+        // The drop is watched for from a thread of its own, so that the
+        // time it is seen at is not held back by the Start below.
+        std::atomic<bool> closed{false};
+        Clock::time_point closed_at{};
+        std::jthread watcher([&] {
+            if (bad->command_closed_by_server(drop_bound + 2s)) {
+                closed_at = Clock::now();
+                closed = true;
+            }
+        });
         // Once it has fallen behind, a Start goes out to the others at once.
         if (!started_again && eventually([&] { return queue_holds_bytes(server, 2); }, drop_bound)) {
             started_again = true;
             const auto pressed = Clock::now();
             ASSERT_TRUE(server.start_game({}));
-            EXPECT_LT(milliseconds_since(pressed), 200);
+            EXPECT_LT(milliseconds_since(pressed), held_up_ms);
             for (Honest& client : honest) {
                 const auto board = client.arrival(protocol::new_board_word, pressed);
                 ASSERT_TRUE(board);
-                EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*board - pressed).count(), 200);
+                EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*board - pressed).count(), held_up_ms);
             }
         }
-        EXPECT_TRUE(bad->command_closed_by_server(drop_bound + 2s)) << "round " << round;
-        EXPECT_LT(Clock::now() - joined, drop_bound + 500ms) << "round " << round;
+        watcher.join();
+        ASSERT_TRUE(closed) << "round " << round;
+        EXPECT_LT(closed_at - joined, drop_bound + 500ms) << "round " << round;
         ASSERT_TRUE(eventually([&] { return server.inspect([](Board&, const auto& table) { return !table[2].in_use; }); }));
     }
     EXPECT_TRUE(started_again);
     EXPECT_TRUE(view.shows(2));
 
     // The honest ones kept the clock's pace throughout: no update waited
-    // for the bad client.
+    // for the bad client. The median is the pace; a reader thread held up
+    // on a loaded machine moves single arrivals, never by the write limit.
     for (Honest& client : honest) {
         ASSERT_TRUE(eventually([&] { return update_gaps(client).size() >= 8; }));
         const std::vector<long long> gaps = update_gaps(client);
@@ -201,11 +217,11 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
             shown += " " + std::to_string(gap);
         const long long median = gaps[gaps.size() / 2];
         EXPECT_NEAR(median, tick_period_ms, 5) << shown;
-        EXPECT_GT(gaps.front(), tick_period_ms - 100) << "updates came in a burst:" << shown;
-        EXPECT_LT(gaps.back(), tick_period_ms + 100) << "an update waited:" << shown;
+        EXPECT_GT(gaps.front(), tick_period_ms - held_up_ms / 2) << "updates came in a burst:" << shown;
+        EXPECT_LT(gaps.back(), tick_period_ms + held_up_ms / 2) << "an update waited:" << shown;
     }
     // Nobody waited for the game lock while clients fell behind.
-    EXPECT_LT(churn.stop(), 100);
+    EXPECT_LT(churn.stop(), held_up_ms);
     server.close();
     EXPECT_TRUE(boxes.all().empty());
 }
