@@ -31,6 +31,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A Wine program's first start makes the test's fresh prefix, which on a
+// loaded machine takes far longer than any of our programs' start-up.
+constexpr auto wine_start_limit = 60s;
+
 std::string windows_build()
 {
     const char* dir = std::getenv("HEXMARCH_WINDOWS_BUILD");
@@ -114,7 +118,7 @@ TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndTheLinuxComputerPlay
     Wine wine;
     auto server = wine.start("server/hexmarch-server.com", {"--console"});
     server->write("explore off\n");
-    connect_when_listening(game_port).close();
+    connect_when_listening(game_port, wine_start_limit).close();
 
     Watcher first;
     Watcher second;
@@ -213,7 +217,7 @@ TEST(Windows_programs, ControlPanelShowsStartsAGameAndExitsWithEnter)
     Wine wine;
 
     auto panel = wine.start("server/hexmarch-server.exe");
-    connect_when_listening(game_port).close();
+    connect_when_listening(game_port, wine_start_limit).close();
     std::vector<std::string> windows;
     ASSERT_TRUE(eventually([&] { return !(windows = x.windows_named("Hexmarch Server Control Panel")).empty(); }, 30s))
         << panel->error_output();

@@ -192,9 +192,9 @@ Raw_listener::~Raw_listener() { close_handle(handle_); }
 
 Raw_peer Raw_listener::accept() const { return Raw_peer(static_cast<Raw_handle>(::accept(handle_, nullptr, nullptr))); }
 
-Raw_peer connect_when_listening(std::int32_t port)
+Raw_peer connect_when_listening(std::int32_t port, std::chrono::milliseconds limit)
 {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const Raw_handle handle = new_tcp_socket();
         sockaddr_in address = loopback(port);

@@ -3,6 +3,7 @@
 // need exact control over the bytes and their timing on the other side of a
 // Socket.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,8 +57,9 @@ private:
 };
 
 // Connects to 127.0.0.1:port, retrying while nothing listens yet (a
-// listener thread may not have reached listen() when the test connects).
-Raw_peer connect_when_listening(std::int32_t port);
+// listener thread may not have reached listen() when the test connects),
+// for the limit at most; throws when nothing listened by then.
+Raw_peer connect_when_listening(std::int32_t port, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Connects to 127.0.0.1:port from 127.0.0.2, another address of this host:
 // a stranger, as the other side sees it.
