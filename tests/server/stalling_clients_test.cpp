@@ -207,8 +207,10 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
     EXPECT_TRUE(view.shows(2));
 
     // The honest ones kept the clock's pace throughout: no update waited
-    // for the bad client. The median is the pace; a reader thread held up
-    // on a loaded machine moves single arrivals, never by the write limit.
+    // for the bad client. The median is the pace; each tick is timed from
+    // the one before, so a loaded machine's late wake-ups stretch it by a
+    // few tens of ms (its exact timing is the fake clock's tests'). A reader
+    // thread held up moves single arrivals, never by the write limit.
     for (Honest& client : honest) {
         ASSERT_TRUE(eventually([&] { return update_gaps(client).size() >= 8; }));
         const std::vector<long long> gaps = update_gaps(client);
@@ -216,7 +218,7 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
         for (const long long gap : gaps)
             shown += " " + std::to_string(gap);
         const long long median = gaps[gaps.size() / 2];
-        EXPECT_NEAR(median, tick_period_ms, 5) << shown;
+        EXPECT_NEAR(median, tick_period_ms, tick_period_ms / 8) << shown;
         EXPECT_GT(gaps.front(), tick_period_ms - held_up_ms / 2) << "updates came in a burst:" << shown;
         EXPECT_LT(gaps.back(), tick_period_ms + held_up_ms / 2) << "an update waited:" << shown;
     }
