@@ -19,9 +19,11 @@ namespace {
 
 constexpr const char* caption = "Hexmarch Box Test";
 
-bool eventually(const std::function<bool()>& ready)
+// Wine's first window in a process comes slowly on a loaded machine: the
+// limit is only there so that a box that never comes fails the test.
+bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(60))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -59,7 +61,11 @@ TEST(Win32_error_box, ShowsOnTheRaisingThreadUntilOkAndTheSameTextAgainMeanwhile
         returned = true;
     });
     HWND box = nullptr;
-    ASSERT_TRUE(eventually([&] { return raising != 0 && (box = box_of(raising)) != nullptr; }));
+    if (!eventually([&] { return raising != 0 && (box = box_of(raising)) != nullptr; })) {
+        // Still in error_box, where no join would end.
+        worker.detach();
+        FAIL() << "no box on the raising thread";
+    }
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     // The text as it stands, percent sign and all.
     EXPECT_NE(FindWindowExA(box, nullptr, "Static", "The peer went away\n100% gone"), nullptr);
@@ -67,13 +73,20 @@ TEST(Win32_error_box, ShowsOnTheRaisingThreadUntilOkAndTheSameTextAgainMeanwhile
 
     // The same text from another thread while the first is open: no second
     // box, and that thread does not wait.
-    DWORD second_thread = 0;
+    std::atomic<DWORD> second_thread{0};
+    std::atomic<bool> second_returned{false};
     std::thread second([&] {
         second_thread = GetCurrentThreadId();
         error_box("The peer went away\n100% gone");
+        second_returned = true;
     });
+    if (!eventually([&] { return second_returned.load(); }, std::chrono::seconds(10))) {
+        const HWND again = box_of(second_thread);
+        ADD_FAILURE() << "the same text again waited" << (again != nullptr ? " in a box of its own" : "");
+        if (again != nullptr)
+            PostMessageA(again, WM_COMMAND, IDOK, 0);
+    }
     second.join();
-    EXPECT_EQ(box_of(second_thread), nullptr);
 
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     worker.join();
