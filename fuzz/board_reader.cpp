@@ -39,6 +39,8 @@ void draw_checked(const Board& board, const Cell& cell)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Fed_connection fed(data, size);
+    if (!fed.connected())
+        return 0;
     Connection back = fed.take_reading_end();
     Board board;
     board.own_side = data != nullptr && size > 0 ? data[0] % sides : 0;

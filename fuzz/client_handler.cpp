@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     {
         fuzz::Fed_connection fed(data, size);
+        if (!fed.connected())
+            return 0;
         fuzz::Fp_traps_on traps;
         auto command = std::make_shared<Socket>(-1);
         command->attach(fed.take_reading_end());

@@ -25,6 +25,9 @@ public:
     Fed_connection(const Fed_connection&) = delete;
     Fed_connection& operator=(const Fed_connection&) = delete;
 
+    // False when the loopback connect kept failing (noted on standard
+    // error): the target skips the input.
+    bool connected() const;
     // The reading end, once.
     Connection take_reading_end();
 

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace hexmarch;
     fuzz::Fed_connection fed(data, size);
+    if (!fed.connected())
+        return 0;
     Socket stream(-1);
     stream.attach(fed.take_reading_end());
     std::string word;
