@@ -28,6 +28,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long the screen may take to show something: a screenshot and its
+// search are slow on a loaded machine, and the limit only ends a test that
+// would never see it.
+constexpr auto screen_limit = 60s;
+
 TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
 {
     if (rerun_in_private_network())
@@ -75,7 +80,7 @@ TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
             origin = estimate ? exact_board(*shot, *estimate, terrain) : std::nullopt;
             return origin.has_value();
         },
-        20s))
+        screen_limit))
         << "no board with the server's terrain on the screen: " << (shot ? shot->save("terrain") : "");
 
     // The own base: its black ring, and its troops in the side's colour
@@ -89,7 +94,7 @@ TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
             before = x.screenshot();
             return before && shows_base(*before, cx, cy, side_colours[side]);
         },
-        10s))
+        screen_limit))
         << "no base ring around a disc of side " << side << " at (" << cx << ", " << cy << "), cell (" << base->column
         << ", " << base->row << "), board at (" << origin->x << ", " << origin->y
         << "): " << (before ? before->save("base") : "");
@@ -108,7 +113,7 @@ TEST(Look, BoardShowsTerrainAndTheOwnBaseAndARightClickShowsTheNewVector)
             after = x.screenshot();
             return after && tick_pixels(*after) >= 3;
         },
-        10s))
+        screen_limit))
         << "no direction tick toward the lower right on the base: " << (after ? after->save("vector") : "");
 
     server.write("exit\n");
@@ -126,7 +131,7 @@ TEST(Look, WithoutAServerTheErrorBoxShowsAndTheWindowNever)
 
     Child_process gui({HEXMARCH_CLIENT_BIN});
     std::vector<std::string> boxes;
-    ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, 30s))
+    ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, screen_limit))
         << gui.error_output();
     EXPECT_TRUE(x.windows_named("Hexmarch").empty());
     // The box holds the program until it is dismissed.
@@ -152,17 +157,17 @@ TEST(Look, ALostServerShowsItsBoxWhileTheWindowStaysAndStillCloses)
     connect_when_listening(game_port).close();
     Child_process gui({HEXMARCH_CLIENT_BIN, "localhost"});
     ASSERT_TRUE(server->wait_for_line("players 1", 30s)) << gui.error_output();
-    ASSERT_TRUE(eventually([&] { return !x.windows_named("Hexmarch").empty(); }, 20s));
+    ASSERT_TRUE(eventually([&] { return !x.windows_named("Hexmarch").empty(); }, screen_limit));
 
     server->send_signal(SIGKILL);
     server->wait();
     std::vector<std::string> boxes;
-    ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, 20s))
+    ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, screen_limit))
         << gui.error_output();
     EXPECT_FALSE(x.windows_named("Hexmarch").empty());
 
     ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", boxes[0], "key", "Return"}));
-    EXPECT_TRUE(eventually([&] { return x.windows_named("Tidewar Client").empty(); }));
+    EXPECT_TRUE(eventually([&] { return x.windows_named("Tidewar Client").empty(); }, screen_limit));
     EXPECT_FALSE(gui.wait(300ms).has_value()) << "the window went with the server";
     EXPECT_FALSE(x.windows_named("Hexmarch").empty());
 

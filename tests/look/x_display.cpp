@@ -50,27 +50,37 @@ std::string Screenshot::save(const std::string& name) const
 
 X_display::X_display()
 {
-    // A display number of this process's own, past any in use.
-    int number = 100 + static_cast<int>(::getpid() % 800);
-    while (exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-           exists("/tmp/.X11-unix/X" + std::to_string(number)))
-        ++number;
-    display = ":" + std::to_string(number);
-
     char pattern[] = "/tmp/hexmarch-look-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
         return;
     fb_dir = pattern;
 
-    server = std::make_unique<Child_process>(std::vector<std::string>{
-        "/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-fbdir", fb_dir, "-nolisten", "tcp"});
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (exists("/tmp/.X11-unix/X" + std::to_string(number)) && exists(fb_dir + "/Xvfb_screen0")) {
-            started = true;
-            break;
+    // A display number of this process's own, past any in use. A test
+    // starting beside this one can take the same number before either Xvfb
+    // has locked it; the one that loses ends at once, and the next number is
+    // tried. (Xvfb's own choice of a free display cannot be used: each test
+    // runs in a private network, where a display's socket is free in every
+    // namespace although its lock file is not.)
+    int number = 100 + static_cast<int>(::getpid() % 800);
+    for (int attempt = 0; attempt < 20 && !started; ++attempt, ++number) {
+        while (exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+               exists("/tmp/.X11-unix/X" + std::to_string(number)))
+            ++number;
+        display = ":" + std::to_string(number);
+        server = std::make_unique<Child_process>(std::vector<std::string>{
+            "/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-fbdir", fb_dir, "-nolisten", "tcp"});
+        // The frame buffer file is made after the lock is taken.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            if (exists("/tmp/.X11-unix/X" + std::to_string(number)) && exists(fb_dir + "/Xvfb_screen0")) {
+                started = true;
+                break;
+            }
+            if (server->wait(std::chrono::milliseconds(20)))
+                break;  // the number was taken
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!started && !server->wait(std::chrono::milliseconds(0)))
+            break;  // neither started nor ended: no point in another
     }
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
