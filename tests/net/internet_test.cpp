@@ -1,6 +1,7 @@
 // Games across the test internet of tests/net/topology.sh: a player at home
 // behind an address-translating router joins on one connection, beside a
-// player on the open network whose client knows no extension; our client
+// player on the open network whose client knows no extension; players in
+// two different homes play each other with no port opened there; our client
 // joins a server that knows none; a server that vanishes without a word is
 // noticed on both sides and the player is told.
 
@@ -140,6 +141,51 @@ TEST(Internet, AtHomeBehindARouterAPlayerJoinsOnOneConnectionBesideAnOldClient)
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(server.error_output(), "");
     EXPECT_TRUE(home.boxes.shown().empty());
+}
+
+TEST(Internet, TwoPlayersInDifferentHomesPlayWithNoPortOpenedOnTheirSide)
+{
+    if (rerun_on_host("home"))
+        return;
+    Child_process server = start_server();
+    Player home;
+    home.join();
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+
+    // The second player's client, its listener and its threads all live in
+    // the other home: they are made on a thread that entered it.
+    std::unique_ptr<Player> other;
+    std::thread([&] {
+        enter_host("home2");
+        other = std::make_unique<Player>();
+        other->join();
+    }).join();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+    EXPECT_TRUE(home.client.on_one_connection());
+    EXPECT_TRUE(other->client.on_one_connection());
+    EXPECT_NE(home.client.board.own_side, other->client.board.own_side);
+
+    server.write("explore off\nstart\n");
+    ASSERT_TRUE(eventually([&] { return home.window.repaint_posts() == 1; }));
+    ASSERT_TRUE(eventually([&] { return other->window.repaint_posts() == 1; }));
+
+    // Each one's order reaches the board and comes back to it.
+    for (Player* player : {&home, other.get()}) {
+        const std::optional<Point> base = player->own_base();
+        ASSERT_TRUE(base);
+        player->client.send_mouse(protocol::button_right, base->x + 8, base->y);
+        EXPECT_TRUE(eventually([&] { return player->vector_east_at(*base); }, std::chrono::seconds(3)));
+    }
+
+    other->client.stop_server_link();
+    home.client.stop_server_link();
+    EXPECT_TRUE(server.wait_for_line("players 0"));
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.error_output(), "");
+    EXPECT_TRUE(home.boxes.shown().empty());
+    EXPECT_TRUE(other->boxes.shown().empty());
 }
 
 TEST(Internet, OurClientJoinsAServerThatKnowsNoExtension)

@@ -16,6 +16,8 @@
 #   router  10.77.0.3, 192.168.77.1        a home router: masquerades the home
 #                                          network, lets nothing in
 #   home    192.168.77.2 behind router     a client at home
+#   router2 10.77.0.4, 192.168.78.1        a second home's router, the same
+#   home2   192.168.78.2 behind router2    a client in that second home
 #   far     10.77.0.5                      a client behind a link that delays
 #                                          each way by 150 ms +- 20 ms
 #   six     fd77::6 only                   a client with no IPv4 at all
@@ -88,20 +90,23 @@ addr6 server fd77::1/64
 host open
 ip -n open addr add 10.77.0.2/24 dev eth0
 
-host router
-ip -n router addr add 10.77.0.3/24 dev eth0
-ip netns add home
-ip -n home link set lo up
-ip link add eth1 netns router type veth peer name eth0 netns home
-ip -n router addr add 192.168.77.1/24 dev eth1
-ip -n router link set eth1 up
-ip -n home addr add 192.168.77.2/24 dev eth0
-ip -n home link set eth0 up
-ip -n home route add default via 192.168.77.1
-ip netns exec router sysctl -qw net.ipv4.ip_forward=1
-# The home network has no IPv6 beyond its links, as at many homes.
-ip netns exec home sysctl -qw net.ipv6.conf.all.disable_ipv6=1
-ip netns exec router nft -f - <<'EOF'
+# A home behind a router that masquerades it and lets nothing in:
+# ROUTER ROUTER-ADDRESS HOME HOME-NETWORK (the first three numbers).
+home_behind() {
+  host "$1"
+  ip -n "$1" addr add "$2"/24 dev eth0
+  ip netns add "$3"
+  ip -n "$3" link set lo up
+  ip link add eth1 netns "$1" type veth peer name eth0 netns "$3"
+  ip -n "$1" addr add "$4".1/24 dev eth1
+  ip -n "$1" link set eth1 up
+  ip -n "$3" addr add "$4".2/24 dev eth0
+  ip -n "$3" link set eth0 up
+  ip -n "$3" route add default via "$4".1
+  ip netns exec "$1" sysctl -qw net.ipv4.ip_forward=1
+  # The home network has no IPv6 beyond its links, as at many homes.
+  ip netns exec "$3" sysctl -qw net.ipv6.conf.all.disable_ipv6=1
+  ip netns exec "$1" nft -f - <<'EOF'
 table ip home_router {
   chain translate {
     type nat hook postrouting priority srcnat; policy accept;
@@ -114,6 +119,9 @@ table ip home_router {
   }
 }
 EOF
+}
+home_behind router 10.77.0.3 home 192.168.77
+home_behind router2 10.77.0.4 home2 192.168.78
 
 # The far host's link runs through a hub and a wire filter that holds each
 # packet 150 ms +- 20 ms, in both directions (this kernel has no netem):
@@ -147,6 +155,8 @@ fd77::1 server6
 10.77.0.2 open
 10.77.0.3 router
 192.168.77.2 home
+10.77.0.4 router2
+192.168.78.2 home2
 10.77.0.5 far
 fd77::6 six
 EOF
@@ -165,7 +175,8 @@ done
 export HEXMARCH_TOPOLOGY=1
 export HEXMARCH_NET_SERVER4=10.77.0.1 HEXMARCH_NET_SERVER6=fd77::1
 export HEXMARCH_NET_OPEN4=10.77.0.2 HEXMARCH_NET_ROUTER4=10.77.0.3
-export HEXMARCH_NET_HOME4=192.168.77.2 HEXMARCH_NET_FAR4=10.77.0.5 HEXMARCH_NET_SIX6=fd77::6
+export HEXMARCH_NET_HOME4=192.168.77.2 HEXMARCH_NET_ROUTER2_4=10.77.0.4 HEXMARCH_NET_HOME2_4=192.168.78.2
+export HEXMARCH_NET_FAR4=10.77.0.5 HEXMARCH_NET_SIX6=fd77::6
 export HEXMARCH_NET_DELAY_MS=150 HEXMARCH_NET_JITTER_MS=20
 unset HEXMARCH_TOPOLOGY_INSIDE
 status=0
