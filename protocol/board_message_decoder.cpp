@@ -135,10 +135,7 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
             continue;
         }
 
-        bool taken = false;
-        const Text_field::Step step = field.feed(byte, taken);
-        if (taken)
-            ++at;
+        const Text_field::Step step = field.feed_at(bytes, at);
         if (step == Text_field::Step::more)
             continue;
         const bool failed = step == Text_field::Step::failed;

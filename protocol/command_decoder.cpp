@@ -30,10 +30,7 @@ Decode_result Command_decoder::decode(std::string_view bytes)
             ++at;
             continue;
         }
-        bool taken = false;
-        const Text_field::Step step = field.feed(byte, taken);
-        if (taken)
-            ++at;
+        const Text_field::Step step = field.feed_at(bytes, at);
         if (step == Text_field::Step::more)
             continue;
         const bool failed = step == Text_field::Step::failed;
@@ -101,10 +98,7 @@ Decode_result Connect_reply_decoder::decode(std::string_view bytes)
             ++at;
             continue;
         }
-        bool taken = false;
-        const Text_field::Step step = field.feed(byte, taken);
-        if (taken)
-            ++at;
+        const Text_field::Step step = field.feed_at(bytes, at);
         if (step == Text_field::Step::more)
             continue;
         answer = field.number();

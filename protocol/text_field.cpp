@@ -48,6 +48,15 @@ Text_field::Step Text_field::end_number()
     return Step::done;
 }
 
+Text_field::Step Text_field::feed_at(std::string_view bytes, std::size_t& at)
+{
+    bool taken = false;
+    const Step step = feed(static_cast<unsigned char>(bytes[at]), taken);
+    if (taken)
+        ++at;
+    return step;
+}
+
 Text_field::Step Text_field::feed(unsigned char byte, bool& taken)
 {
     taken = true;

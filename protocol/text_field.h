@@ -6,8 +6,10 @@
 // (which it leaves for the next field) and must fit 32 bits. The caller
 // drops carriage returns before they get here. Used by the decoders only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hexmarch::protocol {
 
@@ -20,6 +22,8 @@ public:
     // Feeds one byte; taken says whether the field used it (a field ends at
     // the byte after it, which belongs to whatever follows).
     Step feed(unsigned char byte, bool& taken);
+    // Feeds bytes[at] and steps past it when the field used it.
+    Step feed_at(std::string_view bytes, std::size_t& at);
 
     // The word read; too_long_word when it ran past longest_word.
     const std::string& word() const { return text; }
