@@ -36,10 +36,7 @@ WINEPREFIX=$HEXMARCH_WINEPREFIX wineserver -p
 cmake/wine-run.sh --prepare
 
 echo "== Windows tests under Wine"
-# A program Wine fails to start at all (seen once at the first test, with no
-# output) gets one more try; a test that ran and failed still fails the run
-# unless it passes on its second try, which the log shows.
-ctest --test-dir "$dir" --output-on-failure --repeat until-pass:2 -j "${HEXMARCH_TEST_JOBS:-$(nproc)}"
+ctest --test-dir "$dir" --output-on-failure -j "${HEXMARCH_TEST_JOBS:-$(nproc)}"
 
 # The Windows programs beside the Linux ones (tests/look/windows_programs_test.cpp),
 # when the Linux build is there.
