@@ -263,7 +263,9 @@ TEST_F(Hostile_peers, HalfSentConnectsLoseTheirSlotsToAnHonestClientWithinTheLim
     }
     ASSERT_GE(slot, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 11s);
-    EXPECT_EQ(server->player_count(), 1);
+    // Counted a moment after its back connection was accepted.
+    EXPECT_TRUE(counts(*server, 1));
+    EXPECT_TRUE(view.shows(1));
     // None of them was ever counted.
     EXPECT_EQ(view.history(), std::vector<int>{1});
 }
