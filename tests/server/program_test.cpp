@@ -88,6 +88,13 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime runs a thread of its own in the program.
+constexpr std::size_t runtime_threads = 1;
+#else
+constexpr std::size_t runtime_threads = 0;
+#endif
+
 // The threads the program runs, as the system counts them.
 std::size_t threads_of(int pid)
 {
@@ -121,7 +128,7 @@ TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
     ASSERT_EQ(six.front()->next_word(), protocol::update_board_word);
     // The main thread, the network loop and the report writer.
     EXPECT_EQ(threads_of(server.pid()), idle);
-    EXPECT_LE(threads_of(server.pid()), 3u);
+    EXPECT_LE(threads_of(server.pid()), 3u + runtime_threads);
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
 }
