@@ -1,7 +1,6 @@
 // The server program: the control panel window, or with --console the same
 // server run from a terminal.
 
-#include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "server/command_line.h"
 #include "server/console_main.h"
@@ -25,7 +24,8 @@ constexpr bool have_window = false;
 
 int main(int argc, char** argv)
 {
-    hexmarch::enable_fp_traps();
+    // No floating-point traps here: this thread runs the control panel's
+    // toolkit; the rules run on the server's network loop, which has them.
     int status = 0;
     hexmarch::run_guarded(hexmarch::Place::server_main, [&] {
         const auto line = hexmarch::parse_command_line(argc, argv, have_window);

@@ -144,10 +144,15 @@ TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndTheLinuxComputerPlay
     // An order of one player reaches the other's board: a right click right
     // of the centre of the first player's base sets its vector toward the
     // lower right.
-    const Expected_board seen = expected_board(cells_of(first.client.board), second.client.board.own_side);
-    ASSERT_TRUE(seen.base);
-    first.client.send_mouse(2, seen.base->x + 12 + 8, seen.base->y + 12);
-    EXPECT_TRUE(eventually([&] { return cells_of(second.client.board)[seen.base->index()].vectors[0]; }, 20s));
+    // The first player's own base: the computer player's may come first
+    // among the cells, and an order acts only on the player's own side.
+    std::optional<Cell> own_base;
+    for (const Cell& cell : cells_of(first.client.board))
+        if (cell.is_base == 1 && cell.owner == first.client.board.own_side && !own_base)
+            own_base = cell;
+    ASSERT_TRUE(own_base);
+    first.client.send_mouse(2, own_base->x + 12 + 8, own_base->y + 12);
+    EXPECT_TRUE(eventually([&] { return cells_of(second.client.board)[own_base->index()].vectors[0]; }, 20s));
 
     server->write("exit\n");
     EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }, 20s));
