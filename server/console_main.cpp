@@ -1,6 +1,7 @@
 #include "server/console_main.h"
 
 #include "common/console_input.h"
+#include "common/console_output.h"
 #include "common/error_box.h"
 #include "common/exception.h"
 #include "game/random.h"
@@ -8,7 +9,6 @@
 #include "server/console_panel.h"
 #include "server/server.h"
 
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -39,20 +39,39 @@ void read_commands(Console_input& input, Console_panel& panel)
     }
 }
 
+// Error boxes go to the queued error stream while it lives (the server's
+// threads show them until the server has closed, which is before this goes).
+class Error_boxes_on {
+public:
+    explicit Error_boxes_on(Console_output& errors)
+    {
+        install_error_box(server_error_caption, [&errors](const std::string& caption, const std::string& text) {
+            errors.write(caption + ": " + text);
+        });
+    }
+    ~Error_boxes_on() { install_error_box(server_error_caption, {}); }
+    Error_boxes_on(const Error_boxes_on&) = delete;
+    Error_boxes_on& operator=(const Error_boxes_on&) = delete;
+};
+
 }  // namespace
 
 int run_console(std::int32_t port, int speed)
 {
-    install_error_box(server_error_caption, {});
+    // Written by threads of their own, so that an output nobody reads holds
+    // up neither the network nor the rules.
+    Console_output out(Console_output::Stream::standard_output);
+    Console_output errors(Console_output::Stream::standard_error);
+    const Error_boxes_on boxes(errors);
     std::optional<Console_input> input;
     try {
         input.emplace();
     } catch (const Exception&) {
-        std::cerr << "hexmarch-server: cannot handle the termination signals\n";
+        errors.write("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
     Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
-    Console_panel panel(server, std::cout, std::cerr);
+    Console_panel panel(server, out.stream(), errors.stream());
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace hexmarch::testing {
 namespace {
@@ -83,6 +84,53 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
         }
         EXPECT_EQ(server.wait(), 0);
     }
+}
+
+// Fills the server's standard output, which the test does not read, with
+// status reports, until the server has answered the marker after them.
+void fill_output(Child_process& server, const std::string& marker)
+{
+    std::string statuses;
+    // Far more than the pipe and the server's queue hold.
+    for (int line = 0; line < 4000; ++line)
+        statuses += "status\n";
+    server.write(statuses + marker + "\n");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.error_output().find("unknown command: " + marker) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(Console_program, AnOutputNobodyReadsHoldsUpNeitherPlayersNorExit)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client leaving(protocol::game_port);
+    Scripted_client staying(protocol::game_port);
+    ASSERT_EQ(leaving.join("leaving"), 0);
+    ASSERT_EQ(staying.join("staying"), 1);
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    fill_output(server, "first-marker");
+    ASSERT_NE(server.error_output().find("unknown command: first-marker"), std::string::npos)
+        << "the console stopped reading its commands";
+    leaving.send(protocol::encode_disconnect());
+    EXPECT_TRUE(leaving.wait_for(protocol::shut_down_word));
+
+    // Read again, the output says how much it dropped.
+    bool counted = false;
+    while (auto line = server.read_line())
+        if (line->ends_with("lines of output were left out: nobody read them in time")) {
+            counted = true;
+            break;
+        }
+    EXPECT_TRUE(counted);
+
+    fill_output(server, "second-marker");
+    server.write("exit\n");
+    EXPECT_TRUE(staying.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
 }
 
 TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
