@@ -13,31 +13,26 @@
 #include <string>
 
 namespace hexmarch {
-namespace {
 
-// Feeds standard input to the panel line by line until "exit", the end of
-// input or a termination request.
-void read_commands(Console_input& input, Console_panel& panel)
+void serve_console_commands(Console_input& input, Console_panel& panel)
 {
-    std::string pending;
-    for (;;) {
-        const Console_input::Event event = input.wait(pending);
-        if (event == Console_input::Event::termination)
-            return;
-        if (event == Console_input::Event::end_of_input) {
-            // A last line without its line feed still counts.
-            if (!pending.empty())
-                panel.execute(pending);
-            return;
-        }
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
+    for (std::string line;;) {
+        switch (input.next(line)) {
+        case Console_input::Event::line:
             if (!panel.execute(line))
                 return;
+            break;
+        case Console_input::Event::too_long:
+            panel.refuse_long_line(Console_input::longest_line);
+            break;
+        case Console_input::Event::end_of_input:
+        case Console_input::Event::termination:
+            return;
         }
     }
 }
+
+namespace {
 
 // Error boxes go to the queued error stream while it lives (the server's
 // threads show them until the server has closed, which is before this goes).
@@ -80,7 +75,7 @@ int run_console(std::int32_t port, int speed)
         if (!server.open(panel))
             return 1;
     }
-    read_commands(*input, panel);
+    serve_console_commands(*input, panel);
     panel.exit_server();
     // Before the panel goes: the server's threads show on it until they end.
     server.close();

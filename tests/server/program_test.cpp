@@ -4,6 +4,7 @@
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "tests/support/process_memory.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
@@ -130,6 +131,29 @@ TEST(Console_program, AnOutputNobodyReadsHoldsUpNeitherPlayersNorExit)
     fill_output(server, "second-marker");
     server.write("exit\n");
     EXPECT_TRUE(staying.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittleMemory)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    server.write("status\n");
+    ASSERT_TRUE(server.read_line());
+    const long before_kb = peak_resident_kb(server.pid());
+    // 32 MiB that a reader holding the line would hold too.
+    const std::string block(1 << 20, 'x');
+    for (int megabyte = 0; megabyte < 32; ++megabyte)
+        server.write(block);
+    server.write("\nbases 5\nstatus\n");
+    const auto status = server.read_line();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->ends_with("bases 5")) << *status;
+    EXPECT_LT(peak_resident_kb(server.pid()) - before_kb, 4 * 1024);
+    EXPECT_EQ(server.error_output(),
+              "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
+    server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
 }
 
