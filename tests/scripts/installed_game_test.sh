@@ -23,7 +23,7 @@ case "$check" in
       exit 1
     fi
     # Programs executable by all, everything else plain readable files.
-    wrong=$(find usr/games -type f ! -perm 755; find usr/share -type f ! -perm 644)
+    wrong=$(find usr/games usr/lib/games -type f ! -perm 755; find usr/share -type f ! -perm 644)
     if [ -n "$wrong" ]; then echo "wrong modes:"; ls -l $wrong; exit 1; fi
     ;;
   desktop)
@@ -62,6 +62,21 @@ case "$check" in
         [ "$answer" = "$(basename "$program") $version" ] || { echo "$program $option: '$answer'"; exit 1; }
       done
     done
+    # The console server answers as the server it stands in for, and needs
+    # no window toolkit.
+    console=usr/lib/games/hexmarch/hexmarch-server-console
+    answer=$("./$console" --version)
+    [ "$answer" = "hexmarch-server $version" ] || { echo "$console --version: '$answer'"; exit 1; }
+    if readelf -d "$console" | grep -i -e 'NEEDED.*qt' -e 'NEEDED.*icu' -e 'NEEDED.*glib'; then
+      echo "$console loads a toolkit's libraries"; exit 1
+    fi
+    # The panel program finds it where it is installed (in a private network,
+    # where the game's port is free).
+    answer=$(echo status | unshare -rn ./usr/games/hexmarch-server --console)
+    case "$answer" in
+      "status Stopped players 0 "*) ;;
+      *) echo "hexmarch-server --console answered '$answer'"; exit 1 ;;
+    esac
     ;;
   *) echo "unknown check $check" >&2; exit 2 ;;
 esac
