@@ -7,6 +7,7 @@
 #include "game/board.h"
 #include "server/console_panel.h"
 #include "server/server.h"
+#include "server/server_log.h"
 
 #include <iostream>
 #include <optional>
@@ -39,11 +40,31 @@ void read_commands(Console_input& input, Console_panel& panel)
     }
 }
 
+// While it lives, error boxes are lines of the log.
+struct Boxes_in_log {
+    explicit Boxes_in_log(Server_log& log)
+    {
+        install_error_box(server_error_caption,
+                          [&log](const std::string&, const std::string& text) { log.write("1", "", text); });
+    }
+    ~Boxes_in_log() { install_error_box(server_error_caption, {}); }
+    Boxes_in_log(const Boxes_in_log&) = delete;
+    Boxes_in_log& operator=(const Boxes_in_log&) = delete;
+};
+
 }  // namespace
 
-int run_console(std::int32_t port, int speed)
+int run_console(const Server_config& config)
 {
-    install_error_box(server_error_caption, {});
+    Server_log log(std::cerr);
+    if (!config.log_file.empty())
+        if (const auto problem = log.open_file(config.log_file)) {
+            std::cerr << "hexmarch-server: " << *problem << "\n";
+            return 1;
+        }
+    // Every box of the console server is a line of its log; the one game is
+    // game 1.
+    const Boxes_in_log boxes(log);
     std::optional<Console_input> input;
     try {
         input.emplace();
@@ -51,7 +72,7 @@ int run_console(std::int32_t port, int speed)
         std::cerr << "hexmarch-server: cannot handle the termination signals\n";
         return 1;
     }
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Server server(default_random_source(), Server_settings{.port = config.port, .speed = config.speed});
     Console_panel panel(server, std::cout, std::cerr);
     {
         // The server's threads leave the termination requests to this one,

@@ -22,11 +22,13 @@ int run_server_program(int argc, char** argv, const Program_modes& modes)
             std::cout << version_text;
             break;
         case Program_mode::usage_error:
-            std::cerr << "hexmarch-server: unrecognised argument '" << line.bad_argument << "'\n" << usage_text();
-            status = 2;
+            std::cerr << "hexmarch-server: " << line.problem << "\n";
+            if (line.show_usage)
+                std::cerr << usage_text();
+            status = usage_error_status;
             break;
         case Program_mode::console:
-            status = modes.console ? modes.console(line) : run_console(line.port, line.speed);
+            status = modes.console ? modes.console(line) : run_console(line.config);
             break;
         case Program_mode::window:
             status = modes.window(line);

@@ -23,7 +23,7 @@ case "$check" in
       exit 1
     fi
     # Programs executable by all, everything else plain readable files.
-    wrong=$(find usr/games usr/lib/games -type f ! -perm 755; find usr/share -type f ! -perm 644)
+    wrong=$(find usr/games usr/lib/games -type f ! -perm 755; find usr/share etc -type f ! -perm 644)
     if [ -n "$wrong" ]; then echo "wrong modes:"; ls -l $wrong; exit 1; fi
     ;;
   desktop)
