@@ -3,7 +3,6 @@
 #include "common/console_input.h"
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "game/random.h"
 #include "game/board.h"
 #include "server/console_panel.h"
 #include "server/server.h"
@@ -51,7 +50,7 @@ int run_console(std::int32_t port, int speed)
         std::cerr << "hexmarch-server: cannot handle the termination signals\n";
         return 1;
     }
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Server server(Server_settings{.port = port, .speed = speed});
     Console_panel panel(server, std::cout, std::cerr);
     {
         // The server's threads leave the termination requests to this one,
