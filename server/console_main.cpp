@@ -4,7 +4,6 @@
 #include "common/console_output.h"
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "game/random.h"
 #include "game/board.h"
 #include "server/console_panel.h"
 #include "server/server.h"
@@ -71,7 +70,7 @@ int run_console(const Server_config& config)
         errors.write("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
-    Server server(default_random_source(), Server_settings{.port = config.port, .speed = config.speed});
+    Server server(Server_settings{.port = config.port, .speed = config.speed});
     Console_panel panel(server, out.stream(), errors.stream());
     {
         // The server's threads leave the termination requests to this one,
