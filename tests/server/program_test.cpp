@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -154,6 +157,44 @@ TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittl
     EXPECT_LT(peak_resident_kb(server.pid()) - before_kb, 4 * 1024);
     EXPECT_EQ(server.error_output(),
               "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// The threads the program runs, as the system counts them.
+std::size_t threads_of(int pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+}
+
+TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client first(protocol::game_port);
+    ASSERT_EQ(first.join(), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    first.send(protocol::encode_disconnect());
+    ASSERT_TRUE(first.wait_for(protocol::shut_down_word));
+    ASSERT_TRUE(server.wait_for_line("players 0"));
+    const std::size_t idle = threads_of(server.pid());
+
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int slot = 0; slot < 6; ++slot) {
+        six.push_back(std::make_unique<Scripted_client>(protocol::game_port));
+        ASSERT_EQ(six.back()->join(), slot);
+    }
+    ASSERT_TRUE(server.wait_for_line("players 6"));
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    for (auto& client : six)
+        ASSERT_EQ(client->next_word(), protocol::new_board_word);
+    ASSERT_EQ(six.front()->next_word(), protocol::update_board_word);
+    // The main thread, the network loop and the report writer.
+    EXPECT_EQ(threads_of(server.pid()), idle);
+    EXPECT_LE(threads_of(server.pid()), 3u);
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
 }
