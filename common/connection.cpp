@@ -1,6 +1,7 @@
 #include "common/connection.h"
 
 #include "common/exception.h"
+#include "common/silent_peer.h"
 #include "common/socket_platform.h"
 
 #include <algorithm>
@@ -175,28 +176,6 @@ Address address_of(platform::Socket_handle handle, Ask ask)
     return address;
 }
 
-// A peer that vanishes without a word (a router that forgot the connection,
-// a laptop that sleeps) is noticed within about 15 s: probes after 5 s of
-// silence, every 2 s, 4 unanswered ones end the connection, and data left
-// unacknowledged for 15 s ends it as well. The game's own traffic is far
-// denser than that, so an honest peer never sees a probe while it plays.
-void watch_for_silent_peer(platform::Socket_handle handle)
-{
-    platform::set_option(handle, SOL_SOCKET, SO_KEEPALIVE, 1);
-#ifdef TCP_KEEPIDLE
-    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPIDLE, 5);
-#endif
-#ifdef TCP_KEEPINTVL
-    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPINTVL, 2);
-#endif
-#ifdef TCP_KEEPCNT
-    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPCNT, 4);
-#endif
-#ifdef TCP_USER_TIMEOUT
-    platform::set_option(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, 15000);
-#endif
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- Connection
@@ -294,7 +273,7 @@ std::unique_ptr<State> try_address(const Address& address, const std::chrono::mi
     }
     if (error != 0)
         return nullptr;
-    watch_for_silent_peer(handle);
+    watch_for_silent_peer(static_cast<std::uintptr_t>(handle));
     return state;
 }
 
@@ -669,7 +648,7 @@ Connection Listener::accept()
     if (accepted == platform::invalid_handle)
         HEXMARCH_SOCKET_FAIL("Unable to accept connection on socket");
     auto connection = std::make_unique<Connection::State>(accepted);
-    watch_for_silent_peer(accepted);
+    watch_for_silent_peer(static_cast<std::uintptr_t>(accepted));
     // Woken by shut_down just as a peer came: that peer is not served.
     if (state->shut) {
         platform::set_last_error(EINVAL);

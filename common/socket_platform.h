@@ -1,6 +1,7 @@
 #pragma once
 // The few calls in which Winsock and POSIX sockets differ, so that
-// connection.cpp, socket.cpp and socket_buf.cpp are the same source on both.
+// connection.cpp, socket.cpp, socket_buf.cpp and silent_peer.cpp are the
+// same source on both.
 // Only those files include it.
 
 #ifdef _WIN32
