@@ -5,7 +5,6 @@
 #include "bot/bot_player.h"
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "common/fp_traps.h"
 
 #include <csignal>
 #include <cstdio>
@@ -14,7 +13,8 @@
 int main(int argc, char** argv)
 {
     using namespace hexmarch;
-    enable_fp_traps();
+    // No floating-point traps: they belong to the threads that run the
+    // rules, which are the server's.
     const Bot_command_line line = parse_bot_command_line(argc, argv);
     switch (line.action) {
     case Bot_command_line::Action::help:
