@@ -199,6 +199,27 @@ TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
     EXPECT_EQ(server.wait(), 0);
 }
 
+TEST(Console_program, ServesWhereLocalhostDoesNotResolve)
+{
+    if (rerun_in_private_network(Host_names::none))
+        return;
+    auto server = console_server();
+    Scripted_client player(protocol::game_port);
+    ASSERT_EQ(player.join("player"), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    // The server still knows its own addresses: no back connection to its
+    // own listener.
+    Scripted_client peer(protocol::game_port);
+    peer.send("connect x " + std::to_string(protocol::game_port) + "\n");
+    ASSERT_TRUE(peer.read_reply());
+    EXPECT_TRUE(peer.command_closed_by_server());
+    server.write("exit\n");
+    EXPECT_TRUE(player.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_NE(server.error_output().find("Back connection would reach this server"), std::string::npos);
+    EXPECT_EQ(server.error_output().find("local host"), std::string::npos);
+}
+
 TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
 {
     if (rerun_in_private_network())
