@@ -6,6 +6,8 @@
 #include "game/random.h"
 #include "game/board.h"
 #include "server/console_panel.h"
+#include "server/metrics.h"
+#include "server/metrics_thread.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
@@ -72,15 +74,25 @@ int run_console(const Server_config& config)
         std::cerr << "hexmarch-server: cannot handle the termination signals\n";
         return 1;
     }
+    Metrics metrics;
+    std::optional<Metrics_thread> metrics_thread;
     Server server(default_random_source(), Server_settings{.port = config.port, .speed = config.speed});
     Console_panel panel(server, std::cout, std::cerr);
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
+        if (config.metrics) {
+            metrics_thread.emplace(metrics);
+            if (const auto problem = metrics_thread->open(*config.metrics)) {
+                log.write("", "", *problem);
+                return 1;
+            }
+        }
         // The error (the port is in use) has been written; nobody could join.
         if (!server.open(panel))
             return 1;
+        Metrics::set(metrics.games, 1);
     }
     read_commands(*input, panel);
     panel.exit_server();
