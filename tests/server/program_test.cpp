@@ -4,6 +4,7 @@
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/temp_folder.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace hexmarch::testing {
 namespace {
@@ -84,6 +86,76 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
         }
         EXPECT_EQ(server.wait(), 0);
     }
+}
+
+// Fills the server's standard output, which the test does not read, with
+// status reports, until the server has answered the marker after them.
+void fill_output(Child_process& server, const std::string& marker)
+{
+    std::string statuses;
+    // Far more than the pipe and the server's queue hold.
+    for (int line = 0; line < 4000; ++line)
+        statuses += "status\n";
+    server.write(statuses + marker + "\n");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.error_output().find("unknown command: " + marker) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(Console_program, AnOutputNobodyReadsHoldsUpNeitherPlayersNorExit)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client leaving(protocol::game_port);
+    Scripted_client staying(protocol::game_port);
+    ASSERT_EQ(leaving.join("leaving"), 0);
+    ASSERT_EQ(staying.join("staying"), 1);
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    fill_output(server, "first-marker");
+    ASSERT_NE(server.error_output().find("unknown command: first-marker"), std::string::npos)
+        << "the console stopped reading its commands";
+    leaving.send(protocol::encode_disconnect());
+    EXPECT_TRUE(leaving.wait_for(protocol::shut_down_word));
+
+    // Read again, the output says how much it dropped.
+    bool counted = false;
+    while (auto line = server.read_line())
+        if (line->ends_with("lines of output were left out: nobody read them in time")) {
+            counted = true;
+            break;
+        }
+    EXPECT_TRUE(counted);
+
+    fill_output(server, "second-marker");
+    server.write("exit\n");
+    EXPECT_TRUE(staying.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittleMemory)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    server.write("status\n");
+    ASSERT_TRUE(server.read_line());
+    const long before_kb = peak_resident_kb(server.pid());
+    // 32 MiB that a reader holding the line would hold too.
+    const std::string block(1 << 20, 'x');
+    for (int megabyte = 0; megabyte < 32; ++megabyte)
+        server.write(block);
+    server.write("\nbases 5\nstatus\n");
+    const auto status = server.read_line();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->ends_with("bases 5")) << *status;
+    EXPECT_LT(peak_resident_kb(server.pid()) - before_kb, 4 * 1024);
+    EXPECT_EQ(server.error_output(),
+              "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
 }
 
 TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
