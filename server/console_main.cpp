@@ -6,6 +6,8 @@
 #include "common/exception.h"
 #include "game/board.h"
 #include "server/console_panel.h"
+#include "server/metrics.h"
+#include "server/metrics_thread.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
@@ -54,7 +56,7 @@ int run_console(const Server_config& config)
     // up neither the network nor the rules.
     Console_output out(Console_output::Stream::standard_output);
     Console_output errors(Console_output::Stream::standard_error);
-    Server_log log(errors.stream());
+    Server_log log([&errors](std::string line) { errors.write(std::move(line)); });
     if (!config.log_file.empty())
         if (const auto problem = log.open_file(config.log_file)) {
             errors.write("hexmarch-server: " + *problem);
@@ -70,15 +72,25 @@ int run_console(const Server_config& config)
         errors.write("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
+    Metrics metrics;
+    std::optional<Metrics_thread> metrics_thread;
     Server server(Server_settings{.port = config.port, .speed = config.speed});
     Console_panel panel(server, out.stream(), errors.stream());
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
+        if (config.metrics) {
+            metrics_thread.emplace(metrics);
+            if (const auto problem = metrics_thread->open(*config.metrics)) {
+                log.write("", "", *problem);
+                return 1;
+            }
+        }
         // The error (the port is in use) has been written; nobody could join.
         if (!server.open(panel))
             return 1;
+        Metrics::set(metrics.games, 1);
     }
     serve_console_commands(*input, panel);
     panel.exit_server();

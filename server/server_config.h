@@ -27,6 +27,8 @@ struct Server_config {
     int speed = 1;  // the game's clock runs this many times as fast
     // Empty: log lines go to standard error (the journal under systemd).
     std::string log_file;
+    // The metrics endpoint; none: off.
+    std::optional<Listen_address> metrics;
     bool operator==(const Server_config&) const = default;
 };
 

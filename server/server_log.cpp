@@ -32,7 +32,7 @@ std::string log_line(const std::string& time, std::string_view game, std::string
     return line;
 }
 
-Server_log::Server_log(std::ostream& errors) : errors(errors) {}
+Server_log::Server_log(Sink errors) : errors(std::move(errors)) {}
 
 std::optional<std::string> Server_log::open_file(const std::string& path)
 {
@@ -49,10 +49,12 @@ std::optional<std::string> Server_log::open_file(const std::string& path)
 
 void Server_log::write(std::string_view game, std::string_view peer, std::string_view text)
 {
-    const std::string line = log_line(utc_time_text(std::chrono::system_clock::now()), game, peer, text) + "\n";
+    std::string line = log_line(utc_time_text(std::chrono::system_clock::now()), game, peer, text);
     std::lock_guard guard(lock);
-    std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : errors;
-    out << line << std::flush;
+    if (file.is_open())
+        file << line << '\n' << std::flush;
+    else
+        errors(std::move(line));
 }
 
 }  // namespace hexmarch

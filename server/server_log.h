@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -22,7 +22,9 @@ std::string log_line(const std::string& time, std::string_view game, std::string
 
 class Server_log {
 public:
-    explicit Server_log(std::ostream& errors);
+    // Lines without a file go to errors, one call each, without a line feed.
+    using Sink = std::function<void(std::string line)>;
+    explicit Server_log(Sink errors);
     Server_log(const Server_log&) = delete;
     Server_log& operator=(const Server_log&) = delete;
 
@@ -34,7 +36,7 @@ public:
 
 private:
     std::mutex lock;
-    std::ostream& errors;
+    Sink errors;
     std::ofstream file;
 };
 
