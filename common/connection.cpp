@@ -112,23 +112,6 @@ std::vector<Address> look_up(const char* host, std::int32_t port)
     return addresses;
 }
 
-// Whether the host name resolves in either family; IPv4 is asked first and
-// is enough, so that a name the hosts file knows waits for no name server.
-bool resolves(const char* host)
-{
-    for (int family : {AF_INET, AF_INET6}) {
-        addrinfo hints{};
-        hints.ai_family = family;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
-            freeaddrinfo(found);
-            return true;
-        }
-    }
-    return false;
-}
-
 int wait_ms_until(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -590,11 +573,8 @@ Listener::Listener(std::int32_t port)
     platform::set_option(handle, SOL_SOCKET, SO_REUSEADDR, 1);
 #endif
 
-    // Only proves that the local host name resolves; the listener binds to
-    // every interface.
-    if (!resolves("localhost"))
-        HEXMARCH_SOCKET_FAIL("Unable to get local host details");
-
+    // No lookup of "localhost": it proved nothing the bind needs, and a
+    // machine without the name in its hosts file must still serve.
     const Address address = every_address(both, port);
     if (bind(handle, address.get(), address.length) != 0)
         HEXMARCH_SOCKET_FAIL("Unable to bind socket to specified port");

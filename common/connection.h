@@ -122,9 +122,8 @@ public:
     // IPv4 on one socket where the system allows it, else IPv4 alone, and
     // listens at once, so that a peer may connect as soon as this returns;
     // a second live listener on the port fails. Throws "Unable to bind
-    // socket", "Unable to get local host details", "Unable to bind socket to
-    // specified port", "Unable to listen on specified socket" or "Unable to
-    // read socket address".
+    // socket", "Unable to bind socket to specified port", "Unable to listen
+    // on specified socket" or "Unable to read socket address".
     explicit Listener(std::int32_t port);
     ~Listener();
     Listener(Listener&& other) noexcept;

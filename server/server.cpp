@@ -24,11 +24,17 @@ std::uint32_t steady_clock_ms()
 }
 
 Server::Server(Random_source& random_source, Server_settings server_settings)
-    : random(random_source), settings(std::move(server_settings)), acceptor(loop), accept_retry(loop),
-      accept_retry_after(0), tick_timer(loop), board(std::make_unique<Board>()),
+    : Server(std::move(server_settings))
+{
+    forced_random = &random_source;
+    board->set_random_source(random_source);
+}
+
+Server::Server(Server_settings server_settings)
+    : settings(std::move(server_settings)), acceptor(loop), accept_retry(loop), accept_retry_after(0),
+      tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
-    board->set_random_source(random);
     if (settings.speed > 1)
         settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
             // Wraps with the clock, as the timing expects.

@@ -124,6 +124,9 @@ class Client_handler;
 
 class Server {
 public:
+    // Each board draws from a clock-seeded source of its own.
+    explicit Server(Server_settings settings = {});
+    // Every board draws from the given source, which tests force.
     explicit Server(Random_source& random, Server_settings settings = {});
     // Stops and joins every thread of the server (close).
     ~Server();
@@ -237,7 +240,7 @@ private:
     // Shows the count as it is now, once per change; never under the game lock.
     void show_player_count();
 
-    Random_source& random;
+    Random_source* forced_random = nullptr;
     Server_settings settings;
 
     asio::io_context loop;
