@@ -54,8 +54,13 @@ void Server_link::write_done(const std::error_code& error)
         queue.clear();
     } else if (line.reply_follows && !reply_in) {
         // As the window of old waited for the answer, nothing follows
-        // "connect" before it.
+        // "connect" before it; and not for ever.
         waiting_for_reply = true;
+        answer_timer.expires_after(answer_limit);
+        answer_timer.async_wait([this](const std::error_code& timer) {
+            if (!timer && !reply_in)
+                answer_overdue();
+        });
     } else if (line.pause_after) {
         pausing = true;
         pause.expires_after(disconnect_pause);
@@ -70,6 +75,7 @@ void Server_link::write_done(const std::error_code& error)
 
 void Server_link::release_writer()
 {
+    answer_timer.cancel();
     reply_in = true;
     waiting_for_reply = false;
     command_writer();

@@ -5,6 +5,7 @@
 
 #include "client/server_link.h"
 
+#include "common/error_box.h"
 #include "common/exception.h"
 #include "common/outermost.h"
 #include "common/silent_peer.h"
@@ -44,6 +45,8 @@ void Server_link::reading_ended()
 void Server_link::read_reply()
 {
     command.async_read_some(asio::buffer(input), [this](const std::error_code& error, std::size_t count) {
+        if (gave_up)
+            return;
         guarded_reading([&] {
             if (error)
                 no_reply();
@@ -110,11 +113,29 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
 
 void Server_link::no_reply()
 {
+    if (gave_up)
+        return;
     release_writer();
     // Our server closes a seventh connection at once; a read cut short by
     // leaving says nothing.
     if (!stopping)
         client.status.server_full();
+    reading_ended();
+}
+
+void Server_link::answer_overdue()
+{
+    // The server took the connection and never said which side is ours: a
+    // program that is no game server, or one that hangs. The link ends.
+    gave_up = true;
+    client.status.no_answer();
+    std::error_code ignored;
+    command.shutdown(asio::socket_base::shutdown_receive, ignored);
+    Exception silent("The server did not answer");
+    silent.detail = "It took the connection but sent no reply to \"connect\" within " +
+                    std::to_string(answer_limit.count()) + " seconds: is it a Hexmarch server?\n" +
+                    server_line(client.server_host, client.server_port);
+    error_box(silent.report());
     reading_ended();
 }
 

@@ -33,6 +33,9 @@ namespace hexmarch {
 
 // How long connecting may take before the client gives up.
 inline constexpr auto connect_limit = std::chrono::seconds(10);
+// How long the server may take to answer "connect" before the client gives
+// up on it.
+inline constexpr auto answer_limit = std::chrono::seconds(15);
 
 // A peer's address as numeric text, an IPv4 one dotted also when it
 // reached a socket of both families.
@@ -80,6 +83,7 @@ private:
     void take_reply_bytes(std::size_t count);
     void reply_read(const protocol::Connect_reply& reply, std::string_view rest);
     void no_reply();
+    void answer_overdue();
     void accept_back_connection();
     void read_boards(asio::ip::tcp::socket& from);
     // False once reading has ended ("shut-down").
@@ -109,6 +113,8 @@ private:
     std::array<char, 64 * 1024> input{};
     std::string reply_line;
     bool reply_too_long = false;
+    asio::steady_timer answer_timer;
+    bool gave_up = false;  // no answer in time: what follows is ours
     Back_reader reader;
 
     // Writing.
