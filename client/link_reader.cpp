@@ -16,8 +16,7 @@
 
 namespace hexmarch {
 
-template <class Body>
-void Server_link::guarded_reading(Body body)
+void Server_link::guarded_reading(const std::function<void()>& body)
 {
     bool quiet_end = false;
     const bool ran = run_guarded(Place::server_handler, [&] {
@@ -102,6 +101,10 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
     }
     client.one_connection = reply.kind == protocol::Connect_reply::Kind::one_connection;
     if (!client.one_connection) {
+        // A server that answers before it has the port cannot connect back;
+        // the link listens all the same and waits.
+        if (!listener.is_open())
+            open_listener();
         accept_back_connection();
         return;
     }
