@@ -8,7 +8,7 @@
 #include "common/error_box.h"
 #include "common/exception.h"
 #include "common/outermost.h"
-#include "common/silent_peer.h"
+#include "common/tcp_options.h"
 #include "protocol/connect_reply.h"
 #include "protocol/words.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/exception.h"
 #include "common/outermost.h"
-#include "common/silent_peer.h"
+#include "common/tcp_options.h"
 #include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 

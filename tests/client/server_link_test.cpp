@@ -7,6 +7,7 @@
 #include "common/exception.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/private_network.h"
+#include "tests/support/listening_ports.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
@@ -15,9 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -495,27 +494,9 @@ TEST_F(Server_link, StoppingTheClientWhileItWaitsOrReadsEndsTheLinkWithoutABox)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-// The ports something listens on in this network namespace, from the
-// system's own tables.
-std::vector<std::int32_t> listening_ports()
-{
-    std::vector<std::int32_t> ports;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);  // the heading
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            if (state == "0A")  // listening
-                ports.push_back(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
-        }
-    }
-    std::sort(ports.begin(), ports.end());
-    return ports;
-}
-
+#ifndef _WIN32
+// The system's tables of listeners are Linux's; the Windows tests ask
+// elsewhere.
 TEST(Server_link_listening, TheClientListensOnlyWhenTheServerDoesNotGrantOneConnection)
 {
     if (rerun_in_private_network())
@@ -552,6 +533,7 @@ TEST(Server_link_listening, TheClientListensOnlyWhenTheServerDoesNotGrantOneConn
         EXPECT_TRUE(boxes.shown().empty());
     }
 }
+#endif
 
 TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
 {
