@@ -68,6 +68,12 @@ void Game_status::reply_not_understood()
     known.link = Link_state::garbled;
 }
 
+void Game_status::no_answer()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::silent;
+}
+
 void Game_status::board_arrived(Status_clock::time_point now)
 {
     std::lock_guard guard(lock);
@@ -229,6 +235,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "The server is full";
     case Link_state::garbled:
         return "The server's reply was not understood";
+    case Link_state::silent:
+        return "The server did not answer";
     case Link_state::ended:
         return "The server ended the game";
     case Link_state::lost:

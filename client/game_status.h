@@ -36,6 +36,7 @@ enum class Link_state {
     joined,      // the server gave us a side
     full,        // the server closed the connection without a reply
     garbled,     // the reply to "connect" was no side 0..5
+    silent,      // no reply to "connect" within answer_limit: given up
     ended,       // the server said "shut-down"
     lost,        // the back connection failed
 };
@@ -61,6 +62,7 @@ public:
     void joined(std::int32_t side);
     void server_full();
     void reply_not_understood();
+    void no_answer();
     // From the server-link thread.
     void board_arrived(Status_clock::time_point now);
     void update_arrived(Status_clock::time_point now);
