@@ -255,7 +255,8 @@ Console_input::Event Console_input::next(std::string& line)
         if (waits[0].revents == 0)
             continue;
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
+        // A FIFO of the service manager's is non-blocking: nothing yet, not the end.
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
             state->ended = true;

@@ -13,8 +13,8 @@ cd "$top"
 seconds=${1:-5}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder line_reader cell_record client_handler board_reader connect_reply
-  extension_lines)
+[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder cell_record client_handler board_reader
+  connect_reply extension_lines)
 
 # Quiet unless the build fails.
 build_log=$(mktemp)

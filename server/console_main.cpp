@@ -4,10 +4,12 @@
 #include "common/console_output.h"
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "game/random.h"
 #include "game/board.h"
 #include "server/console_panel.h"
+#include "server/metrics.h"
+#include "server/metrics_thread.h"
 #include "server/server.h"
+#include "server/server_log.h"
 
 #include <optional>
 #include <string>
@@ -34,30 +36,35 @@ void serve_console_commands(Console_input& input, Console_panel& panel)
 
 namespace {
 
-// Error boxes go to the queued error stream while it lives (the server's
-// threads show them until the server has closed, which is before this goes).
-class Error_boxes_on {
-public:
-    explicit Error_boxes_on(Console_output& errors)
+// While it lives, error boxes are lines of the log.
+struct Boxes_in_log {
+    explicit Boxes_in_log(Server_log& log)
     {
-        install_error_box(server_error_caption, [&errors](const std::string& caption, const std::string& text) {
-            errors.write(caption + ": " + text);
-        });
+        install_error_box(server_error_caption,
+                          [&log](const std::string&, const std::string& text) { log.write("1", "", text); });
     }
-    ~Error_boxes_on() { install_error_box(server_error_caption, {}); }
-    Error_boxes_on(const Error_boxes_on&) = delete;
-    Error_boxes_on& operator=(const Error_boxes_on&) = delete;
+    ~Boxes_in_log() { install_error_box(server_error_caption, {}); }
+    Boxes_in_log(const Boxes_in_log&) = delete;
+    Boxes_in_log& operator=(const Boxes_in_log&) = delete;
 };
 
 }  // namespace
 
-int run_console(std::int32_t port, int speed)
+int run_console(const Server_config& config)
 {
     // Written by threads of their own, so that an output nobody reads holds
     // up neither the network nor the rules.
     Console_output out(Console_output::Stream::standard_output);
     Console_output errors(Console_output::Stream::standard_error);
-    const Error_boxes_on boxes(errors);
+    Server_log log([&errors](std::string line) { errors.write(std::move(line)); });
+    if (!config.log_file.empty())
+        if (const auto problem = log.open_file(config.log_file)) {
+            errors.write("hexmarch-server: " + *problem);
+            return 1;
+        }
+    // Every box of the console server is a line of its log; the one game is
+    // game 1.
+    const Boxes_in_log boxes(log);
     std::optional<Console_input> input;
     try {
         input.emplace();
@@ -65,15 +72,25 @@ int run_console(std::int32_t port, int speed)
         errors.write("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Metrics metrics;
+    std::optional<Metrics_thread> metrics_thread;
+    Server server(Server_settings{.port = config.port, .speed = config.speed});
     Console_panel panel(server, out.stream(), errors.stream());
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
+        if (config.metrics) {
+            metrics_thread.emplace(metrics);
+            if (const auto problem = metrics_thread->open(*config.metrics)) {
+                log.write("", "", *problem);
+                return 1;
+            }
+        }
         // The error (the port is in use) has been written; nobody could join.
         if (!server.open(panel))
             return 1;
+        Metrics::set(metrics.games, 1);
     }
     serve_console_commands(*input, panel);
     panel.exit_server();

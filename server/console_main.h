@@ -4,11 +4,11 @@
 // standard error. End of input, "exit", SIGINT and SIGTERM all do what the
 // window's Exit does. Returns the program's exit status.
 
-#include <cstdint>
+#include "server/server_config.h"
 
 namespace hexmarch {
 
-int run_console(std::int32_t port, int speed);
+int run_console(const Server_config& config);
 
 class Console_input;
 class Console_panel;
