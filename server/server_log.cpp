@@ -39,10 +39,7 @@ std::optional<std::string> Server_log::open_file(const std::string& path)
     std::lock_guard guard(lock);
     file.open(path, std::ios::app | std::ios::binary);
     if (!file) {
-        std::string reason = system_error_text(errno);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-            reason.pop_back();
-        return "cannot open the log file " + path + ": " + reason;
+        return "cannot open the log file " + path + ": " + system_error_reason(errno);
     }
     return std::nullopt;
 }
