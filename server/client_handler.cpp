@@ -140,8 +140,8 @@ bool Client_handler::within_rate()
     // Dropped, never waited for; the report is limited per peer.
     Metrics::add(server.metrics.commands_dropped);
     server.metrics.fault(Peer_fault::command_rate);
-    server.peer_reports.report(peer_report(
-        peer, "commands beyond " + std::to_string(server.settings.command_rate) + " a second were dropped"));
+    const std::string text = "commands beyond " + std::to_string(server.settings.command_rate) + " a second were dropped";
+    server.peer_reports.report(text, peer_report(peer, text));
     return false;
 }
 
@@ -291,7 +291,7 @@ void Client_handler::fail(const std::string& text, Peer_fault kind)
     // The slot is freed before the report is shown.
     end();
     server.metrics.fault(kind);
-    server.peer_reports.report(peer_report(peer, text));
+    server.peer_reports.report(text, peer_report(peer, text));
 }
 
 void Client_handler::end()

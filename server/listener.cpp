@@ -129,7 +129,7 @@ void Server::accepted(asio::ip::tcp::socket command)
     const auto [address, peer] = peer_of(command);
     if (bans.banned(address)) {
         metrics.drop(Drop_reason::banned);
-        peer_reports.report(peer_report(address, "banned, refused"));
+        peer_reports.report("banned, refused", peer_report(address, "banned, refused"));
         asio::error_code ignored;
         command.close(ignored);
         return;
