@@ -169,11 +169,21 @@ void Game_status::game_clock(std::int32_t seconds)
     known.told_time = std::chrono::seconds(seconds);
 }
 
+void Game_status::host_said(std::string text)
+{
+    std::lock_guard guard(lock);
+    known.said = std::move(text);
+}
+
 void Game_status::extension_line(std::string_view word, const std::vector<std::string>& fields)
 {
     using namespace protocol;
     if (word == game_stopped_word) {
         game_stopped();
+        return;
+    }
+    if (word == say_word) {
+        host_said(said_text(fields));
         return;
     }
     std::int32_t number = 0;
@@ -278,6 +288,8 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
         texts.players = "Players: " + std::to_string(players);
     }
     texts.state = state_text(facts, now);
+    if (!facts.said.empty())
+        texts.said = "Host: " + facts.said;
     if (has_side && facts.board_seen) {
         texts.cells = "Cells: " + std::to_string(count.cells);
         if (count.land > 0) {

@@ -54,6 +54,7 @@ struct Status_facts {
     std::array<std::string, sides> names{};
     std::array<bool, sides> out{};
     std::int32_t winner = -1;
+    std::string said;  // the host's last message ("say"), until the next
 };
 
 class Game_status {
@@ -79,6 +80,8 @@ public:
     // once a board has come (the client counts the time itself from there)
     // and when it is past longest_told_clock, a time no game has reached.
     void game_clock(std::int32_t seconds);
+    // A message of the host's, shown until the next.
+    void host_said(std::string text);
     // One of the extension lines (protocol/extension_lines.h) as the back
     // reader splits it: the calls above; a field that is no plain decimal
     // where a number belongs leaves the line without effect.
@@ -109,6 +112,7 @@ struct Status_texts {
     std::string state;    // "Running 1:05", "Red wins", ...
     std::string cells;    // "Cells: 40 (12% of the land)"
     std::string troops;   // "Troops: 1234"
+    std::string said;     // "Host: Welcome"
 };
 
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,

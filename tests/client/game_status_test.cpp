@@ -288,6 +288,19 @@ TEST(Game_status, PlayersOfOneNameAreShownApart)
     }
 }
 
+TEST(Game_status, TheHostsLastMessageStaysUntilTheNext)
+{
+    using namespace protocol;
+    Game_status status;
+    status.joined(0);
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", t0).said, "");
+    status.extension_line(say_word, {"Welcome", "\"shut-down\"", "at", "6"});
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", t0).said, "Host: Welcome shut-down at 6");
+    status.board_arrived(t0);
+    status.extension_line(say_word, {"Bye"});
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", t0 + std::chrono::hours(1)).said, "Host: Bye");
+}
+
 TEST(Game_status, GameOverTextUntilTheNextBoard)
 {
     Game_status status;
