@@ -46,6 +46,16 @@ Command_line parse_command_line(int argc, const char* const* argv)
             result.port = *number;
             continue;
         }
+        if (word == "--name" || word.starts_with("--name=")) {
+            const bool joined = word.size() > 6;
+            if (!joined && i + 1 >= argc) {
+                result.action = Command_line::Action::usage_error;
+                result.bad_argument = word;
+                return result;
+            }
+            result.name = joined ? word.substr(7) : argv[++i];
+            continue;
+        }
         if (word.starts_with('-')) {
             if (word == "-h" || word == "--help") {
                 help = true;
@@ -68,8 +78,10 @@ Command_line parse_command_line(int argc, const char* const* argv)
     else if (version)
         result.action = Command_line::Action::version;
     host = host_of(host);
-    if (!host.empty())
+    if (!host.empty()) {
         result.host = host;
+        result.host_given = true;
+    }
     return result;
 }
 
