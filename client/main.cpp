@@ -31,6 +31,6 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(client_error_caption);
     on_termination_signal(close_client_windows);
-    run_client(line.host, line.port);
+    run_client(line);
     return 0;
 }

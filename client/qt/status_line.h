@@ -4,7 +4,8 @@
 // labels of the window's status bar. Window thread only.
 //
 // Object names for finding the labels: "colour", "side", "server",
-// "players", "state", "cells", "troops". A part without text is hidden.
+// "players", "state", "cells", "troops", and "cell" at the right for the
+// cell under the pointer. A part without text is hidden.
 
 #include "client/game_status.h"
 
@@ -23,6 +24,7 @@ public:
     explicit Status_line(QWidget* parent = nullptr);
 
     void show_texts(const Status_texts& texts, std::int32_t own_side);
+    void show_cell(const std::string& text);
 
 private:
     QLabel* add_part(const char* name);
@@ -34,6 +36,7 @@ private:
     QLabel* state = nullptr;
     QLabel* cells = nullptr;
     QLabel* troops = nullptr;
+    QLabel* cell = nullptr;
     std::int32_t colour_side = -1;  // the side the swatch shows
 };
 

@@ -99,7 +99,7 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
              w.server.send(protocol::encode_game_stopped());
          },
          true, false},
-        {"You are out",
+        {"You are out, Stopped at 0:00",
          [](Status_window& w) {
              w.play();
              w.server.send(protocol::encode_side_out(w.side));
@@ -154,8 +154,8 @@ TEST(Status_line, TheGameOverStaysOverTheBoardUntilTheNextBoard)
     w.server.send(protocol::encode_game_over(w.side));
     ASSERT_TRUE(pump_until([&] { return w.banner_shown(); }));
     const QString text = w.window->game_over_banner()->text();
-    EXPECT_TRUE(text.contains("White wins")) << text.toStdString();
-    // Over the middle of the board, and presses still reach the server.
+    EXPECT_TRUE(text.contains("White") && text.contains("wins")) << text.toStdString();
+    // At the top of the board, off its middle, and presses still reach the server.
     const QRect over = w.window->game_over_banner()->geometry();
     EXPECT_TRUE(QRect(0, 0, 997, 685).contains(over));
     EXPECT_NEAR(over.center().x(), 997 / 2, 2);
@@ -171,7 +171,7 @@ TEST(Help_menu, HowToPlayShowsTheControlsAndLeavesTheBoardPlaying)
 {
     Status_window w;
     w.join();
-    const QList<QAction*> help = w.window->menuBar()->actions()[1]->menu()->actions();
+    const QList<QAction*> help = w.window->menuBar()->actions()[3]->menu()->actions();
     ASSERT_EQ(help.size(), 2);
     EXPECT_EQ(help[0]->text(), "&How to play");
     help[0]->trigger();
