@@ -9,6 +9,7 @@
 #include "client/qt/game_over_banner.h"
 #include "client/qt/how_to_play_box.h"
 #include "client/qt/main_window.h"
+#include "client/renderer.h"
 #include "client/qt/status_line.h"
 #include "tests/client_gui/window_on_server.h"
 #include "protocol/encode.h"
@@ -185,6 +186,22 @@ TEST(Help_menu, HowToPlayShowsTheControlsAndLeavesTheBoardPlaying)
     for (const Control& control : controls) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(control.input.data(), control.input.size()).toHtmlEscaped()));
         EXPECT_TRUE(text.contains(QString::fromUtf8(control.effect.data(), control.effect.size()).toHtmlEscaped()));
+    }
+    // The pictures come from the board's renderer: the first shows the
+    // discs of the sides it names, every one shows some cells.
+    for (int page = 0; page < 6; ++page) {
+        auto* picture = box->findChild<QLabel*>(QString("picture-%1").arg(page));
+        ASSERT_NE(picture, nullptr) << page;
+        EXPECT_GT(picture->pixmap().width(), 48) << page;
+    }
+    const QImage first = box->findChild<QLabel*>("picture-0")->pixmap().toImage();
+    for (const std::size_t side : {0u, 2u, 4u}) {
+        const QRgb colour = qRgb(side_colours[side].red, side_colours[side].green, side_colours[side].blue);
+        int seen = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                seen += first.pixel(x, y) == colour;
+        EXPECT_GT(seen, 20) << "side " << side;
     }
     // A second choice raises the same box; nothing is modal.
     help[0]->trigger();
