@@ -24,7 +24,7 @@ constexpr std::array<Guide_page, 6> pages{{
     {"A base",
      "A black ring is a base: it grows troops for its side. Hold your bases and take the enemy's; a side "
      "with no cells left is out.",
-     {{{3, 2, 0, 70, true, none, plain}, {3, 3, 0, 20, false, none, plain}}},
+     {{{3, 2, 0, 70, true, none, plain}, {3, 3, 0, 40, false, none, plain}}},
      2},
     {"A vector",
      "Troops flow along vectors, the thick lines, to the neighbouring cell; faster downhill. Right-click a "
@@ -42,7 +42,7 @@ constexpr std::array<Guide_page, 6> pages{{
      "A vector into an enemy cell is an attack: your troops fight its troops, and a cell whose defenders "
      "are gone changes hands. Uphill attacks are weak. Key a over an enemy cell turns all your neighbouring "
      "cells on it.",
-     {{{3, 1, 0, 90, false, below, plain}, {3, 2, 1, 30, false, none, plain}}},
+     {{{3, 1, 0, 90, false, below, plain}, {3, 2, 1, 50, false, none, plain}}},
      2},
     {"Fill and scuttle",
      "Key f over a full cell of yours fills the water along its first vector a little, to make a way "
@@ -80,7 +80,7 @@ Scene_area stage_scene(Board& board, const Guide_page& page)
         for (int row = top; row <= bottom; ++row) {
             Cell& cell = board.cell(column, row);
             cell.explored = true;
-            cell.height = 5;
+            cell.height = plain;
             cell.owner = -1;
             cell.troops = 0;
             cell.is_base = 0;

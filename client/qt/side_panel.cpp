@@ -38,8 +38,9 @@ Side_panel::Side_panel(QWidget* parent) : QWidget(parent)
     setObjectName("side-panel");
     grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(10);
-    setMinimumWidth(260);
+    grid->setHorizontalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    setFixedWidth(250);
 }
 
 void Side_panel::show_rows(const std::vector<Side_row>& rows)
@@ -55,9 +56,7 @@ void Side_panel::show_rows(const std::vector<Side_row>& rows)
     if (rows.empty())
         return;
     int at = 0;
-    const QStringList heads{"", "Player", "Cells", "Troops", "Bases", ""};
-    for (int column = 0; column < heads.size(); ++column)
-        grid->addWidget(label(heads[column], "", true, this), at, column);
+    grid->addWidget(label("Players", "", true, this), at, 0, 1, 2);
     for (const Side_row& row : rows) {
         ++at;
         const QString prefix = QString("side-%1-").arg(row.side);
@@ -70,24 +69,28 @@ void Side_panel::show_rows(const std::vector<Side_row>& rows)
         auto* colour = new QLabel(this);
         colour->setPixmap(swatch);
         colour->setToolTip(QString::fromStdString(row.colour_name));
-        grid->addWidget(colour, at, 0);
+        grid->addWidget(colour, at, 0, 2, 1, Qt::AlignTop);
         QString name = QString::fromStdString(row.colour_name);
         if (!row.name.empty())
             name += ": " + QString::fromStdString(row.name);
         if (row.own)
             name += " (you)";
         grid->addWidget(label(name, prefix + "name", row.own, this), at, 1);
-        const QString hidden = row.figures_shown ? "" : "?";
-        grid->addWidget(label(row.figures_shown ? QString::fromStdString(row.cells) : hidden, prefix + "cells",
-                              row.own, this),
-                        at, 2, Qt::AlignRight);
-        grid->addWidget(label(row.figures_shown ? QString::fromStdString(row.troops) : hidden, prefix + "troops",
-                              row.own, this),
-                        at, 3, Qt::AlignRight);
-        grid->addWidget(label(row.figures_shown ? QString::fromStdString(row.bases) : hidden, prefix + "bases",
-                              row.own, this),
-                        at, 4, Qt::AlignRight);
-        grid->addWidget(label(QString::fromStdString(row.state), prefix + "state", row.own, this), at, 5);
+        QStringList figures;
+        if (row.figures_shown) {
+            const auto counted = [](const std::string& number, const char* one, const char* many) {
+                return QString::fromStdString(number) + " " + (number == "1" ? one : many);
+            };
+            figures << counted(row.cells, "cell", "cells") << counted(row.troops, "troop", "troops")
+                    << counted(row.bases, "base", "bases");
+        } else {
+            figures << "figures hidden by the fog";
+        }
+        if (!row.state.empty())
+            figures << QString::fromStdString(row.state);
+        auto* line = label(figures.join(", "), prefix + "figures", false, this);
+        line->setWordWrap(true);
+        grid->addWidget(line, ++at, 1);
     }
     grid->setRowStretch(at + 1, 1);
 }

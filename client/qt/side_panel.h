@@ -1,9 +1,10 @@
 #pragma once
-// The side panel beside the board: one row per side in the game (its
-// colour, the player's name, cells, troops, bases, out or left), the own
-// side marked "(you)" and in bold. The rows are client/side_list.h's.
-// Window thread only. Each row's labels are named "side-N-name",
-// "side-N-cells", "side-N-troops", "side-N-bases", "side-N-state".
+// The side panel beside the board, narrow enough for the window to fit a
+// 1280-pixel screen: one entry per side in the game, its colour's swatch
+// beside two lines, the side and its player's name ("White: Ann (you)",
+// bold for the own side) and its figures ("12 cells, 400 troops, 1 base,
+// out"). The rows are client/side_list.h's. Window thread only. Each
+// entry's lines are named "side-N-name" and "side-N-figures".
 
 #include "client/side_list.h"
 
