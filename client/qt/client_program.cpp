@@ -9,13 +9,15 @@
 
 namespace hexmarch {
 
-void run_client(const Command_line& line)
+int run_client(const Command_line& line)
 {
+    int status = 1;
     run_guarded(Place::client_main, [&] {
         if (!line.host_given) {
             Main_window window(Main_window::Start{nullptr, true, line.name});
             window.show();
             QApplication::exec();
+            status = 0;
             return;
         }
         Client client(line.port);
@@ -26,7 +28,9 @@ void run_client(const Command_line& line)
         client.start_server_link();
         window.show();
         QApplication::exec();
+        status = 0;
     });
+    return status;
 }
 
 void close_client_windows()

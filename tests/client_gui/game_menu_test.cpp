@@ -112,7 +112,7 @@ TEST(Game_menu, JoinRemembersTheServersAndLeaveDisconnects)
         window.join_game({"127.0.0.1", server.port()});
         server.accept_client();
         ASSERT_NE(window.game(), nullptr);
-        EXPECT_TRUE(pump_until([&] { return window.game()->listen_port != 0 || window.game()->server_link_ended(); }));
+        EXPECT_TRUE(window.game()->disconnect_due());
         window.leave_game();
         EXPECT_EQ(window.game(), nullptr);
     }
