@@ -136,6 +136,11 @@ protected:
 
 TEST_F(Zoomed_window, APressOnACellsCentreSendsWhatAnUnzoomedWindowSends)
 {
+    // As it opens, the window shows the board picture pixel for pixel.
+    EXPECT_EQ(window->view()->zoom(), least_zoom);
+    const QImage shown = window->view()->grab(QRect(0, 0, 997, 685)).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == window->picture().snapshot());
+
     window->set_zoom_to_window(false);
     const struct {
         int steps;  // zoom in steps of 25 % from 100 %
