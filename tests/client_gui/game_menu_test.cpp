@@ -168,6 +168,17 @@ TEST_F(Zoomed_window, APressOnACellsCentreSendsWhatAnUnzoomedWindowSends)
     EXPECT_EQ(window->view()->zoom(), least_zoom);
 }
 
+TEST_F(Zoomed_window, LeavingTheGameOfTheCommandLineDisconnectsAndInputGoesNowhere)
+{
+    EXPECT_FALSE(window->action("new-game")->isEnabled());
+    window->leave_game();
+    EXPECT_EQ(server.word(), protocol::disconnect_word);
+    EXPECT_EQ(window->game(), nullptr);
+    EXPECT_FALSE(window->action("leave")->isEnabled());
+    click(window->view(), Qt::LeftButton, QPoint(100, 100));
+    EXPECT_TRUE(server.command_ends_silently());
+}
+
 TEST_F(Zoomed_window, TheSidePanelFollowsTheExtensionLines)
 {
     Board source;
