@@ -192,6 +192,9 @@ TEST(Score, HistoryOncePerSecondANewGameStartsAfreshAndTheSummarySaysTheBest)
     EXPECT_EQ(history.samples().size(), 1u);
 }
 
+// Starting programs is the platform layer's, on Linux so far.
+#ifndef _WIN32
+
 TEST(Local_game, CommandLinesAndConsoleLinesOfTheSetup)
 {
     Local_game_setup setup;
@@ -263,5 +266,7 @@ TEST(Local_game, ServesOnAFreePortAndTheServerEndsWithIt)
     ::setenv("PATH", server.substr(0, server.rfind('/')).c_str(), 1);
     EXPECT_THROW(Local_game{Local_game_setup{}}, Exception);
 }
+
+#endif  // _WIN32
 
 }  // namespace
