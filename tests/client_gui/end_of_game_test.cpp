@@ -9,6 +9,7 @@
 #include "client/qt/main_window.h"
 #include "client/qt/score_screen.h"
 #include "client/qt/status_line.h"
+#include "client/qt/window_settings.h"
 #include "protocol/encode.h"
 #include "protocol/extension_lines.h"
 #include "tests/client_gui/gui_test_support.h"
@@ -83,11 +84,13 @@ TEST_F(Played_window, OutlineEdgesHeldCellsInTheirColourAndOffLeavesThePictureAs
     // Just inside the top edge of the held cell with hardly a disc.
     EXPECT_NE(pixel(21, 10, 12, 1), qRgb(white.red, white.green, white.blue));
     window->set_outline(true);
+    EXPECT_TRUE(load_window_choices().outline_cells);
     EXPECT_EQ(pixel(21, 10, 12, 1), qRgb(white.red, white.green, white.blue));
     EXPECT_EQ(pixel(21, 10, 12, 2), qRgb(white.red, white.green, white.blue));
     // A cell nobody holds keeps its terrain there.
     EXPECT_EQ(pixel(22, 11, 12, 1), before.pixel(client->board.cell(22, 11).x + 12, client->board.cell(22, 11).y + 1));
     window->set_outline(false);
+    EXPECT_FALSE(load_window_choices().outline_cells);
     EXPECT_TRUE(window->picture().snapshot() == before);
 }
 

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 
 #include <cstdlib>
@@ -166,6 +167,20 @@ TEST_F(Zoomed_window, APressOnACellsCentreSendsWhatAnUnzoomedWindowSends)
     window->zoom_by(0);
     window->zoom_by(-1);
     EXPECT_EQ(window->view()->zoom(), least_zoom);
+    // The keys, over the board, and the choice kept for the next run.
+    QTest::keyClick(window->view(), Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(window->view(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(window->view()->zoom(), 150);
+    QTest::keyClick(window->view(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(window->view()->zoom(), 125);
+    EXPECT_FALSE(load_window_choices().zoom_to_window);
+    EXPECT_EQ(load_window_choices().zoom_percent, 125);
+    QTest::keyClick(window->view(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window->view()->zoom(), least_zoom);
+    // No key with Ctrl went to the server as a typed character.
+    window->set_zoom_to_window(true);
+    click(window->view(), Qt::LeftButton, QPoint(10, 10));
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, 10, 10));
 }
 
 TEST_F(Zoomed_window, LeavingTheGameOfTheCommandLineDisconnectsAndInputGoesNowhere)
