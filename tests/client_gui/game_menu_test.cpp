@@ -24,7 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTest>
+#include <QAction>
 #include <QLabel>
 
 #include <cstdlib>
@@ -55,13 +58,27 @@ TEST(Game_menu, PlayAgainstTheComputerRunsAServerAndItsPlayersThenNewGameAndLeav
     const std::string path = folder_of(HEXMARCH_SERVER_BIN) + ":" + folder_of(HEXMARCH_BOT_BIN) + ":/usr/bin:/bin";
     ::setenv("PATH", path.c_str(), 1);
 
-    Main_window window(Main_window::Start{nullptr, false, "Tester"});
+    auto owned = std::make_unique<Main_window>(Main_window::Start{nullptr, false, "Tester"});
+    Main_window& window = *owned;
     window.show();
-    Local_game_setup setup;
-    setup.opponents = 2;
-    setup.speed = 4;
-    window.play_against_computer(setup);
+    // Through the menu and its dialog, as a player would.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<Play_dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        answer.stop();
+        // A first game suggests the easiest level.
+        EXPECT_EQ(dialog->findChild<QComboBox*>("level")->currentIndex(), 0);
+        dialog->findChild<QSpinBox*>("opponents")->setValue(2);
+        dialog->findChild<QSpinBox*>("speed")->setValue(4);
+        dialog->accept();
+    });
+    answer.start(5);
+    window.action("play-computer")->trigger();
     ASSERT_NE(window.local_game(), nullptr);
+    EXPECT_EQ(window.local_game()->setup().opponents, 2);
+    EXPECT_EQ(window.local_game()->setup().speed, 4);
     const std::int32_t port = window.local_game()->port();
     ASSERT_TRUE(pump_until([&] { return state_of(window).starts_with("Running"); }, 30000)) << state_of(window);
 
@@ -99,6 +116,10 @@ TEST(Game_menu, PlayAgainstTheComputerRunsAServerAndItsPlayersThenNewGameAndLeav
     ASSERT_NE(window.local_game(), nullptr);
     EXPECT_EQ(window.local_game()->setup().opponents, 2);
     ASSERT_TRUE(pump_until([&] { return state_of(window).starts_with("Running"); }, 30000)) << state_of(window);
+    // The server and its players end with the window.
+    const std::int32_t last = window.local_game()->port();
+    owned.reset();
+    EXPECT_FALSE(loopback_port_listening(last));
 }
 
 TEST(Game_menu, JoinRemembersTheServersAndLeaveDisconnects)
