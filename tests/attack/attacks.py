@@ -292,7 +292,10 @@ def half_connects(server_binary):
             peer = socket.create_connection(("127.0.0.1", PORT))
             peer.sendall(form)
             peers.append((form, peer))
+    began = time.monotonic()
     took = join_within(15)
+    # The limit for completing "connect" is 10 s: by 11 s each is let go.
+    time.sleep(max(0.0, 11 - (time.monotonic() - began)))
     let_go = {form: 0 for form in forms}
     for form, peer in peers:
         peer.setblocking(False)
@@ -310,7 +313,7 @@ def half_connects(server_binary):
         peer.close()
     server.stop()
     joined = f"honest player joined after {took:.1f} s" if took is not None else "honest player refused for 15 s"
-    return joined + "; let go by the server: " + ", ".join(
+    return joined + "; let go by the server within 11 s: " + ", ".join(
         f"{form.decode().strip().replace(chr(10), ' + ')!r} {count}/2" for form, count in let_go.items())
 
 
