@@ -64,7 +64,8 @@ inline constexpr std::array<Extension_line, 9> extension_lines{{
      "either direction or of this list in double quotes; the whole line at most longest_line"},
     {one_connection_word, 0,
      "client to server, just before \"connect\": nothing can connect back to me, send the boards on this "
-     "connection; a server that skips it connects back as always"},
+     "connection; \"connect NAME\" then comes without a port, which follows on its own line only when no "
+     "grant came within a second; a server that skips the word reads that port and connects back as always"},
     {on_this_connection_word, 1,
      "SIDE: server to client, in place of the side alone, to a client that asked: the answer to \"connect\", "
      "after which everything the back connection would carry comes on the command connection and none is opened"},

@@ -82,9 +82,9 @@ bool Server::open(Server_view& server_view)
     }
     report_thread = std::thread([this] { run_guarded(Place::report_writer, [this] { report_writer(); }); });
     network_thread = std::thread([this] {
-        // The loop runs the rules.
+        // The loop runs the rules, and only it has their traps.
         enable_fp_traps();
-        network_loop();
+        run_guarded(Place::network_loop, [this] { network_loop(); }, [this](const std::string& text) { report(text); });
     });
     return true;
 }

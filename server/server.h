@@ -172,7 +172,8 @@ public:
     // The listener's port; 0 when there is no listener.
     std::int32_t port() const;
 
-    // Builds a new board from the options, places the bases of every slot in
+    // Builds a new board from the options (on the network loop, which runs
+    // the rules; the caller waits), places the bases of every slot in
     // use and queues "new-board" and the whole board for every connected
     // client; then the game runs. When a base cannot be
     // placed the error box shows why and nothing changes: the previous board
@@ -236,6 +237,11 @@ private:
     void handler_ended(int slot, const Client_handler* handler);
 
     void tick(double seconds);
+    // Under the game lock: the new board; the failure's report, or "".
+    std::string build_game(const Game_options& options);
+    // Runs work on the loop's thread and returns once it has run (at once
+    // when the loop does not run).
+    void on_the_loop(const std::function<void()>& work);
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);
     // Under the game lock: one extension line for a client, or for all.

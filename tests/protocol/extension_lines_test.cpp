@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -290,3 +291,25 @@ TEST(Player_name, UsableNamesAndWhatIsShownOtherwise)
                       (usable_name(c.announced) ? c.announced : std::string(no_name)) + "\n");
     }
 }
+
+namespace {
+
+// The fuzzers mutate with the words of both connections; a word missing
+// from their dictionary is one they rarely stumble on.
+TEST(Extension_lines, TheFuzzDictionaryHoldsEveryWordOfBothConnections)
+{
+    std::ifstream dictionary(std::string(HEXMARCH_SOURCE_DIR) + "/fuzz/words.dict");
+    ASSERT_TRUE(dictionary);
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(dictionary, line);)
+        if (line.size() > 2 && line.front() == '"' && line.back() == '"')
+            entries.push_back(line.substr(1, line.size() - 2));
+    std::vector<std::string_view> words{connect_word,  disconnect_word,   key_word,      mouse_word,
+                                        new_board_word, update_board_word, shut_down_word};
+    for (const Extension_line& line : extension_lines)
+        words.push_back(line.word);
+    for (std::string_view word : words)
+        EXPECT_NE(std::find(entries.begin(), entries.end(), word), entries.end()) << word;
+}
+
+}  // namespace
