@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 {
     hexmarch::Program_modes modes;
     modes.window = [&](const hexmarch::Command_line& line) {
-        return hexmarch::run_control_panel(argc, argv, line.config.port, line.config.speed);
+        return hexmarch::run_control_panel(argc, argv, line.config);
     };
 #ifndef _WIN32
     modes.console = [&](const hexmarch::Command_line&) { return hand_over_to_console(argc, argv); };
