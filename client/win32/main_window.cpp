@@ -2,10 +2,12 @@
 
 #include "client/client.h"
 #include "client/win32/client_ids.h"
+#include "client/win32/help_boxes.h"
 #include "gui/win32/program_ids.h"
 #include "common/exception.h"
 #include "common/outermost.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 namespace hexmarch {
@@ -15,6 +17,8 @@ constexpr const char* class_name = "Hexmarch";
 // The server link's requests: send "connect"; draw the whole new board.
 constexpr UINT connect_message = WM_USER + 1;
 constexpr UINT repaint_message = WM_APP + 2;
+constexpr UINT_PTR status_timer = 1;
+constexpr UINT status_interval = 200;  // ms
 
 }  // namespace
 
@@ -33,21 +37,28 @@ Main_window::Main_window(Client& owner, HINSTANCE program)
     type.lpszMenuName = MAKEINTRESOURCEA(CLIENT_MENU);
     type.lpszClassName = class_name;
     RegisterClassExA(&type);
+    INITCOMMONCONTROLSEX common{sizeof common, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&common);
 
-    // The client area one pixel larger than the board picture each way.
-    const Point size = client.board.size();
-    RECT outer{0, 0, size.x, size.y};
-    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
     window = CreateWindowExA(0, class_name, "Hexmarch", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                             outer.right - outer.left + 1, outer.bottom - outer.top + 1, nullptr, nullptr, instance,
-                             this);
+                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (window == nullptr)
         HEXMARCH_THROW(Win_exception, "Could not create the main window");
+    status.emplace(window, instance);
+    banner.emplace(window, SIZE{Board_bitmap::width, Board_bitmap::height});
+    // The client area one pixel larger than the board picture each way,
+    // with the status line below.
+    RECT outer{0, 0, Board_bitmap::width, Board_bitmap::height + status->height()};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     board_bitmap.window = window;
     // The grey board until the first one arrives.
     board_bitmap.draw_board();
     client.board_window = &board_bitmap;
     client.window = this;
+    refresh_status();
+    SetTimer(window, status_timer, status_interval, nullptr);
 }
 
 Main_window::~Main_window()
@@ -58,6 +69,7 @@ Main_window::~Main_window()
     // Detached first: after Exit the window goes without its destroy step,
     // which would send "disconnect".
     if (IsWindow(window)) {
+        KillTimer(window, status_timer);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
     }
@@ -72,10 +84,16 @@ void Main_window::run(int show)
     ShowWindow(window, show);
     UpdateWindow(window);
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        dispatch(message);
+}
+
+void Main_window::dispatch(MSG& message)
+{
+    if (how_to_play_box != nullptr && IsWindow(how_to_play_box) && IsDialogMessageA(how_to_play_box, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
 }
 
 LRESULT CALLBACK Main_window::window_procedure(HWND window, UINT message, WPARAM first, LPARAM second)
@@ -95,14 +113,18 @@ LRESULT CALLBACK Main_window::window_procedure(HWND window, UINT message, WPARAM
     return result;
 }
 
-INT_PTR CALLBACK Main_window::about_procedure(HWND dialog, UINT message, WPARAM first, LPARAM)
+void Main_window::paint(HDC context, const RECT& area) const
 {
-    // Only OK (or Enter) closes the box; Escape and the close button do not.
-    if (message == WM_COMMAND && LOWORD(first) == IDOK) {
-        EndDialog(dialog, 0);
-        return TRUE;
-    }
-    return FALSE;
+    board_bitmap.paint(context, area);
+    banner->paint(context);
+}
+
+void Main_window::refresh_status()
+{
+    const Status_facts facts = client.status.facts();
+    const Side_count count = count_side(client.board, facts.own_side);
+    status->show_texts(status_texts(facts, count, client.server_host, Status_clock::now()), facts.own_side);
+    banner->show_text(game_over_text(facts));
 }
 
 LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
@@ -111,7 +133,7 @@ LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC context = BeginPaint(window, &paint);
-        board_bitmap.paint(context, paint.rcPaint);
+        this->paint(context, paint.rcPaint);
         EndPaint(window, &paint);
         return 0;
     }
@@ -129,10 +151,25 @@ LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
         return 0;
     case WM_COMMAND:
         if (first == CLIENT_ABOUT_ITEM)
-            DialogBoxParamA(instance, MAKEINTRESOURCEA(CLIENT_ABOUT_BOX), nullptr, about_procedure, 0);
+            run_about_box(window, instance);
+        else if (first == CLIENT_HOW_TO_PLAY_ITEM)
+            how_to_play_box = open_how_to_play(window, instance, how_to_play_box);
         else if (first == CLIENT_EXIT_ITEM)
             PostQuitMessage(0);
         return 0;
+    case WM_TIMER:
+        if (first == status_timer)
+            refresh_status();
+        return 0;
+    case WM_SIZE:
+        status->fit();
+        return 0;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(second);
+        if (item.hwndItem == status->handle())
+            status->draw_swatch(item);
+        return TRUE;
+    }
     case WM_DESTROY:
         client.stop_server_link();
         PostQuitMessage(0);
