@@ -3,6 +3,8 @@
 // no arguments, printed where there is an output and shown in a message box
 // where there is none (a window program started from the desktop).
 
+#include "tests/programs_win32/windows_process.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,17 +18,6 @@
 
 namespace hexmarch::testing {
 namespace {
-
-bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 struct Program {
     const char* path;
@@ -81,54 +72,6 @@ TEST(Program_files, EachHasItsVersionIconAndAManifestForHighDpi)
     }
 }
 
-// A program run with its outputs on one pipe, or with none at all.
-struct Run {
-    std::string output;
-    DWORD status = 0;
-};
-
-std::optional<Run> run(const std::string& command_line, bool with_output, const std::function<void(DWORD)>& meanwhile = {})
-{
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherited, 0))
-        return std::nullopt;
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdOutput = with_output ? write_end : nullptr;
-    start.hStdError = with_output ? write_end : nullptr;
-    PROCESS_INFORMATION process{};
-    std::string line = command_line;
-    const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &start, &process);
-    CloseHandle(write_end);
-    if (!started) {
-        CloseHandle(read_end);
-        return std::nullopt;
-    }
-    Run result;
-    std::thread reader([&] {
-        char chunk[512];
-        DWORD got = 0;
-        while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0)
-            result.output.append(chunk, got);
-    });
-    if (meanwhile)
-        meanwhile(process.dwProcessId);
-    const bool ended = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    GetExitCodeProcess(process.hProcess, &result.status);
-    reader.join();
-    CloseHandle(read_end);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (!ended)
-        return std::nullopt;
-    return result;
-}
 
 // The message box of a process, found by its class ("#32770") and owner
 // process, and its text.
