@@ -7,11 +7,9 @@ constexpr int margin = 24;  // around the text, at 96 DPI
 
 }  // namespace
 
-Game_over_banner::Game_over_banner(HWND owner, SIZE board_size) : window(owner), board(board_size)
+Game_over_banner::Game_over_banner(HWND owner, SIZE board_size, int scale_dpi)
+    : window(owner), board(board_size), dpi(scale_dpi)
 {
-    HDC screen = GetDC(window);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(window, screen);
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -44,7 +42,7 @@ RECT Game_over_banner::box(HDC context) const
     RECT text{0, 0, board.cx, board.cy};
     DrawTextA(context, shown.c_str(), static_cast<int>(shown.size()), &text, DT_CALCRECT | DT_CENTER | DT_NOPREFIX);
     SelectObject(context, before);
-    const int pad = MulDiv(margin, GetDeviceCaps(context, LOGPIXELSX), 96);
+    const int pad = MulDiv(margin, dpi, 96);
     const int width = text.right - text.left + 2 * pad;
     const int height = text.bottom - text.top + 2 * pad;
     const int left = (board.cx - width) / 2;
@@ -63,7 +61,7 @@ void Game_over_banner::paint(HDC context) const
     HGDIOBJ before = SelectObject(context, font);
     SetTextColor(context, RGB(255, 255, 255));
     SetBkMode(context, TRANSPARENT);
-    const int pad = MulDiv(margin, GetDeviceCaps(context, LOGPIXELSX), 96);
+    const int pad = MulDiv(margin, dpi, 96);
     RECT text{outer.left + pad, outer.top + pad, outer.right - pad, outer.bottom - pad};
     DrawTextA(context, shown.c_str(), static_cast<int>(shown.size()), &text, DT_CENTER | DT_NOPREFIX);
     SelectObject(context, before);

@@ -13,8 +13,9 @@ namespace hexmarch {
 
 class Game_over_banner {
 public:
-    // Over the board of this size in window's client area.
-    Game_over_banner(HWND window, SIZE board);
+    // Over the board of this size (device pixels) in window's client area,
+    // drawn at dpi dots per inch.
+    Game_over_banner(HWND window, SIZE board, int dpi);
     ~Game_over_banner();
     Game_over_banner(const Game_over_banner&) = delete;
     Game_over_banner& operator=(const Game_over_banner&) = delete;
@@ -31,6 +32,7 @@ public:
 private:
     HWND window;
     SIZE board;
+    int dpi;
     HFONT font = nullptr;
     std::string shown;
 };

@@ -10,6 +10,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 namespace hexmarch {
 namespace {
 
@@ -18,12 +20,22 @@ constexpr const char* class_name = "Hexmarch";
 constexpr UINT connect_message = WM_USER + 1;
 constexpr UINT repaint_message = WM_APP + 2;
 constexpr UINT_PTR status_timer = 1;
+// Newer than the headers' Windows 7.
+constexpr UINT dpi_changed_message = 0x02E0;
 constexpr UINT status_interval = 200;  // ms
+
+int screen_dpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
 
 }  // namespace
 
-Main_window::Main_window(Client& owner, HINSTANCE program)
-    : client(owner), instance(program), board_bitmap(owner.board)
+Main_window::Main_window(Client& owner, HINSTANCE program, int dpi)
+    : client(owner), instance(program), board_bitmap(owner.board, dpi > 0 ? dpi : screen_dpi())
 {
     WNDCLASSEXA type{};
     type.cbSize = sizeof type;
@@ -45,13 +57,7 @@ Main_window::Main_window(Client& owner, HINSTANCE program)
     if (window == nullptr)
         HEXMARCH_THROW(Win_exception, "Could not create the main window");
     status.emplace(window, instance);
-    banner.emplace(window, SIZE{Board_bitmap::width, Board_bitmap::height});
-    // The client area one pixel larger than the board picture each way,
-    // with the status line below.
-    RECT outer{0, 0, Board_bitmap::width, Board_bitmap::height + status->height()};
-    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    fit_to_board();
     board_bitmap.window = window;
     // The grey board until the first one arrives.
     board_bitmap.draw_board();
@@ -119,6 +125,30 @@ void Main_window::paint(HDC context, const RECT& area) const
     banner->paint(context);
 }
 
+void Main_window::fit_to_board()
+{
+    // The client area one pixel larger than the board picture each way, at
+    // the scale, with the status line below; a scale at which that would
+    // not fit the monitor is lowered, down to none.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const LONG room_x = monitor.rcWork.right - monitor.rcWork.left;
+    const LONG room_y = monitor.rcWork.bottom - monitor.rcWork.top;
+    RECT outer;
+    for (;;) {
+        const SIZE board = board_bitmap.device_size();
+        outer = RECT{0, 0, board.cx, board.cy + status->height()};
+        AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+        if ((outer.right - outer.left <= room_x && outer.bottom - outer.top <= room_y) || board_bitmap.dpi() <= 96)
+            break;
+        board_bitmap.set_dpi(std::max(96, board_bitmap.dpi() - 24));
+    }
+    banner.emplace(window, board_bitmap.device_size(), board_bitmap.dpi());
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Main_window::refresh_status()
 {
     const Status_facts facts = client.status.facts();
@@ -140,15 +170,25 @@ LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
     case WM_CHAR:
         client.send_key(static_cast<std::uint32_t>(first));
         return 0;
+    // The commands carry board pixels, whatever the scale.
     case WM_MOUSEMOVE:
-        client.pointer_moved(LOWORD(second), HIWORD(second));
+        client.pointer_moved(board_bitmap.to_board(GET_X_LPARAM(second)), board_bitmap.to_board(GET_Y_LPARAM(second)));
         return 0;
     case WM_LBUTTONDOWN:
-        client.send_mouse((first & MK_SHIFT) != 0 ? 1 : 0, LOWORD(second), HIWORD(second));
+        client.send_mouse((first & MK_SHIFT) != 0 ? 1 : 0, board_bitmap.to_board(GET_X_LPARAM(second)),
+                          board_bitmap.to_board(GET_Y_LPARAM(second)));
         return 0;
     case WM_RBUTTONDOWN:
-        client.send_mouse(2, LOWORD(second), HIWORD(second));
+        client.send_mouse(2, board_bitmap.to_board(GET_X_LPARAM(second)), board_bitmap.to_board(GET_Y_LPARAM(second)));
         return 0;
+    case dpi_changed_message: {
+        board_bitmap.set_dpi(HIWORD(first));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(second);
+        SetWindowPos(window, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        fit_to_board();
+        board_bitmap.draw_board();
+        return 0;
+    }
     case WM_COMMAND:
         if (first == CLIENT_ABOUT_ITEM)
             run_about_box(window, instance);

@@ -28,8 +28,9 @@ class Client;
 
 class Main_window : public Client_window {
 public:
-    // Registers the class and creates the window (not shown yet).
-    Main_window(Client& client, HINSTANCE instance);
+    // Registers the class and creates the window (not shown yet), drawn at
+    // dpi dots per inch (0: the screen's; it follows the monitor's later).
+    Main_window(Client& client, HINSTANCE instance, int dpi = 0);
     ~Main_window() override;
     Main_window(const Main_window&) = delete;
     Main_window& operator=(const Main_window&) = delete;
@@ -56,6 +57,8 @@ private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM first, LPARAM second);
     LRESULT process_message(UINT message, WPARAM first, LPARAM second);
     void refresh_status();
+    // The client area: the board at the scale, the status line below.
+    void fit_to_board();
 
     Client& client;
     HINSTANCE instance;

@@ -90,6 +90,38 @@ TEST(Board_bitmap, CellsShowTheirTerrainTroopsAndBaseThroughGdi)
                         (std::uint32_t{GetGValue(GetSysColor(COLOR_WINDOW))} << 8) | GetBValue(GetSysColor(COLOR_WINDOW)));
 }
 
+TEST(Board_bitmap, AtAMonitorsScaleTheCellsAreDrawnLargerInTheSamePlaces)
+{
+    Board board;
+    Board_bitmap bitmap(board, 144);
+    const SIZE size = bitmap.device_size();
+    EXPECT_EQ(size.cx, 1496);
+    EXPECT_EQ(size.cy, 1028);
+    Cell& base = board.cell(20, 10);
+    base.explored = true;
+    base.height = 50;
+    base.owner = 3;
+    base.troops = 100;
+    base.is_base = 1;
+    base.base_size = 100;
+    Cell& water = board.cell(10, 5);
+    water.explored = true;
+    water.height = -50;
+    const Cell* changed[] = {&water, &base};
+    bitmap.draw_cells(changed);
+    const std::vector<std::uint32_t> pixels = bitmap.pixels();
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size.cx) * size.cy);
+    const auto pixel = [&](int board_x, int board_y) {
+        return pixels[static_cast<std::size_t>(bitmap.to_device(board_y)) * size.cx + bitmap.to_device(board_x)];
+    };
+    EXPECT_EQ(pixel(base.x + 12, base.y + 12), rgb(side_colours[3]));
+    EXPECT_EQ(pixel(water.x + 12, water.y + 12), 146u);
+    // The disc 17 board pixels across is about 25 device pixels across.
+    const int cx = bitmap.to_device(base.x + 12), cy = bitmap.to_device(base.y + 12);
+    EXPECT_EQ(pixels[static_cast<std::size_t>(cy) * size.cx + cx + 11], rgb(side_colours[3]));
+    EXPECT_EQ(bitmap.to_board(bitmap.to_device(431)), 431);
+}
+
 // The window over a server played by the test.
 class Window_on_server {
 public:
@@ -201,6 +233,44 @@ TEST_F(Win32_window, PressesAndCharactersBecomeCommandsAtThePointer)
     // The pointer of the last press, not of the moment of typing.
     SendMessageA(handle(), WM_CHAR, 'a', 0);
     EXPECT_EQ(server.command_line(), "key 97 131 251\n");
+}
+
+TEST(Win32_window_scaled, At144DpiTheBoardFillsALargerAreaAndClicksCarryBoardPixels)
+{
+    Scripted_server server;
+    Client client(server.port());
+    client.server_host = "127.0.0.1";
+    Main_window window(client, GetModuleHandleA(nullptr), 144);
+    RECT area;
+    GetClientRect(window.handle(), &area);
+    EXPECT_EQ(area.right, 1496);
+    EXPECT_EQ(area.bottom, 1028 + window.status_line().height());
+    // What the window paints is the bitmap at its scale, the grey board's
+    // last cell near the far corner.
+    {
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP picture = CreateCompatibleBitmap(screen, 1496, 1028);
+        HGDIOBJ before = SelectObject(memory, picture);
+        window.paint(memory, RECT{0, 0, 1496, 1028});
+        const Cell& last = client.board.cell(54, 27);
+        const COLORREF seen = GetPixel(memory, window.bitmap().to_device(last.x + 12), window.bitmap().to_device(last.y + 12));
+        EXPECT_EQ(seen, RGB(unexplored_grey.red, unexplored_grey.green, unexplored_grey.blue));
+        SelectObject(memory, before);
+        DeleteObject(picture);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    client.start_server_link();
+    server.accept_client();
+    std::thread answer([&] { server.answer_connect(2); });
+    EXPECT_TRUE(pumped_until([&] { return client.board.own_side == 2; }, &window));
+    answer.join();
+    SendMessageA(window.handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(150, 90));
+    EXPECT_EQ(server.command_line(), "mouse 0 100 60\n");
+    SendMessageA(window.handle(), WM_MOUSEMOVE, 0, MAKELPARAM(1494, 1026));
+    SendMessageA(window.handle(), WM_CHAR, 'a', 0);
+    EXPECT_EQ(server.command_line(), "key 97 996 684\n");
 }
 
 TEST_F(Win32_window, ExitEndsTheLoopAndTheProgramWithoutDisconnect)
