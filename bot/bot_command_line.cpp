@@ -1,6 +1,8 @@
 #include "bot/bot_command_line.h"
 
+#include "bot/levels.h"
 #include "bot/brain.h"
+#include "common/host_argument.h"
 #include "common/port_number.h"
 #include "protocol/player_name.h"
 #include "protocol/words.h"
@@ -43,9 +45,10 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (const auto value = value_of("--level", word, argc, argv, i)) {
-            if (value->size() != 1 || (*value)[0] < '0' + lowest_level || (*value)[0] > '0' + highest_level)
-                return refused("the level must be 1, 2 or 3");
-            result.level = (*value)[0] - '0';
+            const auto level = parse_level(*value);
+            if (!level)
+                return refused("the level must be 0 to 3 or Beginner, Easy, Normal or Hard");
+            result.level = *level;
         } else if (const auto value = value_of("--name", word, argc, argv, i)) {
             if (!protocol::usable_name(*value))
                 return refused("a name is 1 to 15 letters, digits, '-' and '_', with a letter, and none of the game's message words");
@@ -53,7 +56,7 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
         } else if (const auto value = value_of("--port", word, argc, argv, i)) {
             const auto number = port_number(*value);
             if (!number)
-                return refused("the port must be a number from 1 to 65535");
+                return refused("--port '" + std::string(*value) + "': a port is a number from 1 to 65535");
             result.port = *number;
         } else if (word == "-h" || word == "--help") {
             help = true;
@@ -64,7 +67,10 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
         } else if (have_host) {
             return refused("one host at most");
         } else {
-            result.host = word;
+            const Host_argument named = read_host_argument(word);
+            if (!named.problem.empty())
+                return refused(named.problem);
+            result.host = named.host;
             have_host = true;
         }
     }

@@ -1,5 +1,7 @@
 #include "server/console_panel.h"
 
+#include "server/moderation_commands.h"
+
 #include "server/server.h"
 
 #include <sstream>
@@ -60,6 +62,13 @@ bool Console_panel::execute(const std::string& line)
         }
         return (this->*row.carry_out)(fields);
     }
+    if (const auto answer = moderate(server, line)) {
+        for (const std::string& said : answer->lines)
+            say(said);
+        for (const std::string& complaint : answer->complaints)
+            complain(complaint);
+        return true;
+    }
     complain("unknown command: " + fields[0]);
     return true;
 }
@@ -99,6 +108,11 @@ void Console_panel::exit_server()
         return;
     exited = true;
     server.exit_game();
+}
+
+void Console_panel::refuse_long_line(std::size_t longest)
+{
+    complain("a command line is at most " + std::to_string(longest) + " characters: this one is ignored");
 }
 
 bool Console_panel::status(const Fields&)

@@ -1,7 +1,7 @@
 #include "client/win32/help_boxes.h"
 
 #include "client/controls.h"
-#include "client/how_to_play.h"
+#include "client/how_to_play_words.h"
 #include "client/win32/client_ids.h"
 #include "common/exception.h"
 

@@ -34,7 +34,7 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
     // The desktop's menu entry, so the desktop shows the window under it.
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Server server(Server_settings{.port = port, .speed = speed});
     {
         Control_panel panel(server);
         // Before the server opens: a client that has joined may count on it.

@@ -7,7 +7,7 @@
 
 #include "client/client.h"
 #include "client/controls.h"
-#include "client/how_to_play.h"
+#include "client/how_to_play_words.h"
 #include "client/renderer.h"
 #include "client/win32/board_bitmap.h"
 #include "client/win32/main_window.h"
@@ -282,7 +282,7 @@ TEST_F(Win32_window, ExitEndsTheLoopAndTheProgramWithoutDisconnect)
     EXPECT_TRUE(IsWindow(handle()));
     // The program's end: the window goes, then the connection.
     window.reset();
-    client.command_socket.close_connection();
+    client.end_server_link();
     EXPECT_TRUE(server.command_ends_silently());
 }
 

@@ -129,7 +129,7 @@ TEST(Look, WithoutAServerTheErrorBoxShowsAndTheWindowNever)
     X_display x;
     ASSERT_TRUE(x.running());
 
-    Child_process gui({HEXMARCH_CLIENT_BIN});
+    Child_process gui({HEXMARCH_CLIENT_BIN, "localhost"});
     std::vector<std::string> boxes;
     ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, screen_limit))
         << gui.error_output();
@@ -138,7 +138,8 @@ TEST(Look, WithoutAServerTheErrorBoxShowsAndTheWindowNever)
     EXPECT_FALSE(gui.wait(300ms).has_value());
 
     ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", boxes[0], "key", "Return"}));
-    EXPECT_EQ(gui.wait(), 0);
+    // A client that could not start says so in its status too.
+    EXPECT_EQ(gui.wait(), 1);
     EXPECT_TRUE(x.windows_named("Hexmarch").empty());
 }
 
