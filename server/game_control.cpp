@@ -19,7 +19,6 @@ namespace hexmarch {
 bool Server::start_game(const Game_options& options)
 {
     std::string failure;
-<<<<<<< HEAD
     // Generation is rules: it runs where the rules run, with their traps,
     // and never on the caller's thread, which may be a window's.
     on_the_loop([&] {
@@ -27,33 +26,6 @@ bool Server::start_game(const Game_options& options)
                          [&](const std::string& text) { failure = text; }))
             return;
     });
-=======
-    {
-        std::lock_guard guard(game_lock);
-        // The new game is built beside the old board, which stays as the
-        // clients last saw it when a base cannot be placed.
-        auto fresh = std::make_unique<Board>();
-        if (forced_random != nullptr)
-            fresh->set_random_source(*forced_random);
-        fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
-        try {
-            for (int number = 0; number < slot_count; ++number)
-                // Connections that never said "connect" take no part.
-                if (slot_table[number].counted)
-                    fresh->place_bases(number, options.bases, options.group_bases);
-        } catch (const Exception& error) {
-            failure = error.report();
-        }
-        if (failure.empty()) {
-            board = std::move(fresh);
-            queue_for_all(std::make_shared<const std::string>(board->encode_board()));
-            game_end.reset();
-            game_begun = true;
-            game_seconds = 0;
-            game_running = true;
-        }
-    }
->>>>>>> main
     if (!failure.empty()) {
         error_box(failure);
         return false;
@@ -67,7 +39,8 @@ std::string Server::build_game(const Game_options& options)
     // The new game is built beside the old board, which stays as the
     // clients last saw it when a base cannot be placed.
     auto fresh = std::make_unique<Board>();
-    fresh->set_random_source(random);
+    if (forced_random != nullptr)
+        fresh->set_random_source(*forced_random);
     fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
     try {
         for (int number = 0; number < slot_count; ++number)

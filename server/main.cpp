@@ -2,15 +2,6 @@
 // console server (on Linux the separate console program, which carries no
 // window toolkit).
 
-<<<<<<< HEAD
-#include "common/outermost.h"
-#include "server/command_line.h"
-#include "server/console_main.h"
-#include "server/server.h"
-
-#ifdef HEXMARCH_HAVE_GUI
-=======
->>>>>>> main
 #include "server/run_control_panel.h"
 #include "server/server_program.h"
 
@@ -49,38 +40,12 @@ int hand_over_to_console(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-<<<<<<< HEAD
-    // No floating-point traps here: this thread runs the control panel's
-    // toolkit; the rules run on the server's network loop, which has them.
-    int status = 0;
-    hexmarch::run_guarded(hexmarch::Place::server_main, [&] {
-        const auto line = hexmarch::parse_command_line(argc, argv, have_window);
-        switch (line.mode) {
-        case hexmarch::Program_mode::help:
-            std::cout << hexmarch::usage_text();
-            break;
-        case hexmarch::Program_mode::version:
-            std::cout << hexmarch::version_text;
-            break;
-        case hexmarch::Program_mode::usage_error:
-            std::cerr << "hexmarch-server: unrecognised argument '" << line.bad_argument << "'\n"
-                      << hexmarch::usage_text();
-            status = 2;
-            break;
-        case hexmarch::Program_mode::console:
-            status = hexmarch::run_console(line.port, line.speed);
-            break;
-        case hexmarch::Program_mode::window:
-#ifdef HEXMARCH_HAVE_GUI
-            status = hexmarch::run_control_panel(argc, argv, line.port, line.speed);
-=======
     hexmarch::Program_modes modes;
     modes.window = [&](const hexmarch::Command_line& line) {
         return hexmarch::run_control_panel(argc, argv, line.config.port, line.config.speed);
     };
 #ifndef _WIN32
     modes.console = [&](const hexmarch::Command_line&) { return hand_over_to_console(argc, argv); };
->>>>>>> main
 #endif
     return hexmarch::run_server_program(argc, argv, modes);
 }
