@@ -25,6 +25,9 @@ public:
     // messages, "Socket binary read failed" inside one, and Exception "Data
     // transmission sync lost" for bytes that break the protocol.
     protocol::Board_message::Kind next();
+    // From the next message on, boards and updates come in the compact
+    // form: the server granted it.
+    void use_compact() { decoder.use_compact(); }
 
     // The last message (an extension line's word and fields).
     const protocol::Board_message& message() const { return decoder.message(); }

@@ -8,6 +8,11 @@
 // does not know it skips the word and answers with the side as always, and
 // then connects back: so a client that asked reads the answer's first word
 // to learn which way the server chose. Pure functions: any thread.
+//
+// The compact-boards exchange goes the same way: "compact-boards" before
+// "connect" (after "one-connection" when the client asks both), and a
+// server that grants it answers "compact-side SIDE" (back connection) or
+// "compact-on-this-connection SIDE"; one that does not answers as above.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +22,12 @@ namespace hexmarch::protocol {
 
 // Client to server: "one-connection\n", just before "connect".
 std::string encode_one_connection();
+// Client to server: "compact-boards\n", just before "connect".
+std::string encode_compact_boards();
+// Server to client, the answer to "connect" of a client that asked for the
+// compact form: "compact-side SIDE\n", or with one connection
+// "compact-on-this-connection SIDE\n".
+std::string encode_compact_side(std::int32_t side, bool on_this_connection);
 // Server to client, the answer to "connect" of a client that asked:
 // "on-this-connection SIDE\n".
 std::string encode_on_this_connection(std::int32_t side);
@@ -30,6 +41,7 @@ struct Connect_reply {
     };
     Kind kind = Kind::blank;
     std::int32_t side = 0;
+    bool compact = false;  // side, one_connection: the boards come in the compact form
 };
 
 // One line of the answer to "connect", carriage returns already dropped.

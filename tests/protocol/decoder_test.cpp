@@ -268,12 +268,12 @@ TEST(Board_message_decoder, EveryMessageWholeSplitAndByteByByte)
         std::string bytes;
         Board_message expected;
     } cases[] = {
-        {"whole board, explore", encode_new_board({true, false}, board), {Board_message::Kind::new_board, {true, false}, board, {}, {}}},
-        {"whole board, hidden vectors", encode_new_board({false, true}, board), {Board_message::Kind::new_board, {false, true}, board, {}, {}}},
-        {"empty update", encode_update({}), {Board_message::Kind::update, {}, {}, {}, {}}},
-        {"update of three", encode_update(three), {Board_message::Kind::update, {}, three, {}, {}}},
-        {"update of every cell", encode_update(board), {Board_message::Kind::update, {}, board, {}, {}}},
-        {"shut-down", encode_shut_down(), {Board_message::Kind::shut_down, {}, {}, {}, {}}},
+        {"whole board, explore", encode_new_board({true, false}, board), {Board_message::Kind::new_board, {true, false}, board, {}, {}, false, {}}},
+        {"whole board, hidden vectors", encode_new_board({false, true}, board), {Board_message::Kind::new_board, {false, true}, board, {}, {}, false, {}}},
+        {"empty update", encode_update({}), {Board_message::Kind::update, {}, {}, {}, {}, false, {}}},
+        {"update of three", encode_update(three), {Board_message::Kind::update, {}, three, {}, {}, false, {}}},
+        {"update of every cell", encode_update(board), {Board_message::Kind::update, {}, board, {}, {}, false, {}}},
+        {"shut-down", encode_shut_down(), {Board_message::Kind::shut_down, {}, {}, {}, {}, false, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
