@@ -1,6 +1,6 @@
 #include "bot/bot_command_line.h"
 
-#include "bot/brain.h"
+#include "bot/levels.h"
 #include "common/port_number.h"
 #include "protocol/player_name.h"
 #include "protocol/words.h"
@@ -43,9 +43,10 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (const auto value = value_of("--level", word, argc, argv, i)) {
-            if (value->size() != 1 || (*value)[0] < '0' + lowest_level || (*value)[0] > '0' + highest_level)
-                return refused("the level must be 1, 2 or 3");
-            result.level = (*value)[0] - '0';
+            const auto level = parse_level(*value);
+            if (!level)
+                return refused("the level must be 0 to 3 or Beginner, Easy, Normal or Hard");
+            result.level = *level;
         } else if (const auto value = value_of("--name", word, argc, argv, i)) {
             if (!protocol::usable_name(*value))
                 return refused("a name is 1 to 15 letters, digits, '-' and '_', with a letter, and none of the game's message words");

@@ -1,9 +1,11 @@
 #pragma once
 // The computer player's command line:
-//   hexmarch-bot [--level 1|2|3] [--name NAME] [--port N] [HOST]
+//   hexmarch-bot [--level LEVEL] [--name NAME] [--port N] [HOST]
 // Options take their value as the next word or after '=' ("--level=3").
 // One host at most (localhost when none); a name must be one that the server
 // passes on to the other players (protocol/player_name.h). Pure.
+
+#include "bot/levels.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +15,7 @@ namespace hexmarch {
 struct Bot_command_line {
     enum class Action { run, help, version, usage_error };
     Action action = Action::run;
-    int level = 2;
+    int level = default_level;
     std::string name = "bot";
     std::string host = "localhost";
     std::int32_t port = 0;  // the game's port unless --port says otherwise
@@ -25,14 +27,16 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv);
 inline constexpr int bot_usage_error_status = 2;
 inline constexpr const char* bot_version_text = "hexmarch-bot 1.0\n";
 inline constexpr const char* bot_usage_text =
-    "Usage: hexmarch-bot [--level 1|2|3] [--name NAME] [--port N] [HOST]\n"
+    "Usage: hexmarch-bot [--level LEVEL] [--name NAME] [--port N] [HOST]\n"
     "A computer player: joins the Hexmarch server on HOST (localhost when none\n"
     "is given) as a player does and plays until the server shuts down.\n"
     "\n"
-    "  --level L      1 expands and defends, 2 also gathers and attacks the\n"
-    "                 weakest neighbour, 3 also picks its targets (default 2)\n"
-    "  --name NAME    the name the other players see: 1 to 15 letters, digits,\n"
-    "                 '-' and '_' (default bot)\n"
+    "  --level LEVEL  by name (any case) or number: Beginner or 0 plays slowly\n"
+    "                 and holds back; Easy or 1 expands and defends; Normal or 2\n"
+    "                 also gathers and attacks the weakest neighbour; Hard or 3\n"
+    "                 also picks its targets (default Normal)\n"
+    "  --name NAME    the name the server announces for this player: 1 to 15\n"
+    "                 letters, digits, '-' and '_' (default bot)\n"
     "  --port N       the server's TCP port, when it is not the usual 3333\n"
     "  -h, --help     show this text and exit\n"
     "  -v, --version  show the version and exit\n";

@@ -7,6 +7,7 @@
 
 #include "game/board.h"
 #include "game/game_end.h"
+#include "game/rules.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +19,7 @@ namespace hexmarch {
 namespace {
 
 struct Level_rules {
+    int think_every;         // ticks from one decision to the next
     int presses_per_tick;
     double attack_ratio;     // start an attack at attackers' troops >= ratio * defender + margin
     double attack_margin;
@@ -28,17 +30,38 @@ struct Level_rules {
     bool march;
     bool pick_targets;       // gathers against one chosen target, strikes when strong enough
     bool scuttle_falling;
+    bool answer_at_home;     // attacks next to its own base at even odds
 };
 
-constexpr std::array<Level_rules, highest_level> rules_by_level{{
-    {3, 1.5, 10, 0.9, 0, false, false, false, false, false},
-    {4, 1.3, 6, 0.8, 5, true, true, true, false, false},
-    {6, 1.3, 6, 0.7, 5, true, true, true, true, true},
+constexpr std::array<Level_rules, highest_level - lowest_level + 1> rules_by_level{{
+    {8, 1, 2.0, 15, 1.0, 0, false, false, false, false, false, false},
+    {1, 3, 1.5, 10, 0.9, 0, false, false, false, false, false, true},
+    {1, 4, 1.3, 6, 0.8, 5, true, true, true, false, false, true},
+    {1, 6, 1.3, 6, 0.7, 5, true, true, true, true, true, true},
 }};
 
+// How urgent each kind of order is: the most urgent get the presses of a tick.
+namespace priority {
+constexpr double scuttle = 1000;
+constexpr double base_out_of_fight = 990;  // a base's vector at an enemy is cleared
+constexpr double attack_key = 950;         // plus the attack's score
+constexpr double call_off = 900;           // an attack that no longer wins stops
+constexpr double attack = 800;             // plus a little for the attacker's troops
+constexpr double base_holds = 700;
+constexpr double no_stray_attack = 650;
+constexpr double flank = 620;
+constexpr double front_holds = 600;
+constexpr double fill = 560;
+constexpr double aim_filler = 500;
+constexpr double march = 450;
+constexpr double expand = 300;
+constexpr double route = 100;
+constexpr double route_empty = 50;
+}  // namespace priority
+
 constexpr double infinite = std::numeric_limits<double>::infinity();
-constexpr double steep = 40;           // a climb this high moves no troops
-constexpr double full = 99.9;          // troops a cell needs to fill water
+constexpr double steep = rules::steep_climb;
+constexpr double full = rules::fill_troops;
 constexpr int order_trusted_ticks = 3;  // a fresh order counts as done this long
 constexpr double expand_troops = 3;
 constexpr int remeasure_ticks = 4;
@@ -88,7 +111,7 @@ const Neighbours& neighbour_table()
 class Planner {
 public:
     Planner(const Board& view, int side, Brain_state& state)
-        : view(view), side(side), st(state), rules(rules_by_level[state.level - 1])
+        : view(view), side(side), st(state), level_rules(rules_by_level[state.level - lowest_level])
     {
     }
 
@@ -98,7 +121,7 @@ private:
     const Board& view;
     int side;
     Brain_state& st;
-    const Level_rules& rules;
+    const Level_rules& level_rules;
 
     std::array<Seen, cell_count> seen{};
     const Neighbours& nb = neighbour_table();
@@ -171,7 +194,8 @@ void Planner::look()
 
 int Planner::current_mask(int i) const
 {
-    if (st.ordered_at[i] > 0 && st.tick - st.ordered_at[i] < order_trusted_ticks && st.ordered_mask[i] >= 0)
+    if (st.ordered_at[i] > 0 && st.tick - st.ordered_at[i] < order_trusted_ticks + st.lag_ticks &&
+        st.ordered_mask[i] >= 0)
         return st.ordered_mask[i];
     return seen[i].vectors;
 }
@@ -273,7 +297,7 @@ int Planner::pick_target()
 
 void Planner::plan_scuttles()
 {
-    if (!rules.scuttle_falling || own_bases.size() < 2)
+    if (!level_rules.scuttle_falling || own_bases.size() < 2)
         return;
     for (int b : own_bases) {
         double against = 0;
@@ -283,9 +307,9 @@ void Planner::plan_scuttles()
         if (seen[b].troops < 25 && against > 3 * seen[b].troops + 20) {
             // Never the last one: a base scuttled here leaves another standing.
             const int presses =
-                std::max(1, static_cast<int>(std::ceil(view.cells[b].base_size / 10)));
+                std::max(1, static_cast<int>(std::ceil(view.cells[b].base_size / rules::scuttle_step)));
             decided[b] = true;
-            orders.push_back({1000, b, -1, key_scuttle, presses});
+            orders.push_back({priority::scuttle, b, -1, key_scuttle, presses});
             return;
         }
     }
@@ -293,8 +317,8 @@ void Planner::plan_scuttles()
 
 void Planner::plan_attacks()
 {
-    const int weakest = rules.weakest_side ? weakest_side_in_reach() : -1;
-    const int target = rules.pick_targets ? pick_target() : -1;
+    const int weakest = level_rules.weakest_side ? weakest_side_in_reach() : -1;
+    const int target = level_rules.pick_targets ? pick_target() : -1;
 
     struct Candidate {
         int cell;
@@ -345,20 +369,21 @@ void Planner::plan_attacks()
         if (attackers.empty())
             continue;
 
-        // The defender's loss in a tick is about total^2 / x * 0.032; a base
-        // makes up 4 of it (0.4 s of a full base's production). An attack
-        // that cannot outpace that only wears the attackers down.
-        const double regrowth = seen[e].base ? view.cells[e].base_size * 0.04 : 0;
-        const double gain = total * total / std::max(x, 1.0) * 0.032;
+        // The defender's loss in a tick is about total^2 / x times the
+        // rules' loss per tick; a base makes up a tick of its production. An
+        // attack that cannot outpace that only wears the attackers down.
+        const double regrowth =
+            seen[e].base ? view.cells[e].base_size * rules::production_per_size * rules::tick_seconds : 0;
+        const double gain = total * total / std::max(x, 1.0) * rules::defender_loss_per_tick;
         bool go = false;
         if (!(gain > (ongoing ? 1.2 : 3) * regrowth)) {
             go = false;
         } else if (ongoing) {
-            go = total >= rules.keep_going * x;
-        } else if (base_next) {
+            go = total >= level_rules.keep_going * x;
+        } else if (base_next && level_rules.answer_at_home) {
             // Close to home the side answers sooner.
             go = total >= 1.1 * x + 4;
-        } else if (rules.pick_targets) {
+        } else if (level_rules.pick_targets) {
             if (e == target) {
                 double room = 0;
                 for (const auto& [a, toward] : attackers)
@@ -370,7 +395,7 @@ void Planner::plan_attacks()
             }
         } else {
             const bool chosen_side = weakest < 0 || seen[e].owner == weakest || seen[e].base || x < 15;
-            go = chosen_side && total >= rules.attack_ratio * x + rules.attack_margin;
+            go = chosen_side && total >= level_rules.attack_ratio * x + level_rules.attack_margin;
         }
         if (e == target && go)
             st.launched = true;
@@ -381,7 +406,7 @@ void Planner::plan_attacks()
                 for (const auto& [a, toward] : attackers)
                     if (bit(current_mask(a), toward)) {
                         used[a] = true;
-                        order(900, a, 0);
+                        order(priority::call_off, a, 0);
                     }
             continue;
         }
@@ -391,7 +416,7 @@ void Planner::plan_attacks()
         // One key press points every own neighbour at the cell; never used
         // next to an own base, whose reserve must stay out of the fight.
         if (missing >= 2 && !base_next) {
-            orders.push_back({950 + cand.score, e, -1, key_attack, 1});
+            orders.push_back({priority::attack_key + cand.score, e, -1, key_attack, 1});
             for (int d = 0; d < 6; ++d) {
                 const int a = nb[e][d];
                 if (a >= 0 && seen[a].own) {
@@ -403,7 +428,7 @@ void Planner::plan_attacks()
         }
         for (const auto& [a, toward] : attackers) {
             used[a] = true;
-            order(800 + seen[a].troops * 0.01, a, 1 << toward);
+            order(priority::attack + seen[a].troops * 0.01, a, 1 << toward);
         }
     }
 }
@@ -429,7 +454,7 @@ void Planner::plan_defence()
         }
         if (threatened) {
             sink_cost[b] = 0;  // and troops come home
-            order(700, b, 0);
+            order(priority::base_holds, b, 0);
         }
     }
     for (int i : own_cells) {
@@ -446,18 +471,18 @@ void Planner::plan_defence()
                 for (int e = 0; e < 6; ++e)
                     beside_enemy = beside_enemy || (nb[n][e] >= 0 && seen[nb[n][e]].hostile);
                 if (beside_enemy) {
-                    order(620, i, 1 << d);
+                    order(priority::flank, i, 1 << d);
                     break;
                 }
             }
         }
         if (front[i] && !decided[i] && !seen[i].base && seen[i].troops < room_left)
-            order(600 + seen[i].troops * 0.01, i, 0);
+            order(priority::front_holds + seen[i].troops * 0.01, i, 0);
         // Never an attack by accident, least of all from a base.
         if (!decided[i])
             for (int d = 0; d < 6; ++d)
                 if (bit(current_mask(i), d) && nb[i][d] >= 0 && seen[nb[i][d]].hostile) {
-                    order(seen[i].base ? 990 : 650, i, 0);
+                    order(seen[i].base ? priority::base_out_of_fight : priority::no_stray_attack, i, 0);
                     break;
                 }
     }
@@ -552,13 +577,13 @@ void Planner::plan_fill(int target)
         return;
     sink_cost[filler] = -2;
     if (current_mask(filler) != (1 << filler_direction)) {
-        order(500, filler, 1 << filler_direction);
+        order(priority::aim_filler, filler, 1 << filler_direction);
         return;
     }
     decided[filler] = true;
     if (seen[filler].troops >= full) {
-        const int presses = std::max(1, static_cast<int>(std::ceil(-seen[water].height / 10)));
-        orders.push_back({560, filler, -1, key_fill, presses});
+        const int presses = std::max(1, static_cast<int>(std::ceil(-seen[water].height / rules::fill_step)));
+        orders.push_back({priority::fill, filler, -1, key_fill, presses});
     }
 }
 
@@ -578,7 +603,7 @@ void Planner::plan_expansion()
             if (seen[n].height - seen[i].height >= steep)
                 continue;
             double score = 0;
-            if (rules.toward_target && to_target[n] < infinite) {
+            if (level_rules.toward_target && to_target[n] < infinite) {
                 score = -to_target[n] * 10;
             } else {
                 for (int e = 0; e < 6; ++e) {
@@ -600,7 +625,7 @@ void Planner::plan_expansion()
             continue;
         if (seen[i].troops < expand_troops && !seen[i].base)
             continue;
-        if (rules.march && !marched && !seen[i].base && seen[i].troops >= 20 && rules.toward_target &&
+        if (level_rules.march && !marched && !seen[i].base && seen[i].troops >= 20 && level_rules.toward_target &&
             to_target[nb[i][best]] < infinite && st.tick % 4 == 0) {
             // A straight run of free land ahead is worth a march.
             int run = 0;
@@ -617,7 +642,7 @@ void Planner::plan_expansion()
             if (run >= 4) {
                 marched = true;
                 decided[i] = true;
-                orders.push_back({450, i, -2, best, 1});
+                orders.push_back({priority::march, i, -2, best, 1});
                 st.marching_until[i] = st.tick + 3;
                 for (std::size_t k = 0; k < line.size(); ++k)
                     st.marching_until[line[k]] = st.tick + 6 * static_cast<int>(k + 2);
@@ -650,7 +675,7 @@ void Planner::plan_expansion()
                 continue;
             }
         }
-        order(300 + seen[i].troops * 0.1, i, mask);
+        order(priority::expand + seen[i].troops * 0.1, i, mask);
     }
 }
 
@@ -669,7 +694,7 @@ void Planner::plan_routing()
         if (front[i] && seen[i].troops < room_left)
             start = 0;
         if (exposed[i])
-            start = std::min(start, rules.expansion_cost);
+            start = std::min(start, level_rules.expansion_cost);
         if (seen[i].troops < room_left)
             start = std::min(start, sink_cost[i]);
         if (start < infinite) {
@@ -744,7 +769,8 @@ void Planner::plan_routing()
             if (harmless)
                 continue;
         }
-        order(empty ? 50 : 100 + seen[i].troops * 0.5 + (seen[i].base ? 100 : 0), i, 1 << best);
+        order(empty ? priority::route_empty : priority::route + seen[i].troops * 0.5 + (seen[i].base ? 100 : 0), i,
+              1 << best);
     }
 }
 
@@ -753,7 +779,7 @@ std::vector<Player_command> Planner::presses()
 {
     std::stable_sort(orders.begin(), orders.end(), [](const Order& a, const Order& b) { return a.priority > b.priority; });
     std::vector<Player_command> out;
-    int budget = rules.presses_per_tick;
+    int budget = st.press_budget >= 0 ? std::min(st.press_budget, level_rules.presses_per_tick) : level_rules.presses_per_tick;
     for (const Order& o : orders) {
         if (budget <= 0)
             break;
@@ -818,7 +844,7 @@ std::vector<Player_command> Planner::run()
         const Seen& s = seen[i];
         double score = infinite;
         if (s.known && s.base && !s.own)
-            score = rules.pick_targets ? s.troops : 0;
+            score = level_rules.pick_targets ? s.troops : 0;
         else if (s.hostile)
             score = 200 + s.troops;
         if (score < best) {
@@ -862,7 +888,7 @@ std::vector<Player_command> Planner::run()
     bool stuck = true;
     for (int i : own_cells)
         stuck = stuck && !exposed[i] && !front[i];
-    if (rules.toward_target || stuck)
+    if (level_rules.toward_target || stuck)
         plan_fill(target);
     plan_expansion();
     plan_routing();
@@ -882,9 +908,15 @@ Brain_state make_brain_state(int level, unsigned seed)
     return state;
 }
 
+int decision_interval(int level) { return rules_by_level[std::clamp(level, lowest_level, highest_level) - lowest_level].think_every; }
+
 std::vector<Player_command> decide(const Board& view, int side, Brain_state& state)
 {
     ++state.tick;
+    // A slow level thinks only now and then, from its first look on; its
+    // clock runs on regardless.
+    if ((state.tick - 1) % decision_interval(state.level) != 0)
+        return {};
     Planner planner(view, side, state);
     return planner.run();
 }

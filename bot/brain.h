@@ -5,7 +5,9 @@
 // hidden randomness: the same view, state and seed give the same presses, so
 // that strength can be measured on the model alone.
 //
-// Levels: 1 expands and defends (and takes enemy cells next to its own
+// Levels (bot/levels.h): 0 plays slowly, a decision every few ticks and one
+// press at a time, expands and defends, and attacks only when it is far the
+// stronger; 1 expands and defends (and takes enemy cells next to its own
 // when it is plainly stronger there); 2 also gathers troops behind its
 // fronts, picks on the weakest neighbour, marches and fills water toward a
 // target; 3 also chooses its targets (weak bases, cells cut off from their
@@ -17,6 +19,7 @@
 // Call decide once per update of the view, from one thread.
 
 #include "bot/commands.h"
+#include "bot/levels.h"
 #include "game/geometry.h"
 
 #include <array>
@@ -28,13 +31,16 @@ namespace hexmarch {
 
 class Board;
 
-inline constexpr int lowest_level = 1;
-inline constexpr int highest_level = 3;
-
 struct Brain_state {
     int level = lowest_level;
     std::mt19937 random;  // ties between equal choices
     int tick = 0;         // decisions made so far
+    // A player slower than the level (the match harness's human pace): the
+    // presses it may make this tick, -1 for the level's own budget, and how
+    // many ticks its presses take to reach the board, during which it trusts
+    // what it ordered.
+    int press_budget = -1;
+    int lag_ticks = 0;
     // The vectors last ordered for each cell and when: updates show a cell's
     // vectors only with its next change, so a fresh order counts as done.
     std::array<std::int8_t, cell_count> ordered_mask{};
@@ -54,6 +60,9 @@ struct Brain_state {
 };
 
 Brain_state make_brain_state(int level, unsigned seed);
+
+// Ticks from one decision of the level to its next: 1 but for Beginner.
+int decision_interval(int level);
 
 // The presses of this tick for the side, at most a few, in the order to send them.
 std::vector<Player_command> decide(const Board& view, int side, Brain_state& state);

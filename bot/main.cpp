@@ -1,4 +1,4 @@
-// hexmarch-bot [--level 1|2|3] [--name NAME] [--port N] [HOST]: a computer
+// hexmarch-bot [--level LEVEL] [--name NAME] [--port N] [HOST]: a computer
 // player on the game that the server at HOST runs.
 
 #include "bot/bot_command_line.h"

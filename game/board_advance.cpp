@@ -2,6 +2,7 @@
 // place, so later cells see what earlier cells did in the same tick.
 
 #include "game/board.h"
+#include "game/rules.h"
 
 #include <array>
 #include <bit>
@@ -9,14 +10,17 @@
 namespace hexmarch {
 namespace {
 
-constexpr double production_per_size = 0.01 * 10;  // troops per second per percent
+using rules::attrition_rate;
+using rules::base_reserve;
+using rules::captured_troops;
+using rules::defender_loss;
+using rules::flow_level;
+using rules::flow_per_height;
+using rules::loss_rate;
+using rules::march_step_delay;
+using rules::production_per_size;
+
 constexpr double troop_cap = most_troops;
-constexpr double attrition_rate = 0.05;
-constexpr double base_reserve = 80;
-constexpr double march_step_delay = 2;
-constexpr double defender_loss = 0.8;
-constexpr double loss_rate = 0.1;
-constexpr double captured_troops = 10;
 
 }  // namespace
 
@@ -106,7 +110,7 @@ void Board::flow(int column, int row, double seconds)
         }
         if (target->troops == troop_cap)
             continue;
-        double amount = ((source.height - target->height) * 0.5 + 20) * seconds;
+        double amount = ((source.height - target->height) * flow_per_height + flow_level) * seconds;
         if (!(amount > 0))
             continue;
         const double available = source.troops - (source.is_base == 1 ? base_reserve : 0);

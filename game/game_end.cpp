@@ -14,14 +14,20 @@ void Game_end::reset()
     held_ever.fill(false);
     out.fill(false);
     won = -1;
+    time_up = false;
 }
 
-End_events Game_end::observe(const Board& board)
+End_events Game_end::observe(const Board& board, double game_seconds)
 {
     std::array<bool, sides> holding{};
+    std::array<int, sides> cells{};
+    std::array<double, sides> troops{};
     for (const Cell& c : board.cells)
-        if (c.owner >= 0 && c.owner < sides && holds(c.owner, c.owner, c.troops, c.is_base))
+        if (c.owner >= 0 && c.owner < sides && holds(c.owner, c.owner, c.troops, c.is_base)) {
             holding[c.owner] = true;
+            ++cells[c.owner];
+            troops[c.owner] += c.troops;
+        }
 
     End_events events;
     int ever = 0;
@@ -43,6 +49,17 @@ End_events Game_end::observe(const Board& board)
     if (won < 0 && ever >= 2 && now == 1) {
         won = alone;
         events.winner = alone;
+    }
+    if (won < 0 && limit_seconds > 0 && game_seconds >= limit_seconds && now > 0) {
+        int leader = -1;
+        for (int side = 0; side < sides; ++side)
+            if (holding[side] && (leader < 0 || cells[side] > cells[leader] ||
+                                  (cells[side] == cells[leader] && troops[side] > troops[leader])))
+                leader = side;
+        won = leader;
+        time_up = true;
+        events.winner = leader;
+        events.time_up = true;
     }
     return events;
 }

@@ -2,6 +2,7 @@
 // the player's own cells, except attack, which is aimed at someone else's.
 
 #include "game/board.h"
+#include "game/rules.h"
 #include "protocol/words.h"
 
 namespace hexmarch {
@@ -14,9 +15,9 @@ using protocol::key_attack;
 using protocol::key_fill;
 using protocol::key_scuttle;
 
-constexpr double fill_troops = 99.9;
-constexpr double fill_step = 10;
-constexpr double scuttle_step = 10;
+using rules::fill_step;
+using rules::fill_troops;
+using rules::scuttle_step;
 
 }  // namespace
 

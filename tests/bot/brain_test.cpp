@@ -75,12 +75,13 @@ struct Case {
     std::function<void(Fixed_board&, const std::vector<Player_command>& all_presses, int level)> check;
 };
 
-// Plays side 0 for the case's ticks: decide, apply, advance.
+// Plays side 0 for as many of its decisions as the case has ticks (a slow
+// level gets more ticks for them): decide, apply, advance.
 std::vector<Player_command> play(Fixed_board& f, int level, int ticks, const std::function<void(Fixed_board&)>& each = {})
 {
     Brain_state state = make_brain_state(level, 3);
     std::vector<Player_command> all;
-    for (int t = 0; t < std::max(ticks, 1); ++t) {
+    for (int t = 0; t < std::max(ticks * decision_interval(level), 1); ++t) {
         const std::vector<Player_command> presses = decide(*f.board, 0, state);
         all.insert(all.end(), presses.begin(), presses.end());
         f.apply(0, presses);
@@ -249,7 +250,8 @@ TEST(Brain, ScuttlesAFallingBaseOnlyWhileItHasAnother)
 TEST(Brain, FillsWaterBetweenItAndTheEnemy)
 {
     // A moat of water two cells wide all round the side's island; the enemy
-    // base lies beyond it. Every level fills its way across.
+    // base lies beyond it. Every level fills; all but Beginner, which holds
+    // back, fill their way across in this time.
     Fixed_board f;
     for (Cell& c : f.board->cells) {
         const int dc = c.column - 10;
@@ -272,7 +274,9 @@ TEST(Brain, FillsWaterBetweenItAndTheEnemy)
         for (const Cell& c : g.board->cells)
             if (c.owner == 0 && std::max(std::abs(c.column - 10), std::abs(c.row - 10)) > 4)
                 ++owned_beyond;
-        EXPECT_GT(owned_beyond, 0) << "level " << level << " got across";
+        if (level != beginner_level) {
+            EXPECT_GT(owned_beyond, 0) << "level " << level << " got across";
+        }
     }
 }
 

@@ -1,9 +1,14 @@
 // The match harness: brains against each other on the model, each seeing
-// its side's board as the window client would.
+// its side's board as the window client would, at their own pace or a
+// person's.
 #include "game/cell_record.h"
 #include "tests/support/match.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <vector>
 
 using namespace hexmarch;
 using namespace hexmarch::testing;
@@ -75,6 +80,78 @@ TEST(Match, TheSameSeedsPlayTheSameGame)
     EXPECT_EQ(results[0].winner, results[1].winner);
     EXPECT_EQ(results[0].ticks, results[1].ticks);
     EXPECT_EQ(results[0].cells, results[1].cells);
+}
+
+// The levels' order, with a few games each (the real rates come from
+// bench_match_rates): a person's pace with the Easy brain beats Beginner,
+// and each level beats the one below. Ten-minute games keep it quick; the
+// time limit decides those still open.
+TEST(Match, EachLevelBeatsTheOneBelowAndAPersonBeatsBeginner)
+{
+    struct Pairing {
+        const char* name;
+        int strong;
+        bool strong_paced;
+        int weak;
+    };
+    const Pairing pairings[] = {
+        {"paced Easy vs Beginner", 1, true, 0},
+        {"Easy vs Beginner", 1, false, 0},
+        {"Normal vs Easy", 2, false, 1},
+        {"Hard vs Normal", 3, false, 2},
+    };
+    constexpr int games = 6;
+    for (const Pairing& p : pairings) {
+        int won = 0;
+        for (int game = 0; game < games; ++game) {
+            Match_rules rules;
+            rules.time_limit_seconds = 10 * 60;
+            Match match(rules, 2000u + static_cast<unsigned>(game));
+            const int strong = game % 2;
+            match.set_brain(strong, p.strong, 11u * game + 1,
+                            p.strong_paced ? std::optional<Human_pace>(Human_pace{}) : std::nullopt);
+            match.set_brain(1 - strong, p.weak, 11u * game + 2);
+            const Match_result result = match.play();
+            ASSERT_GE(result.winner, 0) << "every game ends";
+            won += result.winner == strong ? 1 : 0;
+        }
+        EXPECT_GE(won, 4) << p.name << ": " << won << " of " << games;
+    }
+}
+
+// A person's pace: at most one press a second, each landing 1.5 s or more
+// after the tick it answers; the same brain at its own pace presses more.
+TEST(Match, AHumanPaceMakesAPressASecondAtMostAndEachLandsLate)
+{
+    Match_rules rules;
+    Match match(rules, 5);
+    match.set_brain(0, 3, 1, Human_pace{});
+    match.set_brain(1, 3, 1);
+    std::vector<int> landed;  // ticks at which side 0's presses reached the board
+    for (int tick = 1; tick <= 150 && match.step(); ++tick)
+        for (int n = static_cast<int>(landed.size()); n < match.presses_applied(0); ++n)
+            landed.push_back(tick);
+    ASSERT_GT(landed.size(), 20u);
+    EXPECT_GT(match.presses_applied(1), 3 * match.presses_applied(0));
+    // The first look is at tick 1: nothing lands before 1.5 s after it.
+    EXPECT_GE(landed.front(), 1 + 4);
+    for (std::size_t k = 1; k < landed.size(); ++k)
+        EXPECT_GE((landed[k] - landed[k - 1]) * match_tick_seconds, 1.0 - 1e-9) << "at tick " << landed[k];
+}
+
+TEST(Match, TheTimeLimitEndsAGameWithTheSideHoldingMostCellsAsWinner)
+{
+    // Easy against nobody for two minutes: not long enough to win outright.
+    Match_rules rules;
+    rules.time_limit_seconds = 120;
+    Match match(rules, 3);
+    match.set_brain(1, 1, 1);
+    const Match_result result = match.play();
+    EXPECT_EQ(result.ticks, 300);
+    EXPECT_TRUE(result.time_up);
+    EXPECT_EQ(result.winner, 1);
+    EXPECT_GT(result.cells[1], result.cells[0]);
+    EXPECT_FALSE(match.end().is_out(0)) << "the passive side still held its bases";
 }
 
 TEST(Match, TheTickLimitEndsAGameWithoutWinner)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,56 @@ TEST_F(Ending, ResetForgetsTheGame)
     EXPECT_EQ(end.winner(), -1);
     EXPECT_FALSE(end.is_out(2));
     EXPECT_FALSE(end.held_cells(2));
+}
+
+TEST_F(Ending, AtTheTimeLimitTheSideHoldingTheMostCellsWins)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 3>> cells;  // side, troops, base
+        int winner;
+    };
+    const Case cases[] = {
+        {"more cells", {{0, 90, 1}, {1, 5, 0}, {1, 5, 0}}, 1},
+        {"cells, not troops", {{3, 100, 0}, {3, 100, 0}, {5, 1, 0}, {5, 1, 0}, {5, 1, 0}}, 5},
+        {"equal cells: more troops", {{2, 10, 0}, {4, 30, 0}}, 4},
+        {"all equal: the lower side", {{4, 10, 0}, {2, 10, 0}}, 2},
+        {"one side alone in the game", {{1, 10, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board = std::make_unique<Board>();
+        end.reset();
+        end.set_time_limit(60);
+        for (std::size_t k = 0; k < c.cells.size(); ++k)
+            hold(static_cast<int>(k) * 3, 5, static_cast<int>(c.cells[k][0]), c.cells[k][1],
+                 static_cast<int>(c.cells[k][2]));
+        EXPECT_EQ(end.observe(*board, 59.9).winner, -1);
+        const End_events at_limit = end.observe(*board, 60);
+        EXPECT_EQ(at_limit.winner, c.winner);
+        EXPECT_TRUE(at_limit.time_up);
+        EXPECT_TRUE(end.won_at_time_limit());
+        EXPECT_EQ(end.observe(*board, 61).winner, -1) << "reported once";
+    }
+}
+
+TEST_F(Ending, NoTimeLimitAndAWinBeforeItAreNoWinAtTheLimit)
+{
+    hold(3, 3, 0, 50);
+    hold(20, 10, 2, 5);
+    end.set_time_limit(0);
+    EXPECT_EQ(end.observe(*board, 1e6).winner, -1);
+
+    end.set_time_limit(60);
+    end.reset();
+    end.observe(*board, 10);
+    EXPECT_EQ(end.time_limit(), 60);
+    board->cell(20, 10).owner = 0;
+    const End_events won = end.observe(*board, 30);
+    EXPECT_EQ(won.winner, 0);
+    EXPECT_FALSE(won.time_up);
+    EXPECT_EQ(end.observe(*board, 60).winner, -1);
+    EXPECT_FALSE(end.won_at_time_limit());
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "tests/support/process_memory.h"
+#include "tests/support/temp_folder.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace hexmarch::testing {
 namespace {
@@ -85,6 +88,76 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
     }
 }
 
+// Fills the server's standard output, which the test does not read, with
+// status reports, until the server has answered the marker after them.
+void fill_output(Child_process& server, const std::string& marker)
+{
+    std::string statuses;
+    // Far more than the pipe and the server's queue hold.
+    for (int line = 0; line < 4000; ++line)
+        statuses += "status\n";
+    server.write(statuses + marker + "\n");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.error_output().find("unknown command: " + marker) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(Console_program, AnOutputNobodyReadsHoldsUpNeitherPlayersNorExit)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client leaving(protocol::game_port);
+    Scripted_client staying(protocol::game_port);
+    ASSERT_EQ(leaving.join("leaving"), 0);
+    ASSERT_EQ(staying.join("staying"), 1);
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    fill_output(server, "first-marker");
+    ASSERT_NE(server.error_output().find("unknown command: first-marker"), std::string::npos)
+        << "the console stopped reading its commands";
+    leaving.send(protocol::encode_disconnect());
+    EXPECT_TRUE(leaving.wait_for(protocol::shut_down_word));
+
+    // Read again, the output says how much it dropped.
+    bool counted = false;
+    while (auto line = server.read_line())
+        if (line->ends_with("lines of output were left out: nobody read them in time")) {
+            counted = true;
+            break;
+        }
+    EXPECT_TRUE(counted);
+
+    fill_output(server, "second-marker");
+    server.write("exit\n");
+    EXPECT_TRUE(staying.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittleMemory)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    server.write("status\n");
+    ASSERT_TRUE(server.read_line());
+    const long before_kb = peak_resident_kb(server.pid());
+    // 32 MiB that a reader holding the line would hold too.
+    const std::string block(1 << 20, 'x');
+    for (int megabyte = 0; megabyte < 32; ++megabyte)
+        server.write(block);
+    server.write("\nbases 5\nstatus\n");
+    const auto status = server.read_line();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->ends_with("bases 5")) << *status;
+    EXPECT_LT(peak_resident_kb(server.pid()) - before_kb, 4 * 1024);
+    EXPECT_EQ(server.error_output(),
+              "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
 TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
 {
     if (rerun_in_private_network())
@@ -129,7 +202,7 @@ TEST(Console_program, HelpVersionAndUnknownOptions)
     {
         Child_process wrong({HEXMARCH_SERVER_BIN, "--console", "--port", "70000"});
         EXPECT_EQ(wrong.wait(), 2);
-        EXPECT_NE(wrong.error_output().find("'70000'"), std::string::npos);
+        EXPECT_NE(wrong.error_output().find("--port 70000: a port is a number from 1 to 65535"), std::string::npos);
     }
 }
 
@@ -152,6 +225,57 @@ TEST(Console_program, AnotherPortServesTheGameThereAndLeavesTheUsualOneFree)
     }
     EXPECT_TRUE(client.wait_for("shut-down"));
     EXPECT_TRUE(other.wait_for("shut-down"));
+}
+
+TEST(Console_program, ConfigurationProblemsNameFileAndLineAndEndWithStatus2)
+{
+    const Temp_folder folder;
+    struct Case {
+        const char* text;
+        const char* says;  // after "FILE:"
+    };
+    const Case cases[] = {
+        {"port = 4000\nprot = 4001\n", "2: unknown key 'prot'"},
+        {"# a comment\nspeed = 11\n", "2: speed: the speed is a whole number from 1 to 10"},
+        {"log-file\n", "1: expected KEY = VALUE, found 'log-file'"},
+    };
+    for (const Case& test : cases) {
+        const std::string file = folder.write("server.conf", test.text);
+        Child_process server({HEXMARCH_SERVER_BIN, "--console", "--config", file});
+        EXPECT_EQ(server.wait(), 2) << test.text;
+        EXPECT_EQ(server.error_output(), "hexmarch-server: " + file + ":" + test.says + "\n");
+    }
+    Child_process missing({HEXMARCH_SERVER_BIN, "--console", "--config", folder.path("none.conf")});
+    EXPECT_EQ(missing.wait(), 2);
+    EXPECT_NE(missing.error_output().find("cannot read the configuration file " + folder.path("none.conf")),
+              std::string::npos);
+}
+
+TEST(Console_program, TheCommandLineWinsOverTheConfigurationFile)
+{
+    if (rerun_in_private_network())
+        return;
+    const Temp_folder folder;
+    const std::string file = folder.write("server.conf", "port = 4000\nspeed = 2\nlog-file = " + folder.path("log") + "\n");
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--config", file, "--port", "4001"});
+    Scripted_client client(4001);
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    // Where the command line says nothing, the file holds: its port, and
+    // the log in the file, here with the port taken.
+    Child_process on_file_port({HEXMARCH_SERVER_BIN, "--console", "--config", file});
+    Scripted_client other(4000);
+    ASSERT_EQ(other.join(), 0);
+    ASSERT_TRUE(on_file_port.wait_for_line("players 1"));
+    Child_process refused({HEXMARCH_SERVER_BIN, "--console", "--config", file, "--port=4001"});
+    EXPECT_EQ(refused.wait(), 1);
+    EXPECT_EQ(refused.error_output(), "");
+    const std::string log = folder.read("log");
+    EXPECT_NE(log.find("Z game 1: Problem!; Unable to bind socket to specified port"), std::string::npos) << log;
+    on_file_port.write("exit\n");
+    EXPECT_EQ(on_file_port.wait(), 0);
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
 }
 
 }  // namespace
