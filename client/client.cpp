@@ -38,9 +38,9 @@ void Client::start_server_link()
 
 void Client::send_connect()
 {
-    // One line: a server that grants the request must see it first. The
-    // link thread reads the answer.
-    queue_line({protocol::encode_one_connection() +
+    // One write: a server that grants the requests must see them first.
+    // The link thread reads the answer.
+    queue_line({protocol::encode_one_connection() + protocol::encode_compact_boards() +
                     protocol::encode_connect(player_name.empty() ? computer_name() : player_name, listen_port.load()),
                 true, false});
 }

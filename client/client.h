@@ -150,6 +150,7 @@ private:
     bool reply_read = false;  // the link thread has read the answer to "connect", or found none
     std::atomic<bool> side_stored{false};
     std::atomic<bool> one_connection{false};
+    bool compact_boards = false;  // link thread: the answer granted the compact form
 };
 
 }  // namespace hexmarch

@@ -71,6 +71,8 @@ void Client::serve_back_connection()
     }
 
     Back_reader reader(*boards, board);
+    if (compact_boards)
+        reader.use_compact();
     for (;;) {
         switch (reader.next()) {
         case protocol::Board_message::Kind::new_board:
@@ -125,6 +127,7 @@ Client::Boards_way Client::read_connect_reply()
             status.reply_not_understood();
         }
         one_connection = reply.kind == protocol::Connect_reply::Kind::one_connection;
+        compact_boards = reply.compact;
         return one_connection ? Boards_way::command_connection : Boards_way::back_connection;
     }
 }

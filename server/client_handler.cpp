@@ -4,6 +4,7 @@
 #include "common/exception.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 #include "protocol/extension_lines.h"
 #include "protocol/words.h"
@@ -20,6 +21,7 @@ const Client_handler::Command Client_handler::commands[] = {
     {protocol::key_word, &Client_handler::key},
     {protocol::mouse_word, &Client_handler::mouse},
     {protocol::one_connection_word, &Client_handler::ask_one_connection},
+    {protocol::compact_boards_word, &Client_handler::ask_compact_boards},
 };
 
 void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command)
@@ -98,11 +100,11 @@ Client_handler::Next Client_handler::connect()
     }
     if (one_connection_asked) {
         // Nothing to connect to: the port is not needed.
-        server.record_connect_here(slot, announced_name);
+        server.record_connect_here(slot, announced_name, form());
         server.show_player_count();
         return Next::read_on;
     }
-    command << protocol::encode_connect_reply(slot);
+    command << (compact_asked ? protocol::encode_compact_side(slot, false) : protocol::encode_connect_reply(slot));
     if (port < 0 || port > 65535)
         HEXMARCH_THROW(Exception, "Back connection port out of range");
     // Only to the peer that is talking to us, whatever name it announced:
@@ -114,7 +116,8 @@ Client_handler::Next Client_handler::connect()
     if (port == server.port() && is_own_address(peer_address))
         HEXMARCH_THROW(Exception, "Back connection would reach this server");
     Connection connection = Connection::connect(peer_address.c_str(), port, server.write_limit());
-    server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket), announced_name);
+    server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket), announced_name,
+                          form());
     server.show_player_count();
     return Next::read_on;
 }
@@ -135,6 +138,12 @@ Client_handler::Next Client_handler::ask_one_connection()
     // word is skipped as a server that knows none skips it: the client then
     // takes the back connection.
     one_connection_asked = reads_beside_deadline_writes();
+    return Next::read_on;
+}
+
+Client_handler::Next Client_handler::ask_compact_boards()
+{
+    compact_asked = true;
     return Next::read_on;
 }
 

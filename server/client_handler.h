@@ -12,6 +12,7 @@
 // counts its client out before it closes its command connection.
 
 #include "common/socket.h"
+#include "game/player_view.h"
 #include "server/back_connection.h"
 
 #include <cstdint>
@@ -40,6 +41,7 @@ private:
     Next key();
     Next mouse();
     Next ask_one_connection();
+    Next ask_compact_boards();
 
     struct Command {
         std::string_view word;
@@ -50,6 +52,7 @@ private:
     void serve();
     void finish();
     bool read_three(std::int32_t& first, std::int32_t& x, std::int32_t& y);
+    Board_form form() const { return compact_asked ? Board_form::compact : Board_form::full; }
 
     Server& server;
     const int slot;
@@ -60,6 +63,7 @@ private:
     std::string announced_name;  // read, kept, never used to connect
     std::shared_ptr<Back_connection> leaving_back_connection;
     bool one_connection_asked = false;
+    bool compact_asked = false;
 };
 
 }  // namespace hexmarch

@@ -172,6 +172,12 @@ private:
     // Under the game lock: one extension line for a client, or for all.
     void queue_line(Slot& slot, std::string line);
     void queue_line_for_all(std::string line);
+    // Under the game lock (server/slot_boards.cpp): the board as each
+    // client may see it, encoded for that client alone from its view; a
+    // whole board for one slot or all, and after a tick every slot's update.
+    void queue_board(Slot& slot);
+    void queue_boards_for_all();
+    void queue_updates_for_all();
     // Under the game lock: what a client that joins a begun game is missing.
     void catch_up(Slot& slot);
     // Never under the game lock.
@@ -187,12 +193,13 @@ private:
     }
     // The back connection to a client, with its writer, for record_connect.
     std::shared_ptr<Back_connection> open_back_connection(Connection connection, std::shared_ptr<Socket> command) const;
-    void record_connect(int slot, std::shared_ptr<Back_connection> back_connection, std::string name);
+    void record_connect(int slot, std::shared_ptr<Back_connection> back_connection, std::string name,
+                        Board_form form);
     // "connect" of a client that asked for one connection: the answer and,
     // from then on, its boards are queued on its command connection.
-    void record_connect_here(int slot, std::string name);
+    void record_connect_here(int slot, std::string name, Board_form form);
     // What both kinds of "connect" record, under the game lock.
-    void record_joined(int slot, std::string name);
+    void record_joined(int slot, std::string name, Board_form form);
     // "disconnect": queues "shut-down" and takes the back connection out of
     // the slot, so that nothing follows it there; the caller waits for it to
     // go out and lets it go.

@@ -3,6 +3,7 @@
 // the player who holds it.
 
 #include "common/socket.h"
+#include "game/player_view.h"
 #include "server/back_connection.h"
 
 #include <chrono>
@@ -30,6 +31,9 @@ struct Slot {
     // whoever takes it out of the slot lets it go outside the lock.
     std::shared_ptr<Back_connection> back_connection;
     std::shared_ptr<Socket> command;
+    // What its client holds of the board: every board and update it gets
+    // is encoded from this, in the form it asked for.
+    std::unique_ptr<Player_view> view;
 };
 
 }  // namespace hexmarch

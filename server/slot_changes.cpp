@@ -15,7 +15,8 @@ std::shared_ptr<Back_connection> Server::open_back_connection(Connection connect
                                              Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
 }
 
-void Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection, std::string name)
+void Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection, std::string name,
+                            Board_form form)
 {
     // Let go after the lock: its writer is joined then.
     std::shared_ptr<Back_connection> replaced;
@@ -23,10 +24,10 @@ void Server::record_connect(int number, std::shared_ptr<Back_connection> back_co
     Slot& slot = slot_table[number];
     replaced = std::move(slot.back_connection);
     slot.back_connection = std::move(back_connection);
-    record_joined(number, std::move(name));
+    record_joined(number, std::move(name), form);
 }
 
-void Server::record_connect_here(int number, std::string name)
+void Server::record_connect_here(int number, std::string name, Board_form form)
 {
     // Let go after the lock: its writer is joined then.
     std::shared_ptr<Back_connection> replaced;
@@ -40,14 +41,18 @@ void Server::record_connect_here(int number, std::string name)
             slot.command, Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
     }
     // Queued under the lock like every board, so it comes before the next.
-    slot.back_connection->queue(std::make_shared<const std::string>(protocol::encode_on_this_connection(number)));
-    record_joined(number, std::move(name));
+    const bool compact = form == Board_form::compact;
+    slot.back_connection->queue(std::make_shared<const std::string>(
+        compact ? protocol::encode_compact_side(number, true) : protocol::encode_on_this_connection(number)));
+    record_joined(number, std::move(name), form);
 }
 
-void Server::record_joined(int number, std::string name)
+void Server::record_joined(int number, std::string name, Board_form form)
 {
     Slot& slot = slot_table[number];
     slot.name = std::move(name);
+    // A new connection holds nothing yet: the catch-up's whole board fills it.
+    slot.view = std::make_unique<Player_view>(number, form);
     // A client that says "connect" again gets a new back connection but is
     // still one player.
     if (!slot.counted) {
@@ -85,6 +90,7 @@ void Server::release_slot(int number)
     slot.counted = false;
     slot.in_use = false;
     slot.name.clear();
+    slot.view.reset();
     if (was_counted)
         queue_line_for_all(protocol::encode_side_free(number));
 }

@@ -49,9 +49,7 @@ void Server::tick(double seconds)
             return;
         board->advance(seconds);
         game_seconds += seconds;
-        // Encoded once; every client gets the same bytes.
-        queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
-        // Whether anybody got them or not: a change is sent once.
+        queue_updates_for_all();
         board->clear_changes();
 
         // After the update that shows it.

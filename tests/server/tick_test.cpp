@@ -19,7 +19,7 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
     auto second = joined_client(1);
     Scripted_client joined_only(port());  // holds slot 2 but has no back connection
     ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[2].in_use; }); }));
-    ASSERT_TRUE(server->start_game({}));
+    ASSERT_TRUE(server->start_game(fog_off()));
     ASSERT_EQ(first->next_word(), protocol::new_board_word);
     ASSERT_EQ(second->next_word(), protocol::new_board_word);
 
@@ -49,9 +49,14 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
 TEST_F(Ticks, ChangesAreClearedWithoutClientsAndALateJoinerGetsTheWholeBoardFirst)
 {
     // No client at the start: a board without bases, which the rules leave alone.
-    ASSERT_TRUE(server->start_game({}));
+    ASSERT_TRUE(server->start_game(fog_off()));
+    // A vector on an empty cell: a change the rules leave as it is.
     auto mark_changed = [&](int column, int row) {
-        server->inspect([&](Board& board, const auto&) { return board.cell(column, row).changed = true; });
+        server->inspect([&](Board& board, const auto&) {
+            Cell& cell = board.cell(column, row);
+            cell.vectors[0] = !cell.vectors[0];
+            return cell.changed = true;
+        });
     };
     mark_changed(3, 3);
     tick();

@@ -102,12 +102,14 @@ public:
         return back_port;
     }
 
-    // As our server answers a client that asked for one connection: the
-    // request, "connect", then "on-this-connection SIDE"; the boards follow
-    // on the command connection. Returns the announced port.
+    // As our server answers a client that asked for one connection (and
+    // the compact form, which this one does not grant): the requests,
+    // "connect", then "on-this-connection SIDE"; the boards follow on the
+    // command connection in the full form. Returns the announced port.
     std::int32_t answer_connect_here(std::int32_t side)
     {
         EXPECT_EQ(word(), protocol::one_connection_word);
+        EXPECT_EQ(word(), protocol::compact_boards_word);
         EXPECT_EQ(word(), protocol::connect_word);
         word();
         std::int32_t back_port = 0;
