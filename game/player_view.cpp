@@ -14,9 +14,17 @@ Player_view::Player_view(int side, Board_form form) : own_side(side), wire_form(
     records.reserve(cell_count * protocol::record_size);
 }
 
-protocol::Cell_record Player_view::shown(const Cell& cell, bool is_explored) const
+void Board_records::take(const Board& board)
 {
-    protocol::Cell_record record = record_of(cell);
+    for (int i = 0; i < cell_count; ++i) {
+        full[i] = record_of(board.cells[i]);
+        compact[i] = protocol::compact_of(full[i]);
+    }
+}
+
+protocol::Cell_record Player_view::shown_full(int index, const Board_records& now, bool is_explored) const
+{
+    protocol::Cell_record record = now.full[index];
     if (!is_explored) {
         // Only where the cell is: the rest as a reset cell has it.
         record.owner = -1;
@@ -33,7 +41,34 @@ protocol::Cell_record Player_view::shown(const Cell& cell, bool is_explored) con
     return record;
 }
 
+protocol::Compact_cell Player_view::shown_compact(int index, const Board_records& now, bool is_explored) const
+{
+    if (!is_explored)
+        return {};
+    protocol::Compact_cell cell = now.compact[index];
+    // Troops above 0 stay above 0 in the compact form: the same test.
+    if (hide_enemy_vectors && cell.owner != own_side && !(cell.troops > 0))
+        cell.vectors = 0;
+    return cell;
+}
+
 std::string Player_view::encode_board(const Board& board)
+{
+    if (!own_records)
+        own_records = std::make_unique<Board_records>();
+    own_records->take(board);
+    return encode_board(board, *own_records);
+}
+
+std::string Player_view::encode_update(const Board& board)
+{
+    if (!own_records)
+        own_records = std::make_unique<Board_records>();
+    own_records->take(board);
+    return encode_update(board, *own_records);
+}
+
+std::string Player_view::encode_board(const Board& board, const Board_records& now)
 {
     explore = board.explore;
     hide_enemy_vectors = board.hide_enemy_vectors;
@@ -45,30 +80,29 @@ std::string Player_view::encode_board(const Board& board)
     message.clear();
     protocol::append_new_board_head(message, {explore, hide_enemy_vectors});
     for (int i = 0; i < cell_count; ++i) {
-        held[i] = shown(board.cells[i], explored_cells[i]);
         if (wire_form == Board_form::full) {
+            held[i] = shown_full(i, now, explored_cells[i]);
             protocol::append_record(message, held[i]);
         } else {
-            held_compact[i] = protocol::compact_of(held[i]);
+            held_compact[i] = shown_compact(i, now, explored_cells[i]);
             protocol::append_compact_board_cell(message, protocol::board_mask(held_compact[i]), held_compact[i]);
         }
     }
     return message;
 }
 
-int Player_view::send_if_changed(const Cell& cell, const protocol::Cell_record& record)
+int Player_view::send_if_changed(int i, const Board_records& now, bool is_explored)
 {
-    const int i = cell.index();
     if (wire_form == Board_form::full) {
+        const protocol::Cell_record record = shown_full(i, now, is_explored);
         if (record == held[i])
             return 0;
         held[i] = record;
         protocol::append_record(records, record);
         return 1;
     }
-    const protocol::Compact_cell compact = protocol::compact_of(record);
+    const protocol::Compact_cell compact = shown_compact(i, now, is_explored);
     const std::uint8_t mask = protocol::changed_fields(held_compact[i], compact);
-    held[i] = record;
     if (mask == 0)
         return 0;
     held_compact[i] = compact;
@@ -76,7 +110,7 @@ int Player_view::send_if_changed(const Cell& cell, const protocol::Cell_record& 
     return 1;
 }
 
-std::string Player_view::encode_update(const Board& board)
+std::string Player_view::encode_update(const Board& board, const Board_records& now)
 {
     // The count is known only at the end: the records are gathered first.
     records.clear();
@@ -107,7 +141,7 @@ std::string Player_view::encode_update(const Board& board)
         for (int i = 0; i < cell_count; ++i)
             if (uncovered[i]) {
                 explored_cells.set(i);
-                count += send_if_changed(board.cells[i], shown(board.cells[i], true));
+                count += send_if_changed(i, now, true);
             }
         for (int i : revealers) {
             revealed_cells.set(i);
@@ -115,7 +149,7 @@ std::string Player_view::encode_update(const Board& board)
         }
     }
     for (int i = 0; i < cell_count; ++i)
-        count += send_if_changed(board.cells[i], shown(board.cells[i], explored_cells[i]));
+        count += send_if_changed(i, now, explored_cells[i]);
 
     message.clear();
     protocol::append_update_head(message, count);

@@ -20,11 +20,21 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace hexmarch {
 
 enum class Board_form { full, compact };
+
+// Every cell's record in both forms, taken once per message for all the
+// views that encode it, so that each view only compares.
+struct Board_records {
+    std::array<protocol::Cell_record, cell_count> full;
+    std::array<protocol::Compact_cell, cell_count> compact;
+
+    void take(const Board& board);
+};
 
 class Player_view {
 public:
@@ -35,9 +45,12 @@ public:
 
     // "new-board" and every cell as this client may see it; from now on
     // the view holds what that whole board gave the client.
-    std::string encode_board(const Board& board);
+    std::string encode_board(const Board& board, const Board_records& now);
     // "update-board" and the cells this client holds otherwise than it may
     // now see them, each record once, the newly explored ones first.
+    std::string encode_update(const Board& board, const Board_records& now);
+    // The same, taking the board's records for this view alone.
+    std::string encode_board(const Board& board);
     std::string encode_update(const Board& board);
 
     bool explored(int index) const { return explored_cells[index]; }
@@ -54,10 +67,12 @@ private:
     std::string message;
     std::string records;  // an update's, before its count
 
-    // The record of the cell as this client may see it, explored or not.
-    protocol::Cell_record shown(const Cell& cell, bool explored) const;
-    // Appends the record when it differs from what the client holds.
-    int send_if_changed(const Cell& cell, const protocol::Cell_record& record);
+    std::unique_ptr<Board_records> own_records;  // for the overloads without
+    // The cell as this client may see it, explored or not, in its form.
+    protocol::Cell_record shown_full(int index, const Board_records& now, bool explored) const;
+    protocol::Compact_cell shown_compact(int index, const Board_records& now, bool explored) const;
+    // Appends the cell's record when it differs from what the client holds.
+    int send_if_changed(int index, const Board_records& now, bool explored);
 };
 
 }  // namespace hexmarch

@@ -83,12 +83,12 @@ struct Server_settings {
     // it, and not in the system's buffers, which grow to megabytes on
     // loopback.
     int back_send_buffer_bytes = 64 * 1024;
-    // Nagle's algorithm stays on for the back connections (bench/
-    // server_tick.cpp): with each message one write and ticks apart, as in
-    // play, it made no difference. Only ticks back to back, which play never
-    // has, made the next update wait for the last one's delayed
-    // acknowledgement.
-    bool back_no_delay = false;
+    // Nagle's algorithm is off for the connections the boards go on (back
+    // connections, and command connections that carry them): with ticks
+    // apart it made little difference, but an update written straight after
+    // another waited for the last one's delayed acknowledgement, 3 to 20
+    // times longer (bench/server_tick.cpp), as after a catch-up or a slow tick.
+    bool back_no_delay = true;
     // A connection that has not said "connect" this long after it was
     // accepted is closed and its slot freed; a newcomer that finds every
     // slot taken takes the slot of the one that has been silent longest, once
@@ -215,6 +215,8 @@ private:
 
     std::mutex game_lock;
     std::unique_ptr<Board> board;
+    // Under the game lock: the board's records as the last message took them.
+    std::unique_ptr<Board_records> board_records = std::make_unique<Board_records>();
     std::array<Slot, slot_count> slot_table;
     std::atomic<int> players{0};  // written under the game lock
     std::atomic<bool> game_running{false};

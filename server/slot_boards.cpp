@@ -8,23 +8,37 @@
 
 namespace hexmarch {
 
+namespace {
+
+bool has_view(const Slot& slot) { return slot.in_use && slot.back_connection && slot.view; }
+
+}  // namespace
+
 void Server::queue_board(Slot& slot)
 {
-    if (slot.in_use && slot.back_connection && slot.view)
-        slot.back_connection->queue(std::make_shared<const std::string>(slot.view->encode_board(*board)));
+    if (!has_view(slot))
+        return;
+    board_records->take(*board);
+    slot.back_connection->queue(std::make_shared<const std::string>(slot.view->encode_board(*board, *board_records)));
 }
 
 void Server::queue_boards_for_all()
 {
+    board_records->take(*board);
     for (Slot& slot : slot_table)
-        queue_board(slot);
+        if (has_view(slot))
+            slot.back_connection->queue(
+                std::make_shared<const std::string>(slot.view->encode_board(*board, *board_records)));
 }
 
 void Server::queue_updates_for_all()
 {
+    // The records are taken once; each view only compares.
+    board_records->take(*board);
     for (Slot& slot : slot_table)
-        if (slot.in_use && slot.back_connection && slot.view)
-            slot.back_connection->queue(std::make_shared<const std::string>(slot.view->encode_update(*board)));
+        if (has_view(slot))
+            slot.back_connection->queue(
+                std::make_shared<const std::string>(slot.view->encode_update(*board, *board_records)));
 }
 
 }  // namespace hexmarch

@@ -37,6 +37,7 @@ void Server::record_connect_here(int number, std::string name, Board_form form)
     // command connection it writes on.
     if (!slot.back_connection || !slot.back_connection->on_command_connection()) {
         replaced = std::move(slot.back_connection);
+        slot.command->connection().set_no_delay(settings.back_no_delay);
         slot.back_connection = std::make_shared<Back_connection>(
             slot.command, Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
     }
