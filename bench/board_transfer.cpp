@@ -6,6 +6,7 @@
 #include "client/back_reader.h"
 #include "common/socket.h"
 #include "game/board.h"
+#include "game/player_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +111,51 @@ void update_of_300_cells(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 300);
 }
 
+// The same two in the compact form, as our client reads them.
+void compact_whole_board(benchmark::State& state)
+{
+    const auto server_board = busy_board();
+    server_board->explore = false;  // every cell with its terrain
+    auto client_board = std::make_unique<Board>();
+    const std::string message = Player_view(0, Board_form::compact).encode_board(*server_board);
+    Link link(message);
+    Back_reader reader(link.client.connection(), *client_board);
+    reader.use_compact();
+    for (auto _ : state) {
+        link.send_one();
+        link.read(reader, protocol::Board_message::Kind::new_board);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
+}
+
+void compact_update_of_300_cells(benchmark::State& state)
+{
+    auto server_board = busy_board();
+    server_board->explore = false;
+    Player_view view(2, Board_form::compact);
+    view.encode_board(*server_board);
+    for (int i = 0; i < 300; ++i) {
+        Cell& c = server_board->cells[(i * 5) % cell_count];
+        c.troops = c.troops > 50 ? c.troops - 7.5 : c.troops + 7.5;
+        c.owner = (c.owner + 2) % 7 - 1;
+    }
+    const std::string message = view.encode_update(*server_board);
+    auto client_board = std::make_unique<Board>();
+    client_board->explore = true;
+    client_board->own_side = 2;
+    Link link(message);
+    Back_reader reader(link.client.connection(), *client_board);
+    reader.use_compact();
+    for (auto _ : state) {
+        link.send_one();
+        link.read(reader, protocol::Board_message::Kind::update);
+    }
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+
 }  // namespace
 
+BENCHMARK(compact_whole_board)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(compact_update_of_300_cells)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(whole_board)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(update_of_300_cells)->Unit(benchmark::kMicrosecond)->UseRealTime();
