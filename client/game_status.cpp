@@ -27,6 +27,26 @@ bool plain_number(const std::string& field, std::int32_t& value)
     return error == std::errc() && stop == end;
 }
 
+// The name as this client shows it: two players who announced one name are
+// told apart by a number after it ("Ann", "Ann (2)"), the first taken. The
+// number cannot clash, since no usable name has a blank in it.
+std::string told_apart(const std::string& name, std::int32_t side, const Status_facts& facts)
+{
+    auto taken = [&](const std::string& shown) {
+        for (int other = 0; other < sides; ++other)
+            if (other != side && facts.in_play[other] && facts.names[other] == shown)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return name;
+    for (int number = 2;; ++number) {
+        std::string numbered = name + " (" + std::to_string(number) + ")";
+        if (!taken(numbered))
+            return numbered;
+    }
+}
+
 }  // namespace
 
 void Game_status::joined(std::int32_t side)
@@ -46,6 +66,12 @@ void Game_status::reply_not_understood()
 {
     std::lock_guard guard(lock);
     known.link = Link_state::garbled;
+}
+
+void Game_status::no_answer()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::silent;
 }
 
 void Game_status::board_arrived(Status_clock::time_point now)
@@ -96,8 +122,8 @@ void Game_status::player(std::int32_t side, const std::string& name)
         return;
     std::lock_guard guard(lock);
     known.players_known = true;
+    known.names[side] = told_apart(name, side, known);
     known.in_play[side] = true;
-    known.names[side] = name;
 }
 
 void Game_status::side_free(std::int32_t side)
@@ -134,10 +160,19 @@ void Game_status::game_stopped()
 
 void Game_status::game_clock(std::int32_t seconds)
 {
-    if (seconds < 0)
+    if (seconds < 0 || std::chrono::seconds(seconds) > longest_told_clock)
         return;
     std::lock_guard guard(lock);
+    // Once a board has come, the game's time is what this client counted.
+    if (known.board_seen)
+        return;
     known.told_time = std::chrono::seconds(seconds);
+}
+
+void Game_status::host_said(std::string text)
+{
+    std::lock_guard guard(lock);
+    known.said = std::move(text);
 }
 
 void Game_status::extension_line(std::string_view word, const std::vector<std::string>& fields)
@@ -145,6 +180,10 @@ void Game_status::extension_line(std::string_view word, const std::vector<std::s
     using namespace protocol;
     if (word == game_stopped_word) {
         game_stopped();
+        return;
+    }
+    if (word == say_word) {
+        host_said(said_text(fields));
         return;
     }
     std::int32_t number = 0;
@@ -206,6 +245,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "The server is full";
     case Link_state::garbled:
         return "The server's reply was not understood";
+    case Link_state::silent:
+        return "The server did not answer";
     case Link_state::ended:
         return "The server ended the game";
     case Link_state::lost:
@@ -247,6 +288,8 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
         texts.players = "Players: " + std::to_string(players);
     }
     texts.state = state_text(facts, now);
+    if (!facts.said.empty())
+        texts.said = "Host: " + facts.said;
     if (has_side && facts.board_seen) {
         texts.cells = "Cells: " + std::to_string(count.cells);
         if (count.land > 0) {

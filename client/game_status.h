@@ -28,12 +28,15 @@ using Status_clock = std::chrono::steady_clock;
 // sends no "game-stopped" halts the clock silently; ticks are 0.4 s apart).
 inline constexpr auto stall_limit = std::chrono::seconds(2);
 inline constexpr auto tick_length = std::chrono::milliseconds(400);
+// No game has run longer than this when a newcomer is told its clock.
+inline constexpr auto longest_told_clock = std::chrono::hours(24);
 
 enum class Link_state {
     connecting,  // no reply to "connect" yet
     joined,      // the server gave us a side
     full,        // the server closed the connection without a reply
     garbled,     // the reply to "connect" was no side 0..5
+    silent,      // no reply to "connect" within answer_limit: given up
     ended,       // the server said "shut-down"
     lost,        // the back connection failed
 };
@@ -51,6 +54,7 @@ struct Status_facts {
     std::array<std::string, sides> names{};
     std::array<bool, sides> out{};
     std::int32_t winner = -1;
+    std::string said;  // the host's last message ("say"), until the next
 };
 
 class Game_status {
@@ -59,17 +63,25 @@ public:
     void joined(std::int32_t side);
     void server_full();
     void reply_not_understood();
+    void no_answer();
     // From the server-link thread.
     void board_arrived(Status_clock::time_point now);
     void update_arrived(Status_clock::time_point now);
     void shut_down();
     void connection_lost();
+    // The name is stored as shown: told apart from the same name on another
+    // side in play ("Ann (2)"); the server keeps the names as announced.
     void player(std::int32_t side, const std::string& name);
     void side_free(std::int32_t side);
     void side_out(std::int32_t side);
     void game_over(std::int32_t winner);
     void game_stopped();
+    // The game's time for the next board, as a newcomer is told it; ignored
+    // once a board has come (the client counts the time itself from there)
+    // and when it is past longest_told_clock, a time no game has reached.
     void game_clock(std::int32_t seconds);
+    // A message of the host's, shown until the next.
+    void host_said(std::string text);
     // One of the extension lines (protocol/extension_lines.h) as the back
     // reader splits it: the calls above; a field that is no plain decimal
     // where a number belongs leaves the line without effect.
@@ -100,6 +112,7 @@ struct Status_texts {
     std::string state;    // "Running 1:05", "Red wins", ...
     std::string cells;    // "Cells: 40 (12% of the land)"
     std::string troops;   // "Troops: 1234"
+    std::string said;     // "Host: Welcome"
 };
 
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,

@@ -6,6 +6,7 @@
 #include "common/exception.h"
 #include "game/board.h"
 #include "server/console_panel.h"
+#include "server/metrics.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
@@ -38,8 +39,10 @@ namespace {
 struct Boxes_in_log {
     explicit Boxes_in_log(Server_log& log)
     {
-        install_error_box(server_error_caption,
-                          [&log](const std::string&, const std::string& text) { log.write("1", "", text); });
+        install_error_box(server_error_caption, [&log](const std::string&, const std::string& text) {
+            const auto [peer, said] = split_peer_report(text);
+            log.write("1", peer, said);
+        });
     }
     ~Boxes_in_log() { install_error_box(server_error_caption, {}); }
     Boxes_in_log(const Boxes_in_log&) = delete;
@@ -54,7 +57,7 @@ int run_console(const Server_config& config)
     // up neither the network nor the rules.
     Console_output out(Console_output::Stream::standard_output);
     Console_output errors(Console_output::Stream::standard_error);
-    Server_log log(errors.stream());
+    Server_log log([&errors](std::string line) { errors.write(std::move(line)); });
     if (!config.log_file.empty())
         if (const auto problem = log.open_file(config.log_file)) {
             errors.write("hexmarch-server: " + *problem);
@@ -70,7 +73,18 @@ int run_console(const Server_config& config)
         errors.write("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
-    Server server(Server_settings{.port = config.port, .speed = config.speed});
+    Metrics metrics;
+    Ban_list bans(config.bans_file);
+    if (const auto problem = bans.load()) {
+        log.write("", "", *problem);
+        return 1;
+    }
+    Server server(Server_settings{.port = config.port,
+                                  .speed = config.speed,
+                                  .command_rate = config.command_rate,
+                                  .metrics = &metrics,
+                                  .bans = &bans,
+                                  .metrics_address = config.metrics});
     Console_panel panel(server, out.stream(), errors.stream());
     {
         // The server's threads leave the termination requests to this one,

@@ -8,11 +8,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace hexmarch {
 
@@ -20,9 +21,17 @@ namespace hexmarch {
 // breaks become "; " so that each entry stays one line.
 std::string log_line(const std::string& time, std::string_view game, std::string_view peer, std::string_view text);
 
+// A report that a peer caused, as the server's report paths carry it:
+// "peer ADDRESS: text"; the log puts the peer in its place on the line.
+std::string peer_report(std::string_view peer, std::string_view text);
+// The peer and the text of such a report; an empty peer for any other.
+std::pair<std::string_view, std::string_view> split_peer_report(std::string_view report);
+
 class Server_log {
 public:
-    explicit Server_log(std::ostream& errors);
+    // Lines without a file go to errors, one call each, without a line feed.
+    using Sink = std::function<void(std::string line)>;
+    explicit Server_log(Sink errors);
     Server_log(const Server_log&) = delete;
     Server_log& operator=(const Server_log&) = delete;
 
@@ -34,7 +43,7 @@ public:
 
 private:
     std::mutex lock;
-    std::ostream& errors;
+    Sink errors;
     std::ofstream file;
 };
 

@@ -1,29 +1,40 @@
-// The clock: a tick every 0.4 s advances a running game by the time that
-// really passed and queues the changed cells for every connected client.
+// The clock: a tick every 0.4 s, on the network loop's timer, advances a
+// running game by the time that really passed and queues the changed cells
+// for every connected client.
 
 #include "common/outermost.h"
 #include "protocol/extension_lines.h"
 #include "protocol/player_name.h"
 #include "server/server.h"
 
+#include <asio/post.hpp>
+
 #include <chrono>
 
 namespace hexmarch {
 
-void Server::update_handler()
+void Server::tick_loop()
 {
-    run_guarded(Place::update_handler, [this] {
-        while (!closing) {
-            peer_reports.flush();
-            const std::uint32_t sleep_ms = update_pass(settings.clock());
-            if (sleep_ms == 0)
-                continue;
-            // The clock's milliseconds pass speed times as fast as real ones.
-            const std::uint32_t speed = static_cast<std::uint32_t>(settings.speed);
-            std::unique_lock lock(wake_lock);
-            wake.wait_for(lock, std::chrono::milliseconds((sleep_ms + speed - 1) / speed),
-                          [this] { return closing.load(); });
-        }
+    if (closing)
+        return;
+    peer_reports.flush();
+    std::uint32_t sleep_ms = 0;
+    // A failure of the rules stops the clock, as it ended the update
+    // handler: the board no longer advances until the server is restarted.
+    if (!run_guarded(Place::update_handler, [&] { sleep_ms = update_pass(settings.clock()); },
+                     [this](const std::string& text) { report(text); }))
+        return;
+    if (sleep_ms == 0) {
+        // The next pass at once, after what the network has waiting.
+        asio::post(loop, [this] { tick_loop(); });
+        return;
+    }
+    // The clock's milliseconds pass speed times as fast as real ones.
+    const std::uint32_t speed = static_cast<std::uint32_t>(settings.speed);
+    tick_timer.expires_after(std::chrono::milliseconds((sleep_ms + speed - 1) / speed));
+    tick_timer.async_wait([this](const asio::error_code& error) {
+        if (!error)
+            tick_loop();
     });
 }
 
@@ -41,6 +52,7 @@ void Server::tick(double seconds)
 {
     End_events events;
     std::string winner_name;
+    const auto started = std::chrono::steady_clock::now();
     {
         std::lock_guard guard(game_lock);
         // A win found by the tick before may have stopped the game since
@@ -49,6 +61,8 @@ void Server::tick(double seconds)
             return;
         board->advance(seconds);
         game_seconds += seconds;
+        // Encoded for each client from its view under the lock and queued;
+        // the loop writes them once the lock is let go.
         queue_updates_for_all();
         board->clear_changes();
 
@@ -62,6 +76,8 @@ void Server::tick(double seconds)
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
         }
     }
+    Metrics::add(metrics.ticks);
+    metrics.tick_seconds.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     show_end(events, winner_name);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The status line under the board: the player's colour and side, the
-// server, the players, the game's state, the player's cells and troops, as
-// labels of the window's status bar. Window thread only.
+// server, the players, the game's state, the player's cells and troops, and
+// the host's last message, as labels of the window's status bar. Window
+// thread only.
 //
 // Object names for finding the labels: "colour", "side", "server",
-// "players", "state", "cells", "troops". A part without text is hidden.
+// "players", "state", "cells", "troops", "said". A part without text is
+// hidden.
 
 #include "client/game_status.h"
 
@@ -34,6 +36,7 @@ private:
     QLabel* state = nullptr;
     QLabel* cells = nullptr;
     QLabel* troops = nullptr;
+    QLabel* said = nullptr;
     std::int32_t colour_side = -1;  // the side the swatch shows
 };
 

@@ -5,6 +5,7 @@
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
@@ -73,6 +74,24 @@ TEST(Bot_game, TwoComputerPlayersPlayUntilOneWinsAndTheGameStops)
     EXPECT_EQ(bob.wait(), 0);
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(alice.error_output() + bob.error_output() + server.error_output(), "");
+}
+
+TEST(Bot_game, ABracketedAddressIsAHostAndAnEmptyOneAUsageError)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    connect_when_listening(protocol::game_port).close();
+    Child_process six({HEXMARCH_BOT_BIN, "--name", "Six", "[::1]"});
+    EXPECT_TRUE(server.wait_for_line("players 1")) << six.error_output();
+    for (const char* host : {"", "[::1"}) {
+        Child_process wrong({HEXMARCH_BOT_BIN, host});
+        EXPECT_EQ(wrong.wait(), 2) << host;
+        EXPECT_NE(wrong.error_output().find("hexmarch-bot: "), std::string::npos) << host;
+    }
+    server.write("exit\n");
+    EXPECT_EQ(six.wait(), 0);
+    EXPECT_EQ(server.wait(), 0);
 }
 
 TEST(Bot_game, WithoutAServerOrASideFreeThePlayerSaysSoAndFails)

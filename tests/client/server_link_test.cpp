@@ -7,15 +7,19 @@
 #include "common/exception.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/private_network.h"
+#include "tests/support/listening_ports.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace hexmarch;
 using namespace hexmarch::testing;
@@ -109,8 +113,9 @@ TEST_F(Server_link, ConnectAnnouncesNameAndRealListeningPortAndTakesTheReplyAsOw
 
     EXPECT_EQ(name, computer_name());
     EXPECT_NE(port, 0);
-    EXPECT_EQ(port, client.board_socket.local_port());
-    EXPECT_EQ(client.listen_port.load(), port);
+    // The server reached the client at that port: the board comes through.
+    server.send_board(source);
+    EXPECT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
     EXPECT_EQ(client.board.own_side, 3);
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -169,7 +174,7 @@ TEST_F(Server_link, WordsThatAreNoCommandAreSkippedAndOnlyExactWordsMatch)
         ++column;
     }
     EXPECT_EQ(window.repaint_posts(), 0);
-    EXPECT_NE(client.listen_port.load(), 0);
+    EXPECT_TRUE(client.disconnect_due());
     EXPECT_FALSE(client.server_link_ended());
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -180,7 +185,7 @@ TEST_F(Server_link, AfterShutDownTheLinkEndsCommandsStillGoAndClosingSendsNothin
     server.send_board(source);
     server.send(protocol::encode_shut_down());
     ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
-    EXPECT_EQ(client.listen_port.load(), 0);
+    EXPECT_FALSE(client.disconnect_due());
     EXPECT_EQ(window.repaint_posts(), 1);
 
     client.send_mouse(2, 30, 40);
@@ -207,14 +212,16 @@ TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
     client.start_server_link();
     server.accept_client();
     ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-    const auto began = std::chrono::steady_clock::now();
     client.send_connect();
     client.send_mouse(0, 10, 20);
     client.send_key('a');
     EXPECT_EQ(server.word(), protocol::one_connection_word);
     EXPECT_EQ(server.word(), protocol::compact_boards_word);
-    EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
+    // No grant: the port follows, once the client listens.
+    const std::string line = server.command_line();
+    EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
     // No reply: the lines after "connect" wait for it, the window does not.
+    const auto began = std::chrono::steady_clock::now();
     client.stop_server_link();
     client.end_server_link();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
@@ -228,12 +235,13 @@ TEST_F(Server_link, ABackConnectionFromAnotherAddressIsClosedAndTheServersIsTake
     client.start_server_link();
     server.accept_client();
     ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-    // Another process that found the port, with a word that would end the
-    // link; it is taken, and closed, once the answer says to take one.
+    client.send_connect();
+    // No grant: the client listens. Another process that found the port,
+    // with a word that would end the link; it is taken, and closed, once
+    // the answer says to take one.
+    ASSERT_TRUE(eventually([&] { return client.listen_port.load() != 0; }));
     Raw_peer stranger = connect_from_other_address(client.listen_port.load());
     stranger.send_piece(protocol::encode_shut_down());
-
-    client.send_connect();
     server.answer_connect(2);
     ASSERT_TRUE(eventually([&] { return client.side_known(); }));
     EXPECT_TRUE(eventually([&] { return !stranger.take_waiting(1); })) << "the stranger was not closed";
@@ -273,7 +281,8 @@ TEST(Server_link_reply, NoSideOrNoReplyLeavesTheClientUnjoinedAndSaysWhy)
         client.send_connect();
         EXPECT_EQ(server.word(), protocol::one_connection_word);
         EXPECT_EQ(server.word(), protocol::compact_boards_word);
-        EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
+        const std::string line = server.command_line();
+        EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
         if (!c.reply.empty())
             server.command << c.reply.c_str() << std::flush;
         if (c.then_close)
@@ -328,7 +337,7 @@ TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
         << shown[0];
     EXPECT_EQ(shown[0].back(), '\n');
     EXPECT_EQ(client.board.cell(4, 2).height, -40);
-    EXPECT_NE(client.listen_port.load(), 0);
+    EXPECT_TRUE(client.disconnect_due());
 
     client.stop_server_link();
     if (!GetParam().one_connection) {
@@ -392,6 +401,7 @@ TEST_F(Server_link, WithOneConnectionTheBoardsComeOnTheCommandConnection)
 
     server.send(protocol::encode_shut_down());
     ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
+    EXPECT_FALSE(client.disconnect_due());
     EXPECT_EQ(client.listen_port.load(), 0);
     client.stop_server_link();
     EXPECT_TRUE(server.command_ends_silently());
@@ -489,6 +499,47 @@ TEST_F(Server_link, StoppingTheClientWhileItWaitsOrReadsEndsTheLinkWithoutABox)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+#ifndef _WIN32
+// The system's tables of listeners are Linux's; the Windows tests ask
+// elsewhere.
+TEST(Server_link_listening, TheClientListensOnlyWhenTheServerDoesNotGrantOneConnection)
+{
+    if (rerun_in_private_network())
+        return;
+    for (const bool grants : {true, false}) {
+        SCOPED_TRACE(grants ? "granted" : "not granted");
+        Box_recorder boxes;
+        Scripted_server server;
+        Recording_client_window window;
+        Client client(server.port());
+        client.server_host = "127.0.0.1";
+        client.window = &window;
+        client.start_server_link();
+        server.accept_client();
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        client.send_connect();
+        if (grants) {
+            EXPECT_EQ(server.answer_connect_here(1), computer_name());
+            ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+            // Past the time after which the client would listen after all.
+            std::this_thread::sleep_for(protocol::ask_limit + std::chrono::milliseconds(500));
+            EXPECT_EQ(listening_ports(), std::vector<std::int32_t>{server.port()});
+            EXPECT_EQ(client.listen_port.load(), 0);
+        } else {
+            // A server that reads words waits for the port, and gets it.
+            ASSERT_TRUE(eventually([&] { return client.listen_port.load() != 0; }));
+            const std::int32_t port = client.listen_port.load();
+            EXPECT_EQ(listening_ports(), (std::vector<std::int32_t>{std::min(port, server.port()),
+                                                                    std::max(port, server.port())}));
+            EXPECT_EQ(server.answer_connect(1), port);
+            ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+        }
+        client.end_server_link();
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+}
+#endif
+
 TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
 {
     Refusing_port nobody;
@@ -506,6 +557,7 @@ TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
     }
     EXPECT_FALSE(client.server_link_ended());
     EXPECT_EQ(client.listen_port.load(), 0);
+    EXPECT_FALSE(client.disconnect_due());
 }
 
 TEST(Server_link_start, AHostThatDoesNotResolveThrowsCannotFindRemoteHost)

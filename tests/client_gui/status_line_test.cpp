@@ -168,6 +168,26 @@ TEST(Status_line, TheGameOverStaysOverTheBoardUntilTheNextBoard)
     EXPECT_TRUE(pump_until([&] { return w.part("state") == "Stopped at 0:00" || w.part("state") == "Running 0:00"; }));
 }
 
+TEST(Status_line, AServerThatNeverAnswersConnectIsGivenUpOnWithTheLineAndTheBox)
+{
+    Status_window w;
+    w.on_connect([&] {
+        EXPECT_EQ(w.server.word(), protocol::one_connection_word);
+        EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
+        EXPECT_EQ(w.server.word(), protocol::connect_word);
+    });
+    EXPECT_EQ(w.part("state"), "Connecting ...");
+    // The limit is 15 s from "connect".
+    EXPECT_TRUE(pump_until([&] { return w.part("state") == "The server did not answer"; }, 17000))
+        << w.part("state");
+    const auto shown = w.boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The server did not answer"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("Server: 127.0.0.1, port " + std::to_string(w.server.port())), std::string::npos)
+        << shown[0];
+    EXPECT_TRUE(w.client->server_link_ended());
+}
+
 TEST(Help_menu, HowToPlayShowsTheControlsAndLeavesTheBoardPlaying)
 {
     Status_window w;

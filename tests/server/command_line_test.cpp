@@ -50,6 +50,11 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--speed", "x"}, true, Program_mode::usage_error, "--speed x: the speed is a whole number from 1 to 10"},
         {{"--speed"}, true, Program_mode::usage_error, "--speed needs a value (N)"},
         {{"--speed", "+3"}, true, Program_mode::usage_error, "--speed +3: the speed is a whole number from 1 to 10"},
+        {{"--metrics", "9333"}, true, Program_mode::window, ""},
+        {{"--metrics", "localhost:9333"}, true, Program_mode::usage_error,
+         "--metrics localhost:9333: the metrics address is ADDRESS:PORT (127.0.0.1:9333), a port alone for loopback, or off"},
+        {{"--command-rate", "0"}, true, Program_mode::usage_error,
+         "--command-rate 0: the command rate is a whole number of commands a second from 1 to 100000"},
         {{"--config"}, true, Program_mode::usage_error, "--config needs the name of a file"},
         // The file is not read for help, so a missing one does not matter then.
         {{"--config", "/nonexistent/server.conf", "--help"}, true, Program_mode::help, ""},

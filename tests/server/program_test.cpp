@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -156,6 +159,71 @@ TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittl
               "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
+}
+
+// The threads the program runs, as the system counts them.
+std::size_t threads_of(int pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+}
+
+TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client first(protocol::game_port);
+    ASSERT_EQ(first.join(), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    first.send(protocol::encode_disconnect());
+    ASSERT_TRUE(first.wait_for(protocol::shut_down_word));
+    ASSERT_TRUE(server.wait_for_line("players 0"));
+    const std::size_t idle = threads_of(server.pid());
+
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int slot = 0; slot < 6; ++slot) {
+        six.push_back(std::make_unique<Scripted_client>(protocol::game_port));
+        ASSERT_EQ(six.back()->join(), slot);
+    }
+    ASSERT_TRUE(server.wait_for_line("players 6"));
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    for (auto& client : six)
+        ASSERT_EQ(client->next_word(), protocol::new_board_word);
+    ASSERT_EQ(six.front()->next_word(), protocol::update_board_word);
+    // The main thread (the console's commands), the network loop, the report
+    // writer, and the writers of standard output and error.
+    EXPECT_EQ(threads_of(server.pid()), idle);
+#ifdef __SANITIZE_THREAD__
+    // And ThreadSanitizer's own.
+    EXPECT_LE(threads_of(server.pid()), 6u);
+#else
+    EXPECT_LE(threads_of(server.pid()), 5u);
+#endif
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Console_program, ServesWhereLocalhostDoesNotResolve)
+{
+    if (rerun_in_private_network(Host_names::none))
+        return;
+    auto server = console_server();
+    Scripted_client player(protocol::game_port);
+    ASSERT_EQ(player.join("player"), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    // The server still knows its own addresses: no back connection to its
+    // own listener.
+    Scripted_client peer(protocol::game_port);
+    peer.send("connect x " + std::to_string(protocol::game_port) + "\n");
+    ASSERT_TRUE(peer.read_reply());
+    EXPECT_TRUE(peer.command_closed_by_server());
+    server.write("exit\n");
+    EXPECT_TRUE(player.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_NE(server.error_output().find("Back connection would reach this server"), std::string::npos);
+    EXPECT_EQ(server.error_output().find("local host"), std::string::npos);
 }
 
 TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)

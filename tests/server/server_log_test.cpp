@@ -31,10 +31,9 @@ TEST(Server_log, EachEntryIsOneLineWithTimeGameAndPeer)
 
 TEST(Server_log, WritesToTheErrorStreamUntilAFileIsOpened)
 {
-    std::ostringstream errors;
-    Server_log log(errors);
+    std::string line;
+    Server_log log([&line](std::string written) { line += written + "\n"; });
     log.write("1", "", "first");
-    const std::string line = errors.str();
     // "2026-12-25T15:40:01.123Z game 1: first\n"
     ASSERT_EQ(line.size(), 24u + 15u);
     EXPECT_EQ(line.substr(24), " game 1: first\n");

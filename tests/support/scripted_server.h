@@ -102,21 +102,18 @@ public:
         return back_port;
     }
 
-    // As our server answers a client that asked for one connection (and
-    // the compact form, which this one does not grant): the requests,
-    // "connect", then "on-this-connection SIDE"; the boards follow on the
-    // command connection in the full form. Returns the announced port.
-    std::int32_t answer_connect_here(std::int32_t side)
+    // As our server answers a client that asked for one connection: the
+    // request, "connect NAME", then at once "on-this-connection SIDE"; the
+    // boards follow on the command connection. Returns the name.
+    std::string answer_connect_here(std::int32_t side)
     {
         EXPECT_EQ(word(), protocol::one_connection_word);
         EXPECT_EQ(word(), protocol::compact_boards_word);
         EXPECT_EQ(word(), protocol::connect_word);
-        word();
-        std::int32_t back_port = 0;
-        command >> back_port;
+        const std::string name = word();
         command << protocol::encode_on_this_connection(side);
         boards = &command;
-        return back_port;
+        return name;
     }
 
     // Words and board payloads on the back connection, or on the command
