@@ -107,12 +107,17 @@ void bytes_per_client_per_tick(benchmark::State& state)
         t.compact_zlib.push_back(per_tick[k][3]);
     }
 
-    // The timed part: one busy tick's six encodings, on the board as it ended.
-    for (auto _ : state)
-        for (auto& c : clients) {
-            benchmark::DoNotOptimize(c->full.encode_update(match.board()));
-            benchmark::DoNotOptimize(c->compact.encode_update(match.board()));
-        }
+    // The timed part: as the server's tick does it, the records taken once
+    // and six clients' updates encoded in the form of the argument, on the
+    // board as the game ended.
+    const bool compact = state.range(0) != 0;
+    Board_records records;
+    for (auto _ : state) {
+        records.take(match.board());
+        for (auto& c : clients)
+            benchmark::DoNotOptimize(compact ? c->compact.encode_update(match.board(), records)
+                                             : c->full.encode_update(match.board(), records));
+    }
 
     const char* names[] = {"open", "mid", "late"};
     for (int third = 0; third < 3; ++third) {
@@ -124,6 +129,8 @@ void bytes_per_client_per_tick(benchmark::State& state)
     }
     state.counters["ticks"] = ticks;
     Board seen;
+    Seeded_random terrain(23);
+    seen.set_random_source(terrain);
     seen.initialise(false, false, false, false);
     seen.generate_terrain();
     for (int side : rules.sides)
@@ -132,6 +139,6 @@ void bytes_per_client_per_tick(benchmark::State& state)
         static_cast<double>(Player_view(0, Board_form::compact).encode_board(seen).size());
     state.counters["full_board"] = static_cast<double>(Player_view(0, Board_form::full).encode_board(seen).size());
 }
-BENCHMARK(bytes_per_client_per_tick)->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(bytes_per_client_per_tick)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
