@@ -62,6 +62,8 @@ std::string encoded(const Command& command)
         return encode_mouse(command.code, command.x, command.y);
     case Command::Kind::one_connection:
         return encode_one_connection();
+    case Command::Kind::compact_boards:
+        return encode_compact_boards();
     }
     std::abort();
 }
