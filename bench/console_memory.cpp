@@ -5,32 +5,15 @@
 // and nobody in it.
 
 #include "tests/support/child_process.h"
+#include "tests/support/process_memory.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace {
 
 using hexmarch::testing::Child_process;
+using hexmarch::testing::resident_kb;
 using hexmarch::testing::system_program;
-
-long resident_kb(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
 
 // unshare and sh both exec, so the child's pid ends as the server's.
 Child_process console_server()
@@ -57,6 +40,10 @@ void measure(benchmark::State& state, bool running)
             return;
         }
         const long kb = resident_kb(server.pid());
+        if (kb == 0) {
+            state.SkipWithError("the server's memory could not be read");
+            return;
+        }
         total_mb += static_cast<double>(kb) / 1024.0;
         server.write("exit\n");
         server.wait();
