@@ -1,12 +1,17 @@
 #pragma once
-// Standard output or error of a console program, written by a thread of its
-// own from a bounded queue, so that a terminal or pipe nobody reads never
-// holds up the threads that write to it (the network, the rules). While the
-// queue is full, texts are dropped and counted; once the writer gets through
-// again, one line says how many were left out.
+// The outputs of a console program (standard output and error), written by
+// one thread of their own, each from a bounded queue of its own, so that a
+// terminal or pipe nobody reads never holds up the threads that write to it
+// (the network, the rules). While an output's queue is full, its texts are
+// dropped and counted; once the writer gets through again, one line says how
+// many were left out. The standard outputs are written a little at a time
+// when the system says they can take it (on Windows, in turn, as a whole), so
+// that one nobody reads holds up neither the other nor the caller. Writer
+// functions, which tests give, are called in turn, each with all that is
+// queued for it.
 //
 // Made and closed by the program's main thread; write and stream may be used
-// from any thread (stream by one thread at a time, as an ostream is).
+// from any thread (a stream by one thread at a time, as an ostream is).
 
 #include <chrono>
 #include <cstddef>
@@ -16,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace hexmarch {
 
@@ -25,9 +31,15 @@ public:
     // the output is gone for good (a closed pipe), after which nothing more
     // is tried.
     using Writer = std::function<bool(std::string_view bytes)>;
-    enum class Stream { standard_output, standard_error };
+    // Which of the outputs: their place in the list of writers.
+    using Channel = std::size_t;
+    static constexpr Channel standard_output = 0;
+    static constexpr Channel standard_error = 1;
 
-    explicit Console_output(Stream stream, std::size_t most_bytes = default_most_bytes);
+    // Standard output and error, in that order.
+    explicit Console_output(std::size_t most_bytes = default_most_bytes);
+    // One output for each writer, with a queue of most_bytes each.
+    Console_output(std::vector<Writer> writers, std::size_t most_bytes);
     Console_output(Writer writer, std::size_t most_bytes);
     // close(default_grace).
     ~Console_output();
@@ -36,20 +48,20 @@ public:
 
     // Queues text, with a line feed added unless it ends in one; never waits
     // for the writer.
-    void write(std::string text);
-    // An ostream whose every line (flushed or not) is one write().
-    std::ostream& stream();
+    void write(std::string text, Channel channel = 0);
+    // An ostream whose every line (flushed or not) is one write() on channel.
+    std::ostream& stream(Channel channel = 0);
 
-    // Texts dropped so far, for tests.
-    long dropped() const;
+    // Texts of channel dropped so far, for tests.
+    long dropped(Channel channel = 0) const;
 
     // Gives the writer up to grace to write what is queued, then lets it go.
     // A writer still blocked in the system's write is left to end with the
-    // process, holding only its own share of the queue. Harmless when called
+    // process, holding only its own share of the queues. Harmless when called
     // again.
     void close(std::chrono::milliseconds grace = default_grace);
 
-    // A few hundred lines of the console server's output.
+    // A few hundred lines of the console server's output, for each output.
     static constexpr std::size_t default_most_bytes = 64 * 1024;
     static constexpr std::chrono::milliseconds default_grace{1000};
 
@@ -57,9 +69,11 @@ public:
 
 private:
     class Line_buffer;
+    // An output for each writer, or each descriptor that is not -1.
+    void start(std::vector<Writer> writers, const std::vector<int>& descriptors, std::size_t most_bytes);
     std::shared_ptr<State> state;
-    std::unique_ptr<Line_buffer> buffer;
-    std::unique_ptr<std::ostream> line_stream;
+    std::vector<std::unique_ptr<Line_buffer>> buffers;
+    std::vector<std::unique_ptr<std::ostream>> line_streams;
     std::thread writer_thread;
 };
 

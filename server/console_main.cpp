@@ -53,14 +53,16 @@ struct Boxes_in_log {
 
 int run_console(const Server_config& config)
 {
-    // Written by threads of their own, so that an output nobody reads holds
+    // Written by a thread of its own, so that an output nobody reads holds
     // up neither the network nor the rules.
-    Console_output out(Console_output::Stream::standard_output);
-    Console_output errors(Console_output::Stream::standard_error);
-    Server_log log([&errors](std::string line) { errors.write(std::move(line)); });
+    Console_output output;
+    const auto error_line = [&output](std::string line) {
+        output.write(std::move(line), Console_output::standard_error);
+    };
+    Server_log log(error_line);
     if (!config.log_file.empty())
         if (const auto problem = log.open_file(config.log_file)) {
-            errors.write("hexmarch-server: " + *problem);
+            error_line("hexmarch-server: " + *problem);
             return 1;
         }
     // Every box of the console server is a line of its log; the one game is
@@ -70,7 +72,7 @@ int run_console(const Server_config& config)
     try {
         input.emplace();
     } catch (const Exception&) {
-        errors.write("hexmarch-server: cannot handle the termination signals");
+        error_line("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
     Metrics metrics;
@@ -79,8 +81,13 @@ int run_console(const Server_config& config)
         log.write("", "", *problem);
         return 1;
     }
-    Server server(settings_from(config, &metrics, &bans));
-    Console_panel panel(server, out.stream(), errors.stream());
+    Server_settings settings = settings_from(config, &metrics, &bans);
+    // A box here is a queued line (or a line appended to the log file), so
+    // the server shows its reports where they arise.
+    settings.boxes_wait = false;
+    Server server(std::move(settings));
+    Console_panel panel(server, output.stream(Console_output::standard_output),
+                        output.stream(Console_output::standard_error));
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.

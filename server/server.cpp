@@ -53,7 +53,8 @@ Server::Server(Server_settings server_settings)
             // Wraps with the clock, as the timing expects.
             return clock() * speed;
         };
-    // Until the report writer runs, reports are shown where they come from.
+    // Until the report writer runs (and always, when boxes never wait),
+    // reports are shown where they come from.
     reports_end = true;
 }
 
@@ -76,11 +77,13 @@ bool Server::open(Server_view& server_view)
         }
     }
     Metrics::add(metrics.games, 1);
-    {
-        std::lock_guard guard(reports_lock);
-        reports_end = false;
+    if (settings.boxes_wait) {
+        {
+            std::lock_guard guard(reports_lock);
+            reports_end = false;
+        }
+        report_thread = std::thread([this] { run_guarded(Place::report_writer, [this] { report_writer(); }); });
     }
-    report_thread = std::thread([this] { run_guarded(Place::report_writer, [this] { report_writer(); }); });
     network_thread = std::thread([this] {
         // The loop runs the rules, and only it has their traps.
         enable_fp_traps();

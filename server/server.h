@@ -12,7 +12,9 @@
 //   of the server's threads has the floating-point traps on.
 // - report_writer: shows what peers cause (report_limiter.h) and the
 //   failures of the loop, so that an error box waiting for the operator
-//   never holds up the network.
+//   never holds up the network. Only where boxes may wait (the settings'
+//   boxes_wait): the console's boxes are queued lines, shown by the thread
+//   that reports them.
 // - the caller's: open, close, start_game, stop_game, exit_game; tests and
 //   benchmarks also update_pass and inspect.
 //
@@ -132,6 +134,10 @@ struct Server_settings {
     Ban_list* bans = nullptr;
     // The metrics endpoint, served on the network loop; none: off.
     std::optional<Listen_address> metrics_address{};
+    // Whether an error box may wait (for an operator to close it): then the
+    // server's reports are shown by a thread of their own. Off where a box
+    // is a queued line, which any thread may show at once.
+    bool boxes_wait = true;
 };
 
 // The settings an operator's configuration gives (port, speed, rate, the
@@ -258,8 +264,8 @@ private:
     // Never under the game lock.
     void show_end(const End_events& events, const std::string& winner_name);
     std::chrono::milliseconds write_limit() const { return std::chrono::milliseconds(settings.write_timeout_ms); }
-    // Any thread: shown by the report writer; peers' faults go through
-    // peer_reports first.
+    // Any thread: shown by the report writer, or at once where boxes never
+    // wait; peers' faults go through peer_reports first.
     void report(std::string text);
 
     // For the client handlers, on the loop.

@@ -120,6 +120,36 @@ TEST(Console_output, ANewTextAfterTheGapComesBehindTheCount)
     EXPECT_EQ(gate->text(), "held\nqueued 1\n" + left_out_output_line(2) + "next\n");
 }
 
+TEST(Console_output, OutputsOnOneWriterKeepTheirOwnQueuesCountsAndFailures)
+{
+    const auto blocked = std::make_shared<Gate>();
+    const auto other = std::make_shared<Gate>();
+    const auto failing = std::make_shared<Gate>();
+    failing->failing = true;
+    Console_output output({blocked->writer(), other->writer(), failing->writer()}, 12);
+    blocked->set_open(false);
+    output.write("held", 0);
+    ASSERT_TRUE(blocked->wait_blocked());
+    // The writer is held by the first output: the second's texts queue up to
+    // its own bound, then are dropped and counted for it alone.
+    output.write("queued", 1);
+    output.write("dropped 1", 1);
+    output.write("dropped 2", 1);
+    output.write("queued", 0);
+    output.write("lost", 2);
+    EXPECT_EQ(output.dropped(0), 0);
+    EXPECT_EQ(output.dropped(1), 2);
+    blocked->set_open(true);
+    ASSERT_TRUE(other->wait_written(left_out_output_line(2)));
+    // The failed output takes nothing more; the others go on.
+    output.write("after", 2);
+    output.write("after", 1);
+    output.close();
+    EXPECT_EQ(blocked->text(), "held\nqueued\n");
+    EXPECT_EQ(other->text(), "queued\n" + left_out_output_line(2) + "after\n");
+    EXPECT_EQ(failing->text(), "");
+}
+
 TEST(Console_output, CloseGivesUpOnAWriterThatNeverReturnsAndOnAFailedOutput)
 {
     const auto stuck = std::make_shared<Gate>();

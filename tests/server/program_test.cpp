@@ -192,14 +192,14 @@ TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
     for (auto& client : six)
         ASSERT_EQ(client->next_word(), protocol::new_board_word);
     ASSERT_EQ(six.front()->next_word(), protocol::update_board_word);
-    // The main thread (the console's commands), the network loop, the report
-    // writer, and the writers of standard output and error.
+    // The main thread (the console's commands), the network loop, and the
+    // writer of standard output and error.
     EXPECT_EQ(threads_of(server.pid()), idle);
 #ifdef __SANITIZE_THREAD__
     // And ThreadSanitizer's own.
-    EXPECT_LE(threads_of(server.pid()), 6u);
+    EXPECT_LE(threads_of(server.pid()), 4u);
 #else
-    EXPECT_LE(threads_of(server.pid()), 5u);
+    EXPECT_LE(threads_of(server.pid()), 3u);
 #endif
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
