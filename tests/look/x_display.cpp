@@ -68,8 +68,13 @@ X_display::X_display()
                exists("/tmp/.X11-unix/X" + std::to_string(number)))
             ++number;
         display = ":" + std::to_string(number);
-        server = std::make_unique<Child_process>(std::vector<std::string>{
-            "/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-fbdir", fb_dir, "-nolisten", "tcp"});
+        // Without -noreset the server starts afresh each time its last
+        // client leaves, as each xdotool query does, and a program that
+        // connects during that reset is turned away ("could not connect to
+        // display").
+        server = std::make_unique<Child_process>(
+            std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-fbdir", fb_dir,
+                                     "-nolisten", "tcp", "-noreset"});
         // The frame buffer file is made after the lock is taken.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
