@@ -319,6 +319,31 @@ TEST(Console_program, ConfigurationProblemsNameFileAndLineAndEndWithStatus2)
               std::string::npos);
 }
 
+TEST(Console_program, WhatCannotBeOpenedEndsTheServerWithStatus1)
+{
+    if (rerun_in_private_network())
+        return;
+    const Temp_folder folder;
+    struct Case {
+        std::vector<std::string> options;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--log-file", folder.path("none/log")}, "hexmarch-server: cannot open the log file " + folder.path("none/log")},
+        // The game's own listener holds the port on every address.
+        {{"--metrics", "127.0.0.1:3333"}, "cannot serve metrics at 127.0.0.1:3333: "},
+        {{"--bans-file", folder.write("bans", "192.0.2.7 soon\n")},
+         folder.path("bans") + ":1: expected ADDRESS UNTIL, found '192.0.2.7 soon'"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> argv{HEXMARCH_SERVER_BIN, "--console"};
+        argv.insert(argv.end(), test.options.begin(), test.options.end());
+        Child_process server(argv);
+        EXPECT_EQ(server.wait(), 1) << test.says;
+        EXPECT_NE(server.error_output().find(test.says), std::string::npos) << server.error_output();
+    }
+}
+
 TEST(Console_program, TheCommandLineWinsOverTheConfigurationFile)
 {
     if (rerun_in_private_network())
