@@ -1,7 +1,10 @@
 #include "server/command_line.h"
 
+#include "common/system.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace hexmarch {
@@ -59,7 +62,8 @@ TEST(Command_line, OptionsChooseTheMode)
         // The file is not read for help, so a missing one does not matter then.
         {{"--config", "/nonexistent/server.conf", "--help"}, true, Program_mode::help, ""},
         {{"--config", "/nonexistent/server.conf"}, true, Program_mode::usage_error,
-         "cannot read the configuration file /nonexistent/server.conf: No such file or directory"},
+         // The system's own words for a missing file.
+         "cannot read the configuration file /nonexistent/server.conf: " + system_error_reason(ENOENT)},
         {{"--speed="}, true, Program_mode::usage_error, "--speed needs a value (N)"},
     };
     for (const Case& test : cases) {
