@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 {
     hexmarch::Program_modes modes;
     modes.window = [&](const hexmarch::Command_line& line) {
-        return hexmarch::run_control_panel(argc, argv, line.config.port, line.config.speed);
+        return hexmarch::run_control_panel(argc, argv, line.config);
     };
 #ifdef _WIN32
     // A window program: it may have no output to print on.

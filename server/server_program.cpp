@@ -10,7 +10,8 @@ namespace hexmarch {
 int run_server_program(int argc, char** argv, const Program_modes& modes)
 {
     // No floating-point traps here: this thread runs the control panel's
-    // toolkit; the rules run on the server's network loop, which has them.
+    // toolkit or the console's commands; the rules run on the server's
+    // network loop, which has them.
     int status = 0;
     const auto say = [&modes](const std::string& text, bool error) {
         if (modes.answer)
