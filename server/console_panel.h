@@ -6,6 +6,7 @@
 //   start | stop | exit | status
 //   explore | attrition | disrupt | hide-enemy-vectors | group-bases  on|off
 //   bases N            (1..9)
+//   and the moderation commands of server/moderation_commands.h
 //
 // Options are read at the next start, as the window's check boxes are.
 // Output lines ("players N", "status Running", "status Stopped", the status

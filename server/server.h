@@ -42,7 +42,11 @@
 #include "game/random.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
+#include "server/ban_list.h"
 #include "server/game_options.h"
+#include "server/metrics.h"
+#include "server/metrics_endpoint.h"
+#include "server/server_config.h"
 #include "server/server_view.h"
 #include "server/slot.h"
 #include "server/update_timing.h"
@@ -61,6 +65,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,12 +102,12 @@ struct Server_settings {
     // loopback. The command connection of a client that asked for one
     // connection carries its boards, and gets the same cap.
     int back_send_buffer_bytes = 64 * 1024;
-    // Nagle's algorithm stays on for the back connections (bench/
-    // server_tick.cpp): with each message one write and ticks apart, as in
-    // play, it made no difference. Only ticks back to back, which play never
-    // has, made the next update wait for the last one's delayed
-    // acknowledgement.
-    bool back_no_delay = false;
+    // Nagle's algorithm is off for the connections the boards go on (back
+    // connections, and command connections that carry them): with ticks
+    // apart it made little difference, but an update written straight after
+    // another waited for the last one's delayed acknowledgement, several
+    // times longer (bench/server_tick.cpp), as after a catch-up or a slow tick.
+    bool back_no_delay = true;
     // A connection that has not sent a whole "connect" this long after it
     // was accepted is closed and its slot freed; a newcomer that finds every
     // slot taken takes the slot of the one that has been silent longest, once
@@ -118,6 +123,28 @@ struct Server_settings {
     int rename_interval_ms = 1000;
     // What silence is measured on for the takeover; tests move it by hand.
     std::function<std::chrono::steady_clock::time_point()> silence_clock = std::chrono::steady_clock::now;
+    // Commands a second that one connection may send on average
+    // (server/command_rate.h); 0: no limit.
+    int command_rate = 0;
+    // Where the figures are counted (the program's registry, which outlives
+    // the server) and the bans kept; none: the server's own.
+    Metrics* metrics = nullptr;
+    Ban_list* bans = nullptr;
+    // The metrics endpoint, served on the network loop; none: off.
+    std::optional<Listen_address> metrics_address{};
+};
+
+// The settings an operator's configuration gives (port, speed, rate, the
+// metrics endpoint); the figures and the bans are the server's own unless
+// given.
+Server_settings settings_from(const Server_config& config, Metrics* metrics = nullptr, Ban_list* bans = nullptr);
+
+// A player as the console lists it.
+struct Player_entry {
+    int side = 0;
+    std::string name;
+    std::string peer;  // "192.0.2.7:50312"
+    bool joined = false;  // its "connect" has come
 };
 
 class Client_handler;
@@ -145,7 +172,8 @@ public:
     // The listener's port; 0 when there is no listener.
     std::int32_t port() const;
 
-    // Builds a new board from the options, places the bases of every slot in
+    // Builds a new board from the options (on the network loop, which runs
+    // the rules; the caller waits), places the bases of every slot in
     // use and queues "new-board" and the whole board for every connected
     // client; then the game runs. When a base cannot be
     // placed the error box shows why and nothing changes: the previous board
@@ -158,6 +186,21 @@ public:
     void exit_game();
     bool running() const { return game_running; }
     int player_count() const { return players; }
+
+    // Moderation, from the operator's thread; none waits for the network.
+    // The clients in the slots now.
+    std::vector<Player_entry> player_list();
+    // Ends the client of side; false when there is none.
+    bool kick(int side);
+    // Ends every client from address (after a ban); how many there were.
+    int kick_address(const std::string& address);
+    // Tells every client a line of text ("say"); false when nothing of it
+    // can go on the wire.
+    bool say(const std::string& text);
+    Metrics& figures() { return metrics; }
+    Ban_list& ban_list() { return bans; }
+    // The metrics endpoint's port; 0 when it is off.
+    int metrics_port() const { return metrics_endpoint ? metrics_endpoint->port() : 0; }
 
     // One pass of the update loop at clock reading now_ms: ticks when one is
     // due and a game runs. Returns how many milliseconds to sleep before the
@@ -194,11 +237,22 @@ private:
     void handler_ended(int slot, const Client_handler* handler);
 
     void tick(double seconds);
+    // Under the game lock: the new board; the failure's report, or "".
+    std::string build_game(const Game_options& options);
+    // Runs work on the loop's thread and returns once it has run (at once
+    // when the loop does not run).
+    void on_the_loop(const std::function<void()>& work);
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);
     // Under the game lock: one extension line for a client, or for all.
     void queue_line(Slot& slot, std::string line);
     void queue_line_for_all(std::string line);
+    // Under the game lock (server/slot_boards.cpp): the board as each
+    // client may see it, encoded for that client alone from its view; a
+    // whole board for one slot or all, and after a tick every slot's update.
+    void queue_board(Slot& slot);
+    void queue_boards_for_all();
+    void queue_updates_for_all();
     // Under the game lock: what a client that joins a begun game is missing.
     void catch_up(Slot& slot);
     // Never under the game lock.
@@ -218,13 +272,13 @@ private:
     // Both return the back connection the slot held before, for the caller
     // to close; none when it stays.
     std::shared_ptr<Back_connection> record_connect(int slot, std::shared_ptr<Back_connection> back_connection,
-                                                    std::string name);
+                                                    std::string name, Board_form form);
     // "connect" of a client that asked for one connection: the answer and,
     // from then on, its boards are queued on its command connection (here).
     std::shared_ptr<Back_connection> record_connect_here(int slot, std::shared_ptr<Back_connection> here,
-                                                         std::string name);
+                                                         std::string name, Board_form form);
     // What both kinds of "connect" record, under the game lock.
-    void record_joined(int slot, std::string name);
+    void record_joined(int slot, std::string name, Board_form form);
     // "disconnect": queues "shut-down" and takes the back connection out of
     // the slot, so that nothing follows it there; the caller waits for it to
     // go out and closes it.
@@ -236,6 +290,10 @@ private:
 
     Random_source* forced_random = nullptr;
     Server_settings settings;
+    Metrics own_metrics;
+    Metrics& metrics;
+    Ban_list own_bans;
+    Ban_list& bans;
 
     asio::io_context loop;
     asio::ip::tcp::acceptor acceptor;
@@ -247,6 +305,8 @@ private:
 
     std::mutex game_lock;
     std::unique_ptr<Board> board;
+    // Under the game lock: the board's records as the last message took them.
+    std::unique_ptr<Board_records> board_records = std::make_unique<Board_records>();
     std::array<Slot, slot_count> slot_table;
     std::atomic<int> players{0};  // written under the game lock
     std::atomic<bool> game_running{false};
@@ -273,6 +333,8 @@ private:
     bool reports_end = false;
     // What peers cause (a failed client, a failed accept) passes here first.
     Report_limiter peer_reports;
+
+    std::optional<Metrics_endpoint> metrics_endpoint;
 
     std::thread network_thread;
     std::thread report_thread;

@@ -52,6 +52,7 @@ void Server::tick(double seconds)
 {
     End_events events;
     std::string winner_name;
+    const auto started = std::chrono::steady_clock::now();
     {
         std::lock_guard guard(game_lock);
         // A win found by the tick before may have stopped the game since
@@ -60,10 +61,9 @@ void Server::tick(double seconds)
             return;
         board->advance(seconds);
         game_seconds += seconds;
-        // Encoded once under the lock and queued for each client; the loop
-        // writes them once the lock is let go.
-        queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
-        // Whether anybody got them or not: a change is sent once.
+        // Encoded for each client from its view under the lock and queued;
+        // the loop writes them once the lock is let go.
+        queue_updates_for_all();
         board->clear_changes();
 
         // After the update that shows it.
@@ -76,6 +76,8 @@ void Server::tick(double seconds)
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
         }
     }
+    Metrics::add(metrics.ticks);
+    metrics.tick_seconds.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     show_end(events, winner_name);
 }
 
