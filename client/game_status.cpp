@@ -58,6 +58,7 @@ void Game_status::board_arrived(Status_clock::time_point now)
     known.told_time = {};
     known.out.fill(false);
     known.winner = -1;
+    known.time_up = false;
 }
 
 void Game_status::update_arrived(Status_clock::time_point now)
@@ -140,11 +141,21 @@ void Game_status::game_clock(std::int32_t seconds)
     known.told_time = std::chrono::seconds(seconds);
 }
 
+void Game_status::time_up()
+{
+    std::lock_guard guard(lock);
+    known.time_up = true;
+}
+
 void Game_status::extension_line(std::string_view word, const std::vector<std::string>& fields)
 {
     using namespace protocol;
     if (word == game_stopped_word) {
         game_stopped();
+        return;
+    }
+    if (word == time_up_word) {
+        time_up();
         return;
     }
     std::int32_t number = 0;
@@ -214,7 +225,7 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         break;
     }
     if (valid_side(facts.winner))
-        return std::string(side_names[facts.winner]) + " wins";
+        return std::string(side_names[facts.winner]) + (facts.time_up ? " wins on cells at the time limit" : " wins");
     if (valid_side(facts.own_side) && facts.out[facts.own_side])
         return "You are out";
     if (!facts.board_seen)
@@ -262,7 +273,11 @@ std::string game_over_text(const Status_facts& facts)
 {
     if (!valid_side(facts.winner))
         return {};
-    std::string text = "Game over\n" + std::string(side_names[facts.winner]) + " wins";
+    std::string text = "Game over\n";
+    if (facts.time_up)
+        text += "Time is up: " + std::string(side_names[facts.winner]) + " holds the most cells and wins";
+    else
+        text += std::string(side_names[facts.winner]) + " wins";
     if (facts.winner == facts.own_side)
         text += ": well done!";
     return text + "\nThe next game begins when the host presses Start";

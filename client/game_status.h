@@ -51,6 +51,7 @@ struct Status_facts {
     std::array<std::string, sides> names{};
     std::array<bool, sides> out{};
     std::int32_t winner = -1;
+    bool time_up = false;  // the time limit ended the game: the winner holds the most cells
 };
 
 class Game_status {
@@ -70,6 +71,7 @@ public:
     void game_over(std::int32_t winner);
     void game_stopped();
     void game_clock(std::int32_t seconds);
+    void time_up();
     // One of the extension lines (protocol/extension_lines.h) as the back
     // reader splits it: the calls above; a field that is no plain decimal
     // where a number belongs leaves the line without effect.

@@ -41,15 +41,16 @@ std::optional<std::string_view> value_of(std::string_view name, int argc, const 
     return std::string_view(argv[++index]);
 }
 
-std::optional<int> speed_number(std::string_view text)
+// A plain decimal from low to high.
+std::optional<int> number_in(std::string_view text, int low, int high)
 {
     int value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9' || value > fastest_speed)
+        if (c < '0' || c > '9' || value > high)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (text.empty() || value < 1 || value > fastest_speed)
+    if (text.empty() || value < low || value > high)
         return std::nullopt;
     return value;
 }
@@ -61,14 +62,22 @@ Command_line parse_command_line(int argc, const char* const* argv, bool have_win
     bool asked[5] = {};  // by mode; help and version win over the rest
     std::int32_t port = protocol::game_port;
     int speed = 1;
+    int time_limit = Game_options{}.time_limit_minutes;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         bool missing = false;
         if (const auto value = value_of("--speed", argc, argv, index, missing)) {
-            const auto number = speed_number(*value);
+            const auto number = number_in(*value, 1, fastest_speed);
             if (!number)
                 return {Program_mode::usage_error, std::string(missing || value->empty() ? argument : *value), port};
             speed = *number;
+            continue;
+        }
+        if (const auto value = value_of("--time-limit", argc, argv, index, missing)) {
+            const auto number = number_in(*value, 0, most_time_limit_minutes);
+            if (!number)
+                return {Program_mode::usage_error, std::string(missing || value->empty() ? argument : *value), port};
+            time_limit = *number;
             continue;
         }
         if (argument == "--port" || argument.starts_with("--port=")) {
@@ -92,13 +101,13 @@ Command_line parse_command_line(int argc, const char* const* argv, bool have_win
     }
     for (Program_mode mode : {Program_mode::help, Program_mode::version, Program_mode::console})
         if (asked[static_cast<int>(mode)])
-            return {mode, {}, port, speed};
-    return {have_window ? Program_mode::window : Program_mode::console, {}, port, speed};
+            return {mode, {}, port, speed, time_limit};
+    return {have_window ? Program_mode::window : Program_mode::console, {}, port, speed, time_limit};
 }
 
 std::string usage_text()
 {
-    return "Usage: hexmarch-server [--console] [--port N] [--speed N]\n"
+    return "Usage: hexmarch-server [--console] [--port N] [--speed N] [--time-limit MINUTES]\n"
            "Serves a game of Hexmarch to up to six players on TCP port " +
            std::to_string(protocol::game_port) +
            ".\n"
@@ -106,10 +115,14 @@ std::string usage_text()
            "  --console      no window: operator commands on standard input\n"
            "                 (start, stop, exit, status, explore on|off, attrition on|off,\n"
            "                 disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
-           "                 bases N with N from 1 to 9); end of input exits\n"
+           "                 bases N with N from 1 to 9, time-limit MINUTES,\n"
+           "                 add-bot LEVEL [NAME]); end of input exits\n"
            "  --port N       serve on TCP port N instead (1 to 65535)\n"
            "  --speed N      run the game's clock N times as fast (1 to 10), for quick\n"
            "                 games against computer players\n"
+           "  --time-limit MINUTES\n"
+           "                 end each game after this much game time, won by the side\n"
+           "                 holding the most cells (default 30; 0 for no limit)\n"
            "  -h, --help     show this help and exit\n"
            "  -v, --version  show the version and exit\n";
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The server program's options.
 
+#include "server/game_options.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,7 @@ struct Command_line {
     std::string bad_argument;  // with usage_error
     std::int32_t port = 0;     // --port N, else the game's port
     int speed = 1;             // --speed N: the game's clock runs N times as fast
+    int time_limit_minutes = Game_options{}.time_limit_minutes;  // --time-limit MINUTES
 };
 
 inline constexpr int fastest_speed = 10;

@@ -5,10 +5,12 @@
 #include "common/exception.h"
 #include "game/random.h"
 #include "game/board.h"
+#include "server/computer_players.h"
 #include "server/console_panel.h"
 #include "server/server.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,7 +43,7 @@ void read_commands(Console_input& input, Console_panel& panel)
 
 }  // namespace
 
-int run_console(std::int32_t port, int speed)
+int run_console(std::int32_t port, int speed, int time_limit_minutes)
 {
     install_error_box(server_error_caption, {});
     std::optional<Console_input> input;
@@ -52,7 +54,10 @@ int run_console(std::int32_t port, int speed)
         return 1;
     }
     Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
-    Console_panel panel(server, std::cout, std::cerr);
+    Game_options options;
+    options.time_limit_minutes = time_limit_minutes;
+    std::unique_ptr<Computer_players> bots;
+    Console_panel panel(server, std::cout, std::cerr, options);
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
@@ -61,6 +66,9 @@ int run_console(std::int32_t port, int speed)
         if (!server.open(panel))
             return 1;
     }
+    // Once the port is known. They end after the server has said "shut-down".
+    bots = make_computer_players(server.port());
+    panel.use_computer_players(bots.get());
     read_commands(*input, panel);
     panel.exit_server();
     // Before the panel goes: the server's threads show on it until they end.

@@ -8,6 +8,6 @@
 
 namespace hexmarch {
 
-int run_console(std::int32_t port, int speed);
+int run_console(std::int32_t port, int speed, int time_limit_minutes);
 
 }  // namespace hexmarch

@@ -33,6 +33,7 @@ bool Server::start_game(const Game_options& options)
             board = std::move(fresh);
             queue_for_all(std::make_shared<const std::string>(board->encode_board()));
             game_end.reset();
+            game_end.set_time_limit(options.time_limit_minutes * 60.0);
             game_begun = true;
             game_seconds = 0;
             game_running = true;
@@ -61,6 +62,8 @@ void Server::catch_up(Slot& slot)
     for (int side = 0; side < slot_count; ++side)
         if (game_end.is_out(side))
             queue_line(slot, protocol::encode_side_out(side));
+    if (game_end.won_at_time_limit())
+        queue_line(slot, protocol::encode_time_up());
     if (game_end.winner() >= 0)
         queue_line(slot, protocol::encode_game_over(game_end.winner()));
     else if (!game_running)

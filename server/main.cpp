@@ -42,11 +42,11 @@ int main(int argc, char** argv)
             status = 2;
             break;
         case hexmarch::Program_mode::console:
-            status = hexmarch::run_console(line.port, line.speed);
+            status = hexmarch::run_console(line.port, line.speed, line.time_limit_minutes);
             break;
         case hexmarch::Program_mode::window:
 #ifdef HEXMARCH_HAVE_GUI
-            status = hexmarch::run_control_panel(argc, argv, line.port, line.speed);
+            status = hexmarch::run_control_panel(argc, argv, line.port, line.speed, line.time_limit_minutes);
 #endif
             break;
         }

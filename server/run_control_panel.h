@@ -8,6 +8,6 @@
 namespace hexmarch {
 
 // Runs until the operator exits; returns the program's exit status.
-int run_control_panel(int argc, char** argv, std::int32_t port, int speed);
+int run_control_panel(int argc, char** argv, std::int32_t port, int speed, int time_limit_minutes);
 
 }  // namespace hexmarch

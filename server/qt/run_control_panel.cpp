@@ -5,6 +5,7 @@
 #include "gui/display.h"
 #include "gui/qt_error_box.h"
 #include "gui/termination_signals.h"
+#include "server/computer_players.h"
 #include "server/qt/control_panel.h"
 #include "server/server.h"
 
@@ -12,6 +13,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <memory>
 
 namespace hexmarch {
 namespace {
@@ -21,7 +23,7 @@ constexpr int panel_margin = 16;
 
 }  // namespace
 
-int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
+int run_control_panel(int argc, char** argv, std::int32_t port, int speed, int time_limit_minutes)
 {
     if (!display_available()) {
         std::fputs("hexmarch-server: no graphical display for the control panel (DISPLAY is not set);\n"
@@ -35,8 +37,11 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
     Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    // Made once the port is known; they end after the server's "shut-down".
+    std::unique_ptr<Computer_players> bots;
     {
         Control_panel panel(server);
+        panel.set_time_limit(time_limit_minutes);
         // Before the server opens: a client that has joined may count on it.
         // It closes an error box that is waiting for the operator too.
         on_termination_signal([&panel] {
@@ -47,6 +52,8 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
         // once its error has been shown, the program ends.
         if (!panel.open_panel())
             return 1;
+        bots = make_computer_players(server.port());
+        panel.use_computer_players(bots.get());
         QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
         // At the top right of the screen, clear of the players' windows,
         // which open at the top left: Start stays in sight.

@@ -11,7 +11,7 @@
 
 namespace hexmarch {
 
-int run_control_panel(int, char**, std::int32_t port, int speed)
+int run_control_panel(int, char**, std::int32_t port, int speed, int time_limit_minutes)
 {
     // The up-down control is one of the bar classes.
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
@@ -19,7 +19,7 @@ int run_control_panel(int, char**, std::int32_t port, int speed)
     install_win32_error_box(server_error_caption);
     Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
     {
-        Control_panel panel(server);
+        Control_panel panel(server, time_limit_minutes);
         panel.run(GetModuleHandleA(nullptr));
         // The panel's player count is shown by the server's threads until
         // they have ended.

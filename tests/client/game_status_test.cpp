@@ -228,6 +228,16 @@ TEST(Game_status, GameOverTextUntilTheNextBoard)
               "Game over\nRed wins\nThe next game begins when the host presses Start");
     status.board_arrived(t0 + 1s);
     EXPECT_EQ(game_over_text(status.facts()), "");
+
+    // The time limit: "time-up", then the side holding the most cells.
+    status.extension_line(protocol::time_up_word, {});
+    status.extension_line(protocol::game_over_word, {"2"});
+    EXPECT_EQ(game_over_text(status.facts()), "Game over\nTime is up: White holds the most cells and wins: well done!\n"
+                                              "The next game begins when the host presses Start");
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", t0 + 2s).state, "White wins on cells at the time limit");
+    status.board_arrived(t0 + 3s);
+    status.game_over(0);
+    EXPECT_EQ(game_over_text(status.facts()), "Game over\nRed wins\nThe next game begins when the host presses Start");
 }
 
 TEST(Controls, TheReadmeTableIsTheWindowsTable)

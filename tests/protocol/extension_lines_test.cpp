@@ -38,6 +38,7 @@ std::vector<std::string> every_line()
     }
     lines.push_back(encode_one_connection());
     lines.push_back(encode_game_stopped());
+    lines.push_back(encode_time_up());
     lines.push_back(encode_game_clock(0));
     lines.push_back(encode_game_clock(86399));
     return lines;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace hexmarch::testing {
 namespace {
@@ -51,9 +52,50 @@ TEST(Console_program, ServesAGameFromJoinToExit)
     ASSERT_TRUE(server.wait_for_line("players 1"));
     server.write("status\n");
     EXPECT_TRUE(server.wait_for_line(
-        "status Running players 1 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 3"));
+        "status Running players 1 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 3 "
+        "time-limit 30"));
     server.write("exit\n");
     EXPECT_TRUE(second.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.error_output(), "");
+}
+
+// The host's computer players: hexmarch-bot programs (found here on PATH,
+// as the build keeps them in a folder of their own) that join as players
+// do; a game of theirs ends at the time limit at the latest.
+TEST(Console_program, AddBotStartsComputerPlayersThatJoinAndTheTimeLimitEndsTheirGame)
+{
+    if (rerun_in_private_network())
+        return;
+    const std::string bot_folder = std::string(HEXMARCH_BOT_BIN).substr(0, std::string(HEXMARCH_BOT_BIN).rfind('/'));
+    const char* path = std::getenv("PATH");
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10", "--time-limit", "1"},
+                         {"PATH=" + bot_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    server.write("add-bot beginner\n");
+    ASSERT_TRUE(server.wait_for_line("bot Beginner level Beginner"));
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    server.write("add-bot 3 Zed\n");
+    ASSERT_TRUE(server.wait_for_line("bot Zed level Hard"));
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    // Whoever joins sees them by name.
+    Scripted_client watcher(protocol::game_port);
+    ASSERT_EQ(watcher.join("watcher"), 2);
+    EXPECT_EQ(watcher.next_extension(), "player 0 Beginner");
+    EXPECT_EQ(watcher.next_extension(), "player 1 Zed");
+
+    // A minute of game time is six seconds at ten times the speed.
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    ASSERT_TRUE(server.wait_for_line("time-up", std::chrono::seconds(20)));
+    const auto winner = server.read_line();
+    ASSERT_TRUE(winner);
+    EXPECT_TRUE(*winner == "winner 0" || *winner == "winner 1") << *winner;
+    EXPECT_TRUE(watcher.wait_for_extension("time-up"));
+    EXPECT_EQ(watcher.next_extension(), "game-over " + winner->substr(7));
+
+    server.write("exit\n");
+    EXPECT_TRUE(watcher.wait_for(protocol::shut_down_word));
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(server.error_output(), "");
 }

@@ -111,16 +111,20 @@ TEST_F(Control_panel_window, OpensWithTheDefaultsInTheDialogsOrder)
     EXPECT_FALSE(control<QPushButton>(1002)->isEnabled());
     EXPECT_FALSE(server.running());
 
-    // Tab order: the dialog's order of controls that take the focus.
+    // Tab order: the dialog's order of controls that take the focus, then
+    // ours (Add bot is disabled: this panel can start no computer players).
     std::vector<QString> order;
     QWidget* widget = control(1);
-    for (int step = 0; step < 9; ++step) {
+    for (int step = 0; step < 11; ++step) {
         order.push_back(widget->objectName());
         widget = widget->nextInFocusChain();
-        while (widget->focusPolicy() == Qt::NoFocus || widget->objectName() == "1007" || !widget->isEnabled())
+        // A spin box's field ("1007" for the bases) comes with its box.
+        while (widget->focusPolicy() == Qt::NoFocus || qobject_cast<QSpinBox*>(widget->parentWidget()) != nullptr ||
+               !widget->isEnabled())
             widget = widget->nextInFocusChain();
     }
-    EXPECT_EQ(order, (std::vector<QString>{"1", "1001", "1004", "1008", "1010", "1011", "1012", "1013", "1"}));
+    EXPECT_EQ(order, (std::vector<QString>{"1", "1001", "1004", "1008", "1010", "1011", "1012", "1013", "time-limit",
+                                           "bot-level", "1"}));
 }
 
 TEST_F(Control_panel_window, NumberOfBasesStaysFromOneToNineAndTakesNoTyping)
