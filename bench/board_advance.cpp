@@ -89,12 +89,12 @@ void advance_mid_game(benchmark::State& state)
 }
 BENCHMARK(advance_mid_game)->Unit(benchmark::kMicrosecond);
 
-// The same tick drawing from the programs' own source, which locks per draw.
-void advance_mid_game_clock_source(benchmark::State& state)
+// The same tick drawing from the board's own source, as the programs do.
+void advance_mid_game_own_source(benchmark::State& state)
 {
     Mid_game game;
-    Clock_seeded_random clock_source;
-    game.board->set_random_source(clock_source);
+    Clock_seeded_random own;  // what each board holds
+    game.board->set_random_source(own);
     for (auto _ : state) {
         state.PauseTiming();
         game.restore();
@@ -102,6 +102,6 @@ void advance_mid_game_clock_source(benchmark::State& state)
         game.board->advance(0.4);
     }
 }
-BENCHMARK(advance_mid_game_clock_source)->Unit(benchmark::kMicrosecond);
+BENCHMARK(advance_mid_game_own_source)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,18 +1,22 @@
-// The board over a loopback connection: a whole board written by the server
-// and read back by a client, and an update of 300 changed cells. The writer
-// runs on its own thread, as the server's does; each iteration is one
-// payload from the first byte written to the last record stored.
+// The board over a loopback connection through the client's network loop: a
+// whole board written by the server and stored by a client, and an update
+// of 300 changed cells. The server's end is a Socket whose writer runs on
+// its own thread, as the server's does; each iteration is one payload from
+// the first byte written to the last record stored (the loop's count of
+// what it read moves on).
 
-#include "client/back_reader.h"
+#include "client/client.h"
 #include "common/socket.h"
 #include "game/board.h"
+#include "protocol/connect_reply.h"
+#include "protocol/words.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <memory>
 #include <semaphore>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -20,20 +24,36 @@ using namespace hexmarch;
 
 namespace {
 
-// A connected pair of Sockets and a writer thread that sends one message
+class Quiet_window : public Client_window {
+    void post_connect() override {}
+    void post_repaint() override {}
+};
+
+// A client joined on one connection to a server end that sends one message
 // each time it is asked to.
 class Link {
 public:
     explicit Link(std::string message_bytes) : message(std::move(message_bytes))
     {
-        server.connect_to("127.0.0.1", client.local_port());
-        client.listen_and_accept();
+        client.server_host = "127.0.0.1";
+        client.window = &window;
+        client.start_server_link();
+        listening.listen_and_accept();
+        client.send_connect();
+        std::string word;
+        while (listening >> word && word != protocol::connect_word) {
+        }
+        std::int32_t port = 0;
+        listening >> word >> port;
+        listening << protocol::encode_on_this_connection(0).c_str();
+        while (!client.side_known())
+            std::this_thread::yield();
         writer = std::thread([this] {
             for (;;) {
                 go.acquire();
                 if (stopping)
                     return;
-                server.write_binary(message.data(), static_cast<std::int32_t>(message.size()));
+                listening.write_binary(message.data(), static_cast<std::int32_t>(message.size()));
             }
         });
     }
@@ -42,19 +62,25 @@ public:
         stopping = true;
         go.release();
         writer.join();
+        client.end_server_link();
     }
 
-    void send_one() { go.release(); }
-    // One message read and stored as the client's link thread does it.
-    void read(Back_reader& reader, protocol::Board_message::Kind expected)
+    // One message sent and waited for until the loop has stored it.
+    void send_and_wait(const std::atomic<int>& count)
     {
-        if (reader.next() != expected)
-            throw std::runtime_error("unexpected message");
+        const int before = count.load();
+        go.release();
+        while (count.load() == before) {
+            if (client.server_link_ended())
+                throw std::runtime_error("the link ended");
+        }
     }
-    Socket client{0};
+
+    Socket listening{0};
+    Quiet_window window;
+    Client client{listening.local_port()};
 
 private:
-    Socket server{-1};
     std::string message;
     std::binary_semaphore go{0};
     std::atomic<bool> stopping{false};
@@ -82,14 +108,10 @@ std::unique_ptr<Board> busy_board()
 void whole_board(benchmark::State& state)
 {
     const auto server_board = busy_board();
-    auto client_board = std::make_unique<Board>();
     const std::string message = server_board->encode_board();
     Link link(message);
-    Back_reader reader(link.client.connection(), *client_board);
-    for (auto _ : state) {
-        link.send_one();
-        link.read(reader, protocol::Board_message::Kind::new_board);
-    }
+    for (auto _ : state)
+        link.send_and_wait(link.client.boards_read);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
 }
 
@@ -98,15 +120,15 @@ void update_of_300_cells(benchmark::State& state)
     const auto server_board = busy_board();
     for (int i = 0; i < 300; ++i)
         server_board->cells[(i * 5) % cell_count].changed = true;
-    auto client_board = std::make_unique<Board>();
-    client_board->explore = true;
-    client_board->own_side = 2;  // some records are own cells: the reveal runs too
     Link link(server_board->encode_changes());
-    Back_reader reader(link.client.connection(), *client_board);
-    for (auto _ : state) {
-        link.send_one();
-        link.read(reader, protocol::Board_message::Kind::update);
+    {
+        // Some records are own cells: the reveal runs too.
+        std::lock_guard guard(link.client.board.cells_lock);
+        link.client.board.explore = true;
+        link.client.board.own_side = 2;
     }
+    for (auto _ : state)
+        link.send_and_wait(link.client.updates_read);
     state.SetItemsProcessed(state.iterations() * 300);
 }
 

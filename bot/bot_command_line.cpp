@@ -1,6 +1,8 @@
 #include "bot/bot_command_line.h"
 
 #include "bot/levels.h"
+#include "bot/brain.h"
+#include "common/host_argument.h"
 #include "common/port_number.h"
 #include "protocol/player_name.h"
 #include "protocol/words.h"
@@ -54,7 +56,7 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
         } else if (const auto value = value_of("--port", word, argc, argv, i)) {
             const auto number = port_number(*value);
             if (!number)
-                return refused("the port must be a number from 1 to 65535");
+                return refused("--port '" + std::string(*value) + "': a port is a number from 1 to 65535");
             result.port = *number;
         } else if (word == "-h" || word == "--help") {
             help = true;
@@ -65,7 +67,10 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
         } else if (have_host) {
             return refused("one host at most");
         } else {
-            result.host = word;
+            const Host_argument named = read_host_argument(word);
+            if (!named.problem.empty())
+                return refused(named.problem);
+            result.host = named.host;
             have_host = true;
         }
     }

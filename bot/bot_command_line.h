@@ -2,8 +2,9 @@
 // The computer player's command line:
 //   hexmarch-bot [--level LEVEL] [--name NAME] [--port N] [HOST]
 // Options take their value as the next word or after '=' ("--level=3").
-// One host at most (localhost when none); a name must be one that the server
-// passes on to the other players (protocol/player_name.h). Pure.
+// One host at most (localhost when none; an IPv6 address bare or in
+// brackets, never empty: common/host_argument.h); a name must be one that
+// the server passes on to the other players (protocol/player_name.h). Pure.
 
 #include "bot/levels.h"
 

@@ -60,7 +60,7 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
     }
     // The link has ended: after "shut-down" its port is 0 again; otherwise
     // the server was lost and the link has said so.
-    const bool shut_down = client.listen_port == 0;
+    const bool shut_down = !client.disconnect_due();
     client.stop_server_link();
     return shut_down ? 0 : 1;
 }

@@ -5,16 +5,16 @@
 #include "bot/bot_player.h"
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "common/fp_traps.h"
+#include "common/termination_requests.h"
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 int main(int argc, char** argv)
 {
     using namespace hexmarch;
-    enable_fp_traps();
+    // No floating-point traps: they belong to the threads that run the
+    // rules, which are the server's.
     const Bot_command_line line = parse_bot_command_line(argc, argv);
     switch (line.action) {
     case Bot_command_line::Action::help:
@@ -32,21 +32,10 @@ int main(int argc, char** argv)
     }
     install_error_box("hexmarch-bot", {});
 
-    // The termination signals are taken by the main loop's wait, never by a
-    // handler: blocked here, before any thread starts, so every thread
-    // inherits the mask.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    const auto stop_requested = [&stop_signals] {
-        const timespec pause{0, 20'000'000};
-        return sigtimedwait(&stop_signals, nullptr, &pause) > 0;
-    };
-
     try {
+        // Before any thread starts, which on POSIX inherits the blocked signals.
+        Termination_requests termination;
+        const auto stop_requested = [&termination] { return termination.wait_for(std::chrono::milliseconds(20)); };
         Bot_player player(line);
         return player.run(stop_requested);
     } catch (const Exception& error) {

@@ -1,20 +1,17 @@
 #include "client/back_reader.h"
 
-#include "common/connection.h"
 #include "common/exception.h"
 
-#include <cerrno>
 #include <string>
-#include <string_view>
 
 namespace hexmarch {
 namespace {
 
 // What the player is told, beside the socket's own words, when the boards
-// stop: read right after the failed read, while errno still holds why.
-std::string plain_reason()
+// stop.
+std::string plain_reason(Peer_loss how)
 {
-    switch (peer_loss(errno)) {
+    switch (how) {
     case Peer_loss::ended:
         return "The server ended the connection.";
     case Peer_loss::silent:
@@ -28,51 +25,37 @@ std::string plain_reason()
     return "";
 }
 
-[[noreturn]] void throw_lost(const char* message, int line)
-{
-    const std::string reason = plain_reason();
-    Sock_exception lost(message);
-    if (!reason.empty())
-        lost.detail += "\n" + reason;
-    throw_at(lost, __FILE__, line);
-}
-
 }  // namespace
 
-Back_reader::Back_reader(Connection& back_connection, Board& client_board)
-    : connection(back_connection), board(client_board), decoder(true)
+Back_reader::Back_reader(Board& client_board) : board(client_board), decoder(true)
 {
     touched_cells.reserve(cell_count);
 }
 
-protocol::Board_message::Kind Back_reader::next()
+Back_reader::Step Back_reader::take(std::string_view bytes)
 {
-    for (;;) {
-        if (begin == end) {
-            const long received = connection.read_some(buffer.data(), static_cast<long>(buffer.size()));
-            if (received <= 0) {
-                if (decoder.between_messages())
-                    throw_lost("Lost socket IO stream", __LINE__);
-                throw_lost("Socket binary read failed", __LINE__);
-            }
-            begin = 0;
-            end = static_cast<std::size_t>(received);
-        }
-        const protocol::Decode_result result = decoder.decode(std::string_view(buffer.data() + begin, end - begin));
-        begin += result.consumed;
-        if (result.status == protocol::Decode_status::malformed)
-            HEXMARCH_THROW(Exception, "Data transmission sync lost");
-        if (result.status == protocol::Decode_status::need_more)
-            continue;
-        const protocol::Board_message& message = decoder.message();
-        if (message.kind == protocol::Board_message::Kind::new_board) {
-            board.store_board(message.header, message.records);
-        } else if (message.kind == protocol::Board_message::Kind::update) {
-            touched_cells.clear();
-            board.store_update(message.records, touched_cells);
-        }
-        return message.kind;
+    const protocol::Decode_result result = decoder.decode(bytes);
+    if (result.status == protocol::Decode_status::malformed)
+        HEXMARCH_THROW(Exception, "Data transmission sync lost");
+    if (result.status == protocol::Decode_status::need_more)
+        return {result.consumed, false};
+    const protocol::Board_message& message = decoder.message();
+    if (message.kind == protocol::Board_message::Kind::new_board) {
+        board.store_board(message.header, message.records);
+    } else if (message.kind == protocol::Board_message::Kind::update) {
+        touched_cells.clear();
+        board.store_update(message.records, touched_cells);
     }
+    return {result.consumed, true};
+}
+
+void Back_reader::connection_ended(Peer_loss how) const
+{
+    Sock_exception lost(decoder.between_messages() ? "Lost socket IO stream" : "Socket binary read failed");
+    const std::string reason = plain_reason(how);
+    if (!reason.empty())
+        lost.detail += "\n" + reason;
+    throw_at(lost, __FILE__, __LINE__);
 }
 
 }  // namespace hexmarch

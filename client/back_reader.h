@@ -1,30 +1,42 @@
 #pragma once
-// The back connection read into the client's board: bytes as they come off
-// the connection, decoded (protocol/board_message_decoder.h) and stored into
-// the board, one message per call; extension lines are messages too. Used
-// by the server-link thread alone.
+// The boards' connection read into the client's board: bytes as they come
+// off the connection (the back connection, or the command connection after
+// the answer to "connect" on one connection), decoded
+// (protocol/board_message_decoder.h) and stored into the board, one message
+// at a time; extension lines are messages too. No sockets: the network loop
+// feeds it, and tells it when the connection ended. Used by one thread.
 
+#include "common/connection.h"
 #include "game/board.h"
 #include "protocol/board_message_decoder.h"
 
-#include <array>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace hexmarch {
 
-class Connection;
-
 class Back_reader {
 public:
-    Back_reader(Connection& connection, Board& board);
+    explicit Back_reader(Board& board);
 
-    // Waits for the next whole message and stores it into the board (the
-    // switches and every cell for a new board, the changed cells with their
-    // reveal for an update); returns what it was. Throws Sock_exception
-    // "Lost socket IO stream" when the connection ends or fails between
-    // messages, "Socket binary read failed" inside one, and Exception "Data
-    // transmission sync lost" for bytes that break the protocol.
-    protocol::Board_message::Kind next();
+    // Takes bytes up to the end of the next whole message, or all of them
+    // when none ends among them. A whole message is stored into the board
+    // at once (the switches and every cell for a new board, the changed
+    // cells with their reveal for an update) and stays in message() until
+    // the next call. Throws Exception "Data transmission sync lost" for
+    // bytes that break the protocol.
+    struct Step {
+        std::size_t consumed = 0;
+        bool whole = false;
+    };
+    Step take(std::string_view bytes);
+
+    // The connection ended or failed, as how says: throws Sock_exception
+    // "Lost socket IO stream" between messages, "Socket binary read failed"
+    // inside one, with what the player is told beside the code (the code
+    // itself is errno's, as the caller left it).
+    [[noreturn]] void connection_ended(Peer_loss how) const;
 
     // The last message (an extension line's word and fields).
     const protocol::Board_message& message() const { return decoder.message(); }
@@ -32,12 +44,8 @@ public:
     const std::vector<const Cell*>& touched() const { return touched_cells; }
 
 private:
-    Connection& connection;
     Board& board;
     protocol::Board_message_decoder decoder;
-    std::array<char, 64 * 1024> buffer;
-    std::size_t begin = 0;
-    std::size_t end = 0;
     std::vector<const Cell*> touched_cells;
 };
 

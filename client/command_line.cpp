@@ -1,6 +1,7 @@
 #include "client/command_line.h"
 
 #include "client/client.h"
+#include "common/host_argument.h"
 #include "common/port_number.h"
 
 #include <cstdio>
@@ -28,48 +29,52 @@ Command_line parse_command_line(int argc, const char* const* argv)
 {
     Command_line result;
     result.port = game_port;
+    auto refuse = [&result](std::string problem) {
+        result.action = Command_line::Action::usage_error;
+        result.problem = std::move(problem);
+        return result;
+    };
     bool help = false;
     bool version = false;
     std::string host;
-    bool first_word = true;
+    bool have_host = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--port" || word.starts_with("--port=")) {
             const bool joined = word.size() > 6;
-            const std::string_view value = joined ? word.substr(7) : i + 1 < argc ? argv[++i] : "";
+            if (!joined && i + 1 >= argc)
+                return refuse("--port needs a value: the server's port, a number from 1 to 65535");
+            const std::string_view value = joined ? word.substr(7) : std::string_view(argv[++i]);
             const auto number = port_number(value);
-            if (!number) {
-                result.action = Command_line::Action::usage_error;
-                result.bad_argument = joined || value.empty() ? word : value;
-                return result;
-            }
+            if (!number)
+                return refuse("--port '" + std::string(value) + "': a port is a number from 1 to 65535");
             result.port = *number;
             continue;
         }
         if (word.starts_with('-')) {
-            if (word == "-h" || word == "--help") {
+            if (word == "-h" || word == "--help")
                 help = true;
-            } else if (word == "-v" || word == "--version") {
+            else if (word == "-v" || word == "--version")
                 version = true;
-            } else {
-                result.action = Command_line::Action::usage_error;
-                result.bad_argument = word;
-                return result;
-            }
+            else
+                return refuse("unrecognised option '" + std::string(word) + "'");
             continue;
         }
-        if (!first_word)
+        if (have_host)
             host += ' ';
         host += word;
-        first_word = false;
+        have_host = true;
+    }
+    if (have_host) {
+        const Host_argument named = read_host_argument(host_of(host));
+        if (!named.problem.empty())
+            return refuse(named.problem);
+        result.host = named.host;
     }
     if (help)
         result.action = Command_line::Action::help;
     else if (version)
         result.action = Command_line::Action::version;
-    host = host_of(host);
-    if (!host.empty())
-        result.host = host;
     return result;
 }
 
@@ -83,7 +88,7 @@ std::optional<int> answer_without_window(const Command_line& line)
         std::fputs(client_version_text, stdout);
         return 0;
     case Command_line::Action::usage_error:
-        std::fprintf(stderr, "hexmarch: unrecognised option '%s'\n", line.bad_argument.c_str());
+        std::fprintf(stderr, "hexmarch: %s\n", line.problem.c_str());
         std::fputs(client_usage_text, stderr);
         return usage_error_status;
     case Command_line::Action::run:

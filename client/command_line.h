@@ -1,10 +1,11 @@
 #pragma once
 // The client's command line: the words after the program name, joined by
-// single blanks, name the server's host. No host name begins with a dash, so
-// a word that does is an option: -h or --help and -v or --version ask for
-// that (help wins), "--port N" (or "--port=N") names the server's port,
-// any other is a usage error. A desktop launcher may hand over the host as a
-// link, "hexmarch://HOST/", which names HOST.
+// single blanks, name the server's host (common/host_argument.h: an IPv6
+// address may come in brackets; a host given empty is refused). No host
+// name begins with a dash, so a word that does is an option: -h or --help
+// and -v or --version ask for that (help wins), "--port N" (or "--port=N")
+// names the server's port, any other is a usage error. A desktop launcher
+// may hand over the host as a link, "hexmarch://HOST/", which names HOST.
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,7 @@ struct Command_line {
     Action action = Action::run;
     std::string host = "localhost";
     std::int32_t port = 0;     // --port N, else the game's port
-    std::string bad_argument;  // with usage_error
+    std::string problem;       // with usage_error: what is wrong, in a few words
 };
 
 Command_line parse_command_line(int argc, const char* const* argv);
@@ -30,8 +31,9 @@ inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";
 inline constexpr const char* client_usage_text =
     "Usage: hexmarch [--port N] [HOST]\n"
-    "Joins the Hexmarch server on HOST (a name, or an IPv4 or IPv6 address;\n"
-    "localhost when none is given) and shows its board in a window.\n"
+    "Joins the Hexmarch server on HOST (a name, or an IPv4 or IPv6 address,\n"
+    "the latter bare or in brackets; localhost when none is given) and shows\n"
+    "its board in a window.\n"
     "\n"
     "  --port N       the server's TCP port, when it is not the usual 3333\n"
     "  -h, --help     show this text and exit\n"

@@ -27,6 +27,26 @@ bool plain_number(const std::string& field, std::int32_t& value)
     return error == std::errc() && stop == end;
 }
 
+// The name as this client shows it: two players who announced one name are
+// told apart by a number after it ("Ann", "Ann (2)"), the first taken. The
+// number cannot clash, since no usable name has a blank in it.
+std::string told_apart(const std::string& name, std::int32_t side, const Status_facts& facts)
+{
+    auto taken = [&](const std::string& shown) {
+        for (int other = 0; other < sides; ++other)
+            if (other != side && facts.in_play[other] && facts.names[other] == shown)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return name;
+    for (int number = 2;; ++number) {
+        std::string numbered = name + " (" + std::to_string(number) + ")";
+        if (!taken(numbered))
+            return numbered;
+    }
+}
+
 }  // namespace
 
 void Game_status::joined(std::int32_t side)
@@ -97,8 +117,8 @@ void Game_status::player(std::int32_t side, const std::string& name)
         return;
     std::lock_guard guard(lock);
     known.players_known = true;
+    known.names[side] = told_apart(name, side, known);
     known.in_play[side] = true;
-    known.names[side] = name;
 }
 
 void Game_status::side_free(std::int32_t side)
@@ -135,9 +155,12 @@ void Game_status::game_stopped()
 
 void Game_status::game_clock(std::int32_t seconds)
 {
-    if (seconds < 0)
+    if (seconds < 0 || std::chrono::seconds(seconds) > longest_told_clock)
         return;
     std::lock_guard guard(lock);
+    // Once a board has come, the game's time is what this client counted.
+    if (known.board_seen)
+        return;
     known.told_time = std::chrono::seconds(seconds);
 }
 

@@ -28,6 +28,8 @@ using Status_clock = std::chrono::steady_clock;
 // sends no "game-stopped" halts the clock silently; ticks are 0.4 s apart).
 inline constexpr auto stall_limit = std::chrono::seconds(2);
 inline constexpr auto tick_length = std::chrono::milliseconds(400);
+// No game has run longer than this when a newcomer is told its clock.
+inline constexpr auto longest_told_clock = std::chrono::hours(24);
 
 enum class Link_state {
     connecting,  // no reply to "connect" yet
@@ -65,11 +67,16 @@ public:
     void update_arrived(Status_clock::time_point now);
     void shut_down();
     void connection_lost();
+    // The name is stored as shown: told apart from the same name on another
+    // side in play ("Ann (2)"); the server keeps the names as announced.
     void player(std::int32_t side, const std::string& name);
     void side_free(std::int32_t side);
     void side_out(std::int32_t side);
     void game_over(std::int32_t winner);
     void game_stopped();
+    // The game's time for the next board, as a newcomer is told it; ignored
+    // once a board has come (the client counts the time itself from there)
+    // and when it is past longest_told_clock, a time no game has reached.
     void game_clock(std::int32_t seconds);
     void time_up();
     // One of the extension lines (protocol/extension_lines.h) as the back

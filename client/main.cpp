@@ -4,7 +4,6 @@
 #include "client/command_line.h"
 #include "client/qt/client_program.h"
 #include "common/error_box.h"
-#include "common/fp_traps.h"
 #include "gui/display.h"
 #include "gui/qt_error_box.h"
 #include "gui/termination_signals.h"
@@ -16,7 +15,8 @@
 int main(int argc, char** argv)
 {
     using namespace hexmarch;
-    enable_fp_traps();
+    // No floating-point traps: every thread of this program runs toolkit
+    // code (Qt, FreeType, libm), where a harmless underflow must stay one.
     const Command_line line = parse_command_line(argc, argv);
     if (const auto status = answer_without_window(line))
         return *status;
@@ -31,6 +31,5 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(client_error_caption);
     on_termination_signal(close_client_windows);
-    run_client(line.host, line.port);
-    return 0;
+    return run_client(line.host, line.port);
 }

@@ -12,7 +12,14 @@ if [ ! -f "$prefix/.ready" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.ready" ]; then
+      # wineboot returns while the processes it started (the services, the
+      # desktop) still write the new prefix, and its registry reaches the
+      # files only when the Wine server ends. A program started meanwhile
+      # could find half a prefix and die without a word, so the preparation
+      # waits for the server to end: nothing else runs in this prefix yet.
       wineboot -i >/dev/null 2>&1
+      timeout 120 wineserver -w
+      [ -f "$prefix/system.reg" ] && [ -f "$prefix/user.reg" ] || { echo "wine-run.sh: Wine made no prefix in $prefix" >&2; exit 1; }
       touch "$prefix/.ready"
     fi
   ) 9>"$prefix/.lock"

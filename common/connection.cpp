@@ -2,6 +2,7 @@
 
 #include "common/exception.h"
 #include "common/socket_platform.h"
+#include "common/tcp_options.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +38,7 @@ Library_use::Library_use()
     if (library_needs_startup) {
 #ifdef _WIN32
         WSADATA data;
-        if (WSAStartup(0x0101, &data) != 0)
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
             HEXMARCH_THROW(Exception, "Unable to initialise Windows sockets (WSAStartup)");
 #endif
         library_needs_startup = false;
@@ -111,23 +112,6 @@ std::vector<Address> look_up(const char* host, std::int32_t port)
     return addresses;
 }
 
-// Whether the host name resolves in either family; IPv4 is asked first and
-// is enough, so that a name the hosts file knows waits for no name server.
-bool resolves(const char* host)
-{
-    for (int family : {AF_INET, AF_INET6}) {
-        addrinfo hints{};
-        hints.ai_family = family;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
-            freeaddrinfo(found);
-            return true;
-        }
-    }
-    return false;
-}
-
 int wait_ms_until(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -173,28 +157,6 @@ Address address_of(platform::Socket_handle handle, Ask ask)
         ask(handle, reinterpret_cast<sockaddr*>(&address.storage), &address.length) != 0)
         return Address{};
     return address;
-}
-
-// A peer that vanishes without a word (a router that forgot the connection,
-// a laptop that sleeps) is noticed within about 15 s: probes after 5 s of
-// silence, every 2 s, 4 unanswered ones end the connection, and data left
-// unacknowledged for 15 s ends it as well. The game's own traffic is far
-// denser than that, so an honest peer never sees a probe while it plays.
-void watch_for_silent_peer(platform::Socket_handle handle)
-{
-    platform::set_option(handle, SOL_SOCKET, SO_KEEPALIVE, 1);
-#ifdef TCP_KEEPIDLE
-    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPIDLE, 5);
-#endif
-#ifdef TCP_KEEPINTVL
-    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPINTVL, 2);
-#endif
-#ifdef TCP_KEEPCNT
-    platform::set_option(handle, IPPROTO_TCP, TCP_KEEPCNT, 4);
-#endif
-#ifdef TCP_USER_TIMEOUT
-    platform::set_option(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, 15000);
-#endif
 }
 
 }  // namespace
@@ -294,7 +256,7 @@ std::unique_ptr<State> try_address(const Address& address, const std::chrono::mi
     }
     if (error != 0)
         return nullptr;
-    watch_for_silent_peer(handle);
+    watch_for_silent_peer(static_cast<Native_socket>(handle));
     return state;
 }
 
@@ -595,26 +557,6 @@ Address every_address(bool both, std::int32_t port)
 
 }  // namespace
 
-bool is_own_address(const std::string& address)
-{
-    addrinfo hints{};
-    hints.ai_flags = AI_NUMERICHOST;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(address.c_str(), "0", &hints, &found) != 0)
-        return false;
-    bool own = false;
-    for (addrinfo* at = found; at != nullptr && !own; at = at->ai_next) {
-        const platform::Socket_handle handle = ::socket(at->ai_family, SOCK_DGRAM, 0);
-        if (handle == platform::invalid_handle)
-            continue;
-        own = ::bind(handle, at->ai_addr, static_cast<platform::Address_length>(at->ai_addrlen)) == 0;
-        platform::close_handle(handle);
-    }
-    freeaddrinfo(found);
-    return own;
-}
-
 Listener::Listener(std::int32_t port)
 {
     auto opened = std::make_unique<State>();
@@ -631,11 +573,8 @@ Listener::Listener(std::int32_t port)
     platform::set_option(handle, SOL_SOCKET, SO_REUSEADDR, 1);
 #endif
 
-    // Only proves that the local host name resolves; the listener binds to
-    // every interface.
-    if (!resolves("localhost"))
-        HEXMARCH_SOCKET_FAIL("Unable to get local host details");
-
+    // No lookup of "localhost": it proved nothing the bind needs, and a
+    // machine without the name in its hosts file must still serve.
     const Address address = every_address(both, port);
     if (bind(handle, address.get(), address.length) != 0)
         HEXMARCH_SOCKET_FAIL("Unable to bind socket to specified port");
@@ -669,7 +608,7 @@ Connection Listener::accept()
     if (accepted == platform::invalid_handle)
         HEXMARCH_SOCKET_FAIL("Unable to accept connection on socket");
     auto connection = std::make_unique<Connection::State>(accepted);
-    watch_for_silent_peer(accepted);
+    watch_for_silent_peer(static_cast<Native_socket>(accepted));
     // Woken by shut_down just as a peer came: that peer is not served.
     if (state->shut) {
         platform::set_last_error(EINVAL);
@@ -713,15 +652,6 @@ Peer_loss peer_loss(int error)
     if (error == platform::connection_reset)
         return Peer_loss::reset;
     return Peer_loss::other;
-}
-
-bool reads_beside_deadline_writes()
-{
-#ifdef _WIN32
-    return false;
-#else
-    return true;
-#endif
 }
 
 }  // namespace hexmarch

@@ -108,22 +108,11 @@ private:
     std::unique_ptr<State> state;
 };
 
-// Whether a numeric address (either family) is one of this host's own: a
-// socket can be bound to it. A connection to it at a port this host listens
-// on reaches this host's own listener.
-bool is_own_address(const std::string& address);
-
 // What a failed read or write says of the peer, from the error it left:
 // the connection ended in order (0), the peer fell silent past the limits
 // above, it reset the connection, or something else.
 enum class Peer_loss { ended, silent, reset, other };
 Peer_loss peer_loss(int error);
-
-// Whether one thread may read a connection while another writes on it with
-// a write deadline. Not with Winsock, which has no per-call non-blocking
-// send: such a write makes the handle non-blocking for a moment, and under
-// Wine the reader beside it loses its commands.
-bool reads_beside_deadline_writes();
 
 class Listener {
 public:
@@ -133,9 +122,8 @@ public:
     // IPv4 on one socket where the system allows it, else IPv4 alone, and
     // listens at once, so that a peer may connect as soon as this returns;
     // a second live listener on the port fails. Throws "Unable to bind
-    // socket", "Unable to get local host details", "Unable to bind socket to
-    // specified port", "Unable to listen on specified socket" or "Unable to
-    // read socket address".
+    // socket", "Unable to bind socket to specified port", "Unable to listen
+    // on specified socket" or "Unable to read socket address".
     explicit Listener(std::int32_t port);
     ~Listener();
     Listener(Listener&& other) noexcept;

@@ -1,5 +1,6 @@
 #include "common/console_input.h"
 
+#include "common/console_lines.h"
 #include "common/exception.h"
 
 #ifdef _WIN32
@@ -27,11 +28,12 @@ namespace hexmarch {
 struct Console_input::State {
     std::mutex lock;
     std::condition_variable changed;
-    std::string pending;
+    std::string pending;  // read, not yet cut into lines; bounded
     bool ended = false;
     bool terminating = false;
     HANDLE finished_event = nullptr;
     HANDLE reader = nullptr;
+    Console_lines lines{longest_line};  // the main thread's
 };
 
 namespace {
@@ -62,6 +64,8 @@ BOOL WINAPI on_console_event(DWORD event)
     return TRUE;
 }
 
+constexpr std::size_t most_pending = 64 * 1024;
+
 DWORD WINAPI read_input(void* parameter)
 {
     std::shared_ptr<Console_input::State> state(*static_cast<std::shared_ptr<Console_input::State>*>(parameter));
@@ -72,7 +76,7 @@ DWORD WINAPI read_input(void* parameter)
         DWORD got = 0;
         const bool read = input != nullptr && input != INVALID_HANDLE_VALUE &&
                           ReadFile(input, chunk, sizeof chunk, &got, nullptr);
-        std::lock_guard guard(state->lock);
+        std::unique_lock guard(state->lock);
         if (!read || got == 0) {
             state->ended = true;
             state->changed.notify_all();
@@ -80,6 +84,8 @@ DWORD WINAPI read_input(void* parameter)
         }
         state->pending.append(chunk, got);
         state->changed.notify_all();
+        // Input faster than the commands are carried out waits in the system.
+        state->changed.wait(guard, [&] { return state->pending.size() < most_pending || state->terminating; });
     }
 }
 
@@ -127,18 +133,33 @@ Console_input::~Console_input()
     }
 }
 
-Console_input::Event Console_input::wait(std::string& text)
+Console_input::Event Console_input::next(std::string& line)
 {
-    std::unique_lock guard(state->lock);
-    state->changed.wait(guard, [&] { return state->terminating || state->ended || !state->pending.empty(); });
-    if (state->terminating)
-        return Event::termination;
-    if (!state->pending.empty()) {
-        text += state->pending;
-        state->pending.clear();
-        return Event::input;
+    std::string chunk;
+    for (;;) {
+        {
+            std::unique_lock guard(state->lock);
+            if (state->terminating)
+                return Event::termination;
+            const Console_lines::Piece piece = state->lines.take(line);
+            if (piece != Console_lines::Piece::none)
+                return piece == Console_lines::Piece::line ? Event::line : Event::too_long;
+            state->changed.wait(guard, [&] { return state->terminating || state->ended || !state->pending.empty(); });
+            if (state->terminating)
+                return Event::termination;
+            if (state->pending.empty()) {
+                const Console_lines::Piece last = state->lines.take_last(line);
+                if (last != Console_lines::Piece::none)
+                    return last == Console_lines::Piece::line ? Event::line : Event::too_long;
+                return Event::end_of_input;
+            }
+            chunk.swap(state->pending);
+            state->pending.clear();
+        }
+        state->changed.notify_all();
+        state->lines.add(chunk);
+        chunk.clear();
     }
-    return Event::end_of_input;
 }
 
 Console_input::Requests_held::Requests_held() = default;
@@ -156,6 +177,7 @@ struct Console_input::State {
     int signal_pipe[2] = {-1, -1};
     bool ended = false;
     bool terminating = false;
+    Console_lines lines{longest_line};
 };
 
 namespace {
@@ -208,12 +230,16 @@ Console_input::~Console_input()
     ::close(state->signal_pipe[1]);
 }
 
-Console_input::Event Console_input::wait(std::string& text)
+Console_input::Event Console_input::next(std::string& line)
 {
     char chunk[4096];
     for (;;) {
         if (state->terminating)
             return Event::termination;
+        const Console_lines::Piece piece =
+            state->ended ? state->lines.take_last(line) : state->lines.take(line);
+        if (piece != Console_lines::Piece::none)
+            return piece == Console_lines::Piece::line ? Event::line : Event::too_long;
         if (state->ended)
             return Event::end_of_input;
         pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {state->signal_pipe[0], POLLIN, 0}};
@@ -229,14 +255,14 @@ Console_input::Event Console_input::wait(std::string& text)
         if (waits[0].revents == 0)
             continue;
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
+        // A FIFO of the service manager's is non-blocking: nothing yet, not the end.
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
             state->ended = true;
             continue;
         }
-        text.append(chunk, static_cast<std::size_t>(got));
-        return Event::input;
+        state->lines.add(std::string_view(chunk, static_cast<std::size_t>(got)));
     }
 }
 

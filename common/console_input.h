@@ -7,6 +7,7 @@
 // One object per program, made and used by the main thread; a second one
 // while the first lives fails.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,17 @@ public:
     Console_input(const Console_input&) = delete;
     Console_input& operator=(const Console_input&) = delete;
 
-    enum class Event { input, end_of_input, termination };
+    enum class Event { line, too_long, end_of_input, termination };
 
-    // Waits for whichever comes first: some input (appended to text), the
-    // end of input (or a failed read), a termination request. After the
-    // end or a termination it keeps answering the same.
-    Event wait(std::string& text);
+    // Waits for whichever comes first: a whole line of input (without its
+    // line feed; the last line needs none), a line longer than longest_line
+    // (refused as it passes the limit, its bytes skipped to its end), the end
+    // of input (or a failed read), a termination request. After the end or a
+    // termination it keeps answering the same. Each byte is looked at once,
+    // and no more than a line is held.
+    Event next(std::string& line);
+
+    static constexpr std::size_t longest_line = 1024;
 
     // While one lives, threads started by the calling thread leave the
     // termination requests to it (POSIX delivers a signal to any thread

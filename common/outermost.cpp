@@ -22,6 +22,8 @@ constexpr Place_text place_texts[] = {
     {Place::game_handler, "Exception thrown from Game Handler"},
     {Place::client_handler, "Exception thrown from Client Handler"},
     {Place::update_handler, "Exception thrown from update handler"},
+    {Place::network_loop, "Exception thrown from network loop"},
+    {Place::report_writer, "Exception thrown from report writer"},
 };
 
 }  // namespace

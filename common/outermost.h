@@ -17,6 +17,8 @@ enum class Place {
     game_handler,
     client_handler,
     update_handler,
+    network_loop,
+    report_writer,
 };
 
 // "Exception thrown from WinMain", "Exception thrown from Game Handler", ...

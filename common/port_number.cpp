@@ -1,5 +1,7 @@
 #include "common/port_number.h"
 
+#include "common/socket_platform.h"
+
 namespace hexmarch {
 
 std::optional<std::int32_t> port_number(std::string_view text)
@@ -15,6 +17,12 @@ std::optional<std::int32_t> port_number(std::string_view text)
     if (value < 1 || value > 65535)
         return std::nullopt;
     return value;
+}
+
+bool ip_address_literal(const std::string& text)
+{
+    unsigned char bytes[16];
+    return inet_pton(AF_INET, text.c_str(), bytes) == 1 || inet_pton(AF_INET6, text.c_str(), bytes) == 1;
 }
 
 }  // namespace hexmarch

@@ -1,5 +1,8 @@
 #include "common/system.h"
 
+#include <cstdio>
+#include <ctime>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -64,5 +67,22 @@ std::string system_computer_name()
 }
 
 #endif
+
+std::string utc_time_text(std::chrono::system_clock::time_point time)
+{
+    const auto since = time.time_since_epoch();
+    const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    const long milliseconds = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &seconds);
+#else
+    gmtime_r(&seconds, &parts);
+#endif
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, milliseconds);
+    return text;
+}
 
 }  // namespace hexmarch

@@ -3,6 +3,7 @@
 // own calls behind them: the calling thread's last system error (errno, on
 // Windows GetLastError) and its text, and the computer's name. Any thread.
 
+#include <chrono>
 #include <string>
 
 namespace hexmarch {
@@ -20,5 +21,8 @@ std::string system_error_text(int code);
 // The computer's name as the system has it (gethostname, GetComputerNameA);
 // empty when the system cannot tell.
 std::string system_computer_name();
+
+// The time in UTC as ISO 8601 to the millisecond: "2026-12-25T15:40:01.123Z".
+std::string utc_time_text(std::chrono::system_clock::time_point time);
 
 }  // namespace hexmarch

@@ -1,9 +1,9 @@
 // The client's reading of its back connection over its board, as the
-// server-link thread reads it: whole messages decoded and stored, the cells
-// of each update drawn through the renderer, a new board drawn whole, with
-// the floating-point traps on as on the link thread. Reading ends with the
-// input, a "shut-down" or a lost sync; every drawn shape stays near the
-// board picture.
+// network loop reads it: the bytes handed over in blocks, whole messages
+// decoded and stored, the cells of each update drawn through the renderer, a
+// new board drawn whole, with the floating-point traps on so that any fault
+// of that arithmetic is found. Reading ends with the input, a "shut-down"
+// or a lost sync; every drawn shape stays near the board picture.
 
 #include "client/back_reader.h"
 #include "client/renderer.h"
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -38,27 +39,37 @@ void draw_checked(const Board& board, const Cell& cell)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::Fed_connection fed(data, size);
-    if (!fed.connected())
+    if (size == 0)
         return 0;
-    Connection back = fed.take_reading_end();
     Board board;
-    board.own_side = data != nullptr && size > 0 ? data[0] % sides : 0;
-    Back_reader reader(back, board);
+    board.own_side = data[0] % sides;
+    // The first byte also sets the blocks' size, as reads cut the stream.
+    const std::size_t block = 1 + data[0] * 97u;
+    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    Back_reader reader(board);
     fuzz::Fp_traps_on traps;
     try {
-        for (;;) {
-            const auto kind = reader.next();
-            if (kind == protocol::Board_message::Kind::shut_down)
-                break;
-            if (kind == protocol::Board_message::Kind::new_board) {
-                for (const Cell& cell : board.cells)
-                    draw_checked(board, cell);
-            } else if (kind == protocol::Board_message::Kind::update) {
-                for (const Cell* cell : reader.touched())
-                    draw_checked(board, *cell);
+        while (!rest.empty()) {
+            std::string_view piece = rest.substr(0, block);
+            rest.remove_prefix(piece.size());
+            while (!piece.empty()) {
+                const Back_reader::Step step = reader.take(piece);
+                piece.remove_prefix(step.consumed);
+                if (!step.whole)
+                    break;  // the decoder took the whole piece
+                const auto kind = reader.message().kind;
+                if (kind == protocol::Board_message::Kind::shut_down)
+                    return 0;
+                if (kind == protocol::Board_message::Kind::new_board) {
+                    for (const Cell& cell : board.cells)
+                        draw_checked(board, cell);
+                } else if (kind == protocol::Board_message::Kind::update) {
+                    for (const Cell* cell : reader.touched())
+                        draw_checked(board, *cell);
+                }
             }
         }
+        reader.connection_ended(Peer_loss::ended);
     } catch (const Exception&) {
         // A lost sync or the end of the input: the link ends there.
     }

@@ -2,7 +2,7 @@
 
 namespace hexmarch {
 
-Board::Board() : random_source(&default_random_source())
+Board::Board()
 {
     for (int i = 0; i < cell_count; ++i) {
         Cell& c = cells[i];
@@ -84,12 +84,6 @@ const Cell* Board::neighbour(int column, int row, Direction direction) const
 {
     const int i = neighbour_table[row * columns + column][index_of(direction)];
     return i < 0 ? nullptr : &cells[i];
-}
-
-Random_source& default_random_source()
-{
-    static Clock_seeded_random source;
-    return source;
 }
 
 }  // namespace hexmarch

@@ -57,7 +57,7 @@ public:
     bool explore = true;
     bool hide_enemy_vectors = false;
 
-    Cell_set contested_cells;               // server: attacked during this tick
+    Index_set contested_cells;              // server: attacked during this tick
     std::vector<Placed_base> placed_bases;  // server: every base of this game, in order
     mutable std::mutex cells_lock;          // client: see above
 
@@ -69,8 +69,8 @@ public:
     Cell* neighbour(int column, int row, Direction direction);
     const Cell* neighbour(int column, int row, Direction direction) const;
 
-    // Where random draws come from (the process-wide clock-seeded source
-    // unless a test or the program's state object sets its own).
+    // Where random draws come from: the board's own clock-seeded source
+    // unless a test sets one that forces the draws.
     Random_source& random() const { return *random_source; }
     void set_random_source(Random_source& source) { random_source = &source; }
 
@@ -116,10 +116,8 @@ public:
     Stored_cell store_changed_cell(const protocol::Cell_record& parsed);
 
 private:
-    Random_source* random_source;
+    Clock_seeded_random own_draws;
+    Random_source* random_source = &own_draws;
 };
-
-// The process-wide clock-seeded source that boards use by default.
-Random_source& default_random_source();
 
 }  // namespace hexmarch

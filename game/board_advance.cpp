@@ -41,8 +41,7 @@ void Board::advance(double seconds)
             }
         }
     }
-    for (Cell* contested : contested_cells)
-        contested->resolve_combat(seconds);
+    contested_cells.for_each([this, seconds](int index) { cells[index].resolve_combat(seconds); });
 }
 
 void Cell::grow(double seconds)
@@ -104,7 +103,7 @@ void Board::flow(int column, int row, double seconds)
                 if (disrupt)
                     target->clear_vectors();
                 target->attackers.insert(&source);
-                contested_cells.insert(target);
+                contested_cells.insert(target->index());
                 continue;
             }
             target->clear_vectors();

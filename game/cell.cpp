@@ -4,11 +4,6 @@
 
 namespace hexmarch {
 
-bool By_board_index::operator()(const Cell* a, const Cell* b) const
-{
-    return a->index() < b->index();
-}
-
 void Cell::reset(bool explore)
 {
     changed = false;

@@ -3,29 +3,20 @@
 // march order. The same type serves the server's authoritative board and the
 // client's copy; some fields are used by only one of the two.
 
+#include "game/cell_sets.h"
 #include "game/geometry.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 
 namespace hexmarch {
-
-class Cell;
 
 // The ranges in which the rules keep a cell's numbers.
 inline constexpr double lowest_height = -100;
 inline constexpr double highest_height = 100;
 inline constexpr double most_troops = 100;
 inline constexpr double full_base = 100;  // a new base; scuttling only lowers it
-
-// Orders cell references by board index (row * 55 + column).
-struct By_board_index {
-    bool operator()(const Cell* a, const Cell* b) const;
-};
-
-using Cell_set = std::set<Cell*, By_board_index>;
 
 class Cell {
 public:
@@ -46,7 +37,7 @@ public:
     std::int32_t is_base = 0;          // 1 with a base
     std::int32_t x = 0;                // fixed: top-left of the cell box
     std::int32_t y = 0;                // fixed
-    Cell_set attackers;  // server: enemy cells that attacked it this tick
+    Attackers attackers;  // server: enemy cells that attacked it this tick
 
     int index() const { return row * columns + column; }
 
@@ -71,5 +62,21 @@ public:
     // and revealed stay as they are.
     void copy_state(const Cell& other);
 };
+
+inline void Attackers::insert(Cell* cell)
+{
+    int at = count;
+    while (at > 0 && held[at - 1]->index() >= cell->index()) {
+        if (held[at - 1] == cell)
+            return;
+        --at;
+    }
+    if (count == capacity)
+        throw std::length_error("more attackers than neighbours");
+    for (int i = count; i > at; --i)
+        held[i] = held[i - 1];
+    held[at] = cell;
+    ++count;
+}
 
 }  // namespace hexmarch

@@ -4,21 +4,14 @@
 
 namespace hexmarch {
 
-int Clock_seeded_random::draw()
-{
-    std::lock_guard guard(lock);
-    if (!seeded) {
-        generator.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
-        seeded = true;
-    }
-    // The top 15 of the generator's 32 uniform bits.
-    return static_cast<int>(generator() >> 17);
-}
+Clock_seeded_random::Clock_seeded_random() : Clock_seeded_random(static_cast<std::uint64_t>(std::time(nullptr))) {}
 
-double random_real(Random_source& source, double lo, double hi)
+Clock_seeded_random::Clock_seeded_random(std::uint64_t seed) : state(0)
 {
-    const int r = source.draw();
-    return lo + r * (1.0 / max_draw) * (hi - lo);
+    // The generator's own way in: one step, the seed added, one more step.
+    draw();
+    state += seed;
+    draw();
 }
 
 std::int32_t random_int(Random_source& source, std::int32_t lo, std::int32_t hi)

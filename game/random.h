@@ -3,8 +3,6 @@
 // draw from a Random_source so that tests can force the draws.
 
 #include <cstdint>
-#include <mutex>
-#include <random>
 
 namespace hexmarch {
 
@@ -17,19 +15,35 @@ public:
     virtual int draw() = 0;
 };
 
-// The programs' source: seeded once from the clock, at its first draw.
+// The programs' source, one per board, seeded from the clock when made. It
+// takes no lock: its board is only ever used by one thread at a time. A
+// permuted congruential generator: a few instructions a draw, where the
+// rules draw once for every cell with troops.
 class Clock_seeded_random : public Random_source {
 public:
-    int draw() override;
+    Clock_seeded_random();
+    explicit Clock_seeded_random(std::uint64_t seed);
+    int draw() override
+    {
+        const std::uint64_t old = state;
+        state = old * 6364136223846793005u + 1442695040888963407u;
+        const auto shifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
+        const auto rotation = static_cast<unsigned>(old >> 59);
+        const std::uint32_t bits = (shifted >> rotation) | (shifted << ((32 - rotation) & 31));
+        // The top 15 of its 32 uniform bits.
+        return static_cast<int>(bits >> 17);
+    }
 
 private:
-    std::mutex lock;
-    bool seeded = false;
-    std::mt19937 generator;
+    std::uint64_t state;
 };
 
 // lo + r * (1 / 32767) * (hi - lo), both ends included.
-double random_real(Random_source& source, double lo, double hi);
+inline double random_real(Random_source& source, double lo, double hi)
+{
+    const int r = source.draw();
+    return lo + r * (1.0 / max_draw) * (hi - lo);
+}
 
 // random_real truncated toward zero: hi itself only for r = 32767.
 std::int32_t random_int(Random_source& source, std::int32_t lo, std::int32_t hi);

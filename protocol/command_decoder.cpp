@@ -1,5 +1,6 @@
 #include "protocol/command_decoder.h"
 
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 namespace hexmarch::protocol {
@@ -30,6 +31,16 @@ Decode_result Command_decoder::decode(std::string_view bytes)
             ++at;
             continue;
         }
+        if (stage == Stage::port && port_optional && !port_begun) {
+            if (byte == '\n') {
+                // "connect NAME" on a connection that asked for one: whole.
+                ++at;
+                current.port = 0;
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
+            }
+            port_begun = byte != ' ' && (byte < '\t' || byte > '\r');
+        }
         const Text_field::Step step = field.feed_at(bytes, at);
         if (step == Text_field::Step::more)
             continue;
@@ -44,6 +55,11 @@ Decode_result Command_decoder::decode(std::string_view bytes)
             } else if (word == disconnect_word) {
                 expect_word(Stage::word);
                 return {Decode_status::message, at};
+            } else if (word == one_connection_word) {
+                current.kind = Command::Kind::one_connection;
+                port_optional = true;
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
             } else if (word == key_word || word == mouse_word) {
                 current.kind = word == key_word ? Command::Kind::key : Command::Kind::mouse;
                 expect_number(Stage::code);
@@ -54,6 +70,7 @@ Decode_result Command_decoder::decode(std::string_view bytes)
         }
         case Stage::name:
             current.name = field.word();
+            port_begun = false;
             expect_number(Stage::port);
             break;
         case Stage::port:

@@ -1,9 +1,13 @@
 #pragma once
 // Reading the command connection from bytes, as the server reads it: a
 // stream of words in which "connect", "disconnect", "key" and "mouse" are
-// commands and any other word is skipped. "connect" takes a name and a
-// port (a port that is no number counts as 0); "key" and "mouse" take
-// three numbers, and one that is no number makes the stream malformed.
+// commands, and "one-connection" (protocol/connect_reply.h) is the one
+// extension line that asks for something; any other word is skipped.
+// "connect" takes a name and a port (a port that is no number counts as 0);
+// after "one-connection" the port may be left out, the line feed after the
+// name ending the command. "key" and "mouse" take three numbers, and one
+// that is no number makes the stream malformed. A command is a message only
+// once its last field has ended, so a half-sent "connect" is none.
 // Text only: carriage returns are dropped wherever they are.
 //
 // Bounded: the decoder keeps at most one word and the numbers of the
@@ -21,7 +25,7 @@
 namespace hexmarch::protocol {
 
 struct Command {
-    enum class Kind { connect, disconnect, key, mouse };
+    enum class Kind { connect, disconnect, key, mouse, one_connection };
     Kind kind = Kind::disconnect;
     std::string name;           // connect: as announced (too_long_word when too long)
     std::int32_t port = 0;      // connect: the back connection's port
@@ -44,6 +48,9 @@ private:
     enum class Stage { word, name, port, code, x, y };
     Stage stage = Stage::word;
     Text_field field;
+    // "one-connection" came: a "connect" may end after its name.
+    bool port_optional = false;
+    bool port_begun = false;
     Command current;
 
     void expect_word(Stage next);

@@ -15,7 +15,7 @@ dir=$(realpath -m "${1:-$top/build/windows}")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/hexmarch"
-for program in "$dir"/server/hexmarch-server.exe "$dir"/server/hexmarch-server.com "$dir"/client/hexmarch.exe; do
+for program in "$dir"/server/hexmarch-server.exe "$dir"/server/hexmarch-server.com "$dir"/client/hexmarch.exe "$dir"/bot/hexmarch-bot.exe; do
   [ -f "$program" ] && cp "$program" "$stage/hexmarch/"
 done
 x86_64-w64-mingw32-strip "$stage"/hexmarch/*

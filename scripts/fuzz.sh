@@ -13,7 +13,7 @@ cd "$top"
 seconds=${1:-5}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder line_reader cell_record client_handler board_reader)
+[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder cell_record client_handler board_reader)
 
 # Quiet unless the build fails.
 build_log=$(mktemp)

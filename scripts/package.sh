@@ -30,7 +30,7 @@ echo "== package"
 deb=$(ls "$out"/hexmarch_"$version"_*.deb)
 
 # It ships every program and manual page that installing the game puts down.
-expected=$(grep -e '^/usr/games/' -e '^/usr/share/man/' tests/scripts/installed-files.txt | sort)
+expected=$(grep -e '^/usr/games/' -e '^/usr/lib/' -e '^/usr/share/man/' -e '^/etc/' tests/scripts/installed-files.txt | sort)
 shipped=$(dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | sed 's/\.gz$//' | sort)
 missing=$(comm -23 <(echo "$expected") <(echo "$shipped"))
 if [ -n "$missing" ]; then echo "package.sh: the package lacks" $missing >&2; exit 1; fi

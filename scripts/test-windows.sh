@@ -18,22 +18,31 @@ fi
 ip link set lo up
 HEXMARCH_WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/hexmarch-wine.XXXXXX")
 export HEXMARCH_WINEPREFIX
-# The windows' tests need an X server for Wine: one of the run's own.
-display=$((200 + $$ % 700))
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# The windows' tests need an X server for Wine: one of the run's own. Xvfb
+# picks a free display itself and names it on the pipe, so that two runs
+# starting together cannot pick the same one.
+exec 3< <(Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>&1 >/dev/null 2>&1 & echo "pid $!")
+read -r _ xvfb <&3
+display=
+read -r -t 30 display <&3 || true
+[ -n "$display" ] || { echo "test-windows.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 end_wine() {
   WINEPREFIX=$HEXMARCH_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
   rm -rf "$HEXMARCH_WINEPREFIX"
-  kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
 }
 trap end_wine EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# The prefix is made before anything else runs in it (cmake/wine-run.sh).
+cmake/wine-run.sh --prepare
 # One Wine server for the whole run, instead of one per test started.
 WINEPREFIX=$HEXMARCH_WINEPREFIX wineserver -p
-cmake/wine-run.sh --prepare
+# The prefix's own processes (services, device drivers) start with the
+# server's first program and keep its standard error for the whole run: had
+# a test's discovery started them, CTest would wait for that pipe to close
+# and time the test out although it had ended. So they start here, with
+# nothing to hold.
+WINEPREFIX=$HEXMARCH_WINEPREFIX WINEDEBUG=-all wineboot </dev/null >/dev/null 2>&1
 
 echo "== Windows tests under Wine"
 ctest --test-dir "$dir" --output-on-failure -j "${HEXMARCH_TEST_JOBS:-$(nproc)}"

@@ -1,89 +1,155 @@
 #include "server/back_connection.h"
 
-#include "common/fp_traps.h"
+#include <asio/post.hpp>
+#include <asio/write.hpp>
 
 #include <utility>
 
 namespace hexmarch {
 
-Back_connection::Back_connection(Connection opened, std::shared_ptr<Socket> command_connection, Limits queue_limits)
-    : own(std::move(opened)), command(std::move(command_connection)), connection(own), on_command(false),
-      limits(queue_limits)
+Back_connection::Back_connection(asio::io_context& network_loop, std::shared_ptr<Socket> connection,
+                                 bool on_command_connection, Limits queue_limits, std::function<void()> dropped_then)
+    : loop(network_loop), socket(std::move(connection)), on_command(on_command_connection), limits(queue_limits),
+      on_drop(std::move(dropped_then)), age_timer(network_loop)
 {
-    start_writer();
 }
 
-Back_connection::Back_connection(std::shared_ptr<Socket> command_connection, Limits queue_limits)
-    : command(std::move(command_connection)), connection(command->connection()), on_command(true),
-      limits(queue_limits)
+Back_connection::~Back_connection() = default;
+
+void Back_connection::start()
 {
-    start_writer();
+    if (!on_command)
+        watch_peer();
 }
 
-void Back_connection::start_writer()
+void Back_connection::watch_peer()
 {
-    writer = std::thread([this] {
-        enable_fp_traps();
-        write_queued();
+    // A client sends nothing here: what comes is skipped, and its end (or a
+    // reset) drops the client at once rather than at the next write, which
+    // alone would succeed and only draw the reset.
+    socket->async_read_some(asio::buffer(skipped), [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+        if (self->closed)
+            return;
+        if (error)
+            self->drop_here();
+        else
+            self->watch_peer();
     });
 }
 
-Back_connection::~Back_connection()
+void Back_connection::kick()
 {
-    {
-        std::lock_guard guard(lock);
-        stopping = true;
-    }
-    changed.notify_all();
-    // Wakes a write that waits for room.
-    connection.shut_down();
-    writer.join();
+    // Posted, never run in place: a queue may be filled under the game lock,
+    // which no write may happen under.
+    asio::post(loop, [self = shared_from_this()] { self->write_next(); });
 }
 
 void Back_connection::queue(Message message)
 {
     bool over = false;
+    bool start = false;
     {
         std::lock_guard guard(lock);
-        if (is_dropped || ended)
+        if (is_dropped || ended || closed)
             return;
-        // Fallen this far behind, the client would only hold memory and
-        // see a board long gone.
-        // Counted with the message being written, so that the bound does
-        // not depend on whether the writer has taken it yet.
+        // Fallen this far behind, the client would only hold memory and see
+        // a board long gone. Counted with the message being written, so that
+        // the bound does not depend on whether the loop has taken it yet.
         over = writing_bytes + waiting_bytes + message->size() > limits.queued_bytes;
         if (!over) {
             waiting_bytes += message->size();
             waiting.push_back({std::move(message), std::chrono::steady_clock::now()});
+            start = !std::exchange(writing, true);
         }
     }
     if (over)
         drop();
-    else
-        changed.notify_all();
+    else if (start)
+        kick();
 }
 
 void Back_connection::queue_last(Message message)
 {
+    bool start = false;
     {
         std::lock_guard guard(lock);
-        if (!is_dropped && !ended) {
+        if (!is_dropped && !ended && !closed) {
             // The last message is written even into a full queue: it is
             // small, and what the client is owed above all.
             waiting_bytes += message->size();
             waiting.push_back({std::move(message), std::chrono::steady_clock::now()});
+            start = !std::exchange(writing, true);
         }
         ended = true;
     }
-    changed.notify_all();
+    if (start)
+        kick();
 }
+
+bool Back_connection::all_written() const { return waiting.empty() && writing_bytes == 0 && !writing; }
 
 bool Back_connection::wait_written(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock guard(lock);
-    auto written = [this] { return waiting.empty() && writing_bytes == 0; };
-    changed.wait_until(guard, deadline, [&] { return written() || is_dropped; });
-    return written() && !is_dropped;
+    changed.wait_until(guard, deadline, [&] { return all_written() || is_dropped || closed; });
+    return all_written() && !is_dropped;
+}
+
+void Back_connection::when_written(std::function<void()> done)
+{
+    bool now = false;
+    {
+        std::lock_guard guard(lock);
+        now = all_written() || is_dropped || closed;
+    }
+    if (now)
+        asio::post(loop, std::move(done));
+    else
+        written_waiters.push_back(std::move(done));
+}
+
+void Back_connection::write_next()
+{
+    Queued next;
+    {
+        std::lock_guard guard(lock);
+        writing_bytes = 0;
+        if (is_dropped || closed || waiting.empty()) {
+            writing = false;
+            next.message = nullptr;
+        } else {
+            next = std::move(waiting.front());
+            waiting.pop_front();
+            waiting_bytes -= next.message->size();
+            writing_bytes = next.message->size();
+        }
+    }
+    if (!next.message) {
+        changed.notify_all();
+        for (auto& done : std::exchange(written_waiters, {}))
+            asio::post(loop, std::move(done));
+        return;
+    }
+    in_flight = std::move(next.message);
+    // A message not written this long after it was queued drops the client;
+    // one that finds room at once never waits for the timer.
+    age_timer.expires_at(next.queued_at + limits.age);
+    age_timer.async_wait([self = shared_from_this(), message = in_flight](const asio::error_code& error) {
+        if (!error && self->in_flight == message && !self->closed)
+            self->drop_here();
+    });
+    asio::async_write(*socket, asio::buffer(*in_flight),
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                          self->in_flight.reset();
+                          self->age_timer.cancel();
+                          if (self->closed)
+                              return;
+                          if (error) {
+                              self->drop_here();
+                              return;
+                          }
+                          self->write_next();
+                      });
 }
 
 void Back_connection::drop()
@@ -95,9 +161,50 @@ void Back_connection::drop()
         is_dropped = true;
     }
     changed.notify_all();
-    connection.shut_down();
-    if (command)
-        command->shut_down();
+    asio::post(loop, [self = shared_from_this()] { self->drop_here(); });
+}
+
+void Back_connection::drop_here()
+{
+    bool first = false;
+    {
+        std::lock_guard guard(lock);
+        first = !closed;
+        is_dropped = true;
+    }
+    changed.notify_all();
+    if (!first)
+        return;
+    close();
+    if (on_drop)
+        std::exchange(on_drop, {})();
+}
+
+void Back_connection::close()
+{
+    {
+        std::lock_guard guard(lock);
+        if (closed)
+            return;
+        closed = true;
+        writing = false;
+        writing_bytes = 0;
+        waiting.clear();
+        waiting_bytes = 0;
+    }
+    changed.notify_all();
+    age_timer.cancel();
+    asio::error_code ignored;
+    if (!on_command) {
+        socket->shutdown(Socket::shutdown_both, ignored);
+        socket->close(ignored);
+    } else {
+        // A write under way on the command connection ends with it; the
+        // handler closes the connection itself.
+        socket->cancel(ignored);
+    }
+    for (auto& done : std::exchange(written_waiters, {}))
+        asio::post(loop, std::move(done));
 }
 
 bool Back_connection::dropped() const
@@ -110,50 +217,6 @@ std::size_t Back_connection::queued_bytes() const
 {
     std::lock_guard guard(lock);
     return waiting_bytes + writing_bytes;
-}
-
-bool Back_connection::peer_has_gone()
-{
-    // A client sends nothing on this connection: what can be read is its
-    // end (or a reset), or bytes that are skipped. Found out here, a client
-    // that went is dropped at this message; its first write alone would
-    // succeed and only draw the reset that fails the next one.
-    char skipped[256];
-    while (connection.wait_readable(std::chrono::milliseconds(0)))
-        if (connection.read_some(skipped, sizeof skipped) <= 0)
-            return true;
-    return false;
-}
-
-void Back_connection::write_queued()
-{
-    for (;;) {
-        Queued next;
-        {
-            std::unique_lock guard(lock);
-            changed.wait(guard, [this] { return stopping || is_dropped || !waiting.empty(); });
-            if (stopping || is_dropped)
-                return;
-            next = std::move(waiting.front());
-            waiting.pop_front();
-            waiting_bytes -= next.message->size();
-            writing_bytes = next.message->size();
-        }
-        connection.set_write_deadline(next.queued_at + limits.age);
-        // On the command connection the handler reads: what comes is its.
-        const bool gone = !on_command_connection() && peer_has_gone();
-        const bool written = !gone && connection.write_all(next.message->data(), next.message->size());
-        {
-            std::lock_guard guard(lock);
-            if (written)
-                writing_bytes = 0;
-        }
-        changed.notify_all();
-        if (!written) {
-            drop();
-            return;
-        }
-    }
 }
 
 }  // namespace hexmarch

@@ -1,68 +1,76 @@
 #pragma once
-// The server's back connection to one client: the messages queued for it
-// and the writer thread that writes them, in the order they were queued,
-// each whole. Whoever holds the game lock queues and never waits on the
-// network; the writer waits on it without any lock of the game.
+// What the server owes one client: the messages queued for it, written by
+// the network loop in the order they were queued, each whole, on the
+// client's back connection or, for a client that asked for one connection,
+// on its command connection. Whoever holds the game lock queues and never
+// waits on the network; the loop writes without any lock of the game.
 //
 // A client that falls behind is dropped: when the messages not yet written
-// whole (the one being written among them) would come to more than the
-// byte limit, or a
-// message is still not written age after it was queued (the peer stopped
-// reading, or reads too slowly), or a write fails.
-// Dropping shuts down the back connection and the command connection, so
-// that the client handler's next read fails and the handler frees the slot;
-// nothing more is written. The last message (queue_last: "shut-down") ends
-// the queue: messages queued after it are not written.
+// whole (the one being written among them) would come to more than the byte
+// limit, or a message is still not written age after it was queued (the
+// peer stopped reading, or reads too slowly), or a write fails, or the peer
+// ends a back connection it never sends on. Dropping closes the connection
+// it writes on and tells the client's handler (on_drop, on the loop), which
+// frees the slot; nothing more is written. The last message (queue_last:
+// "shut-down") ends the queue: messages queued after it are not written.
 //
-// For a client that asked for one connection, the messages go on its
-// command connection instead, which its handler goes on reading: the writer
-// then only writes, and a gone peer shows in the handler's reads.
-//
-// Threads: queue, queue_last, drop and dropped from any thread; the
-// destructor stops and joins the writer, so it must not run under the game
-// lock (the slot's owner moves it out first).
+// Threads: queue, queue_last, wait_written, drop, dropped and queued_bytes
+// from any thread but the loop's own for wait_written; start, when_written
+// and close on the loop only.
 
-#include "common/connection.h"
-#include "common/socket.h"
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace hexmarch {
 
-class Back_connection {
+class Back_connection : public std::enable_shared_from_this<Back_connection> {
 public:
     // One encoded message, shared by every client it goes to.
     using Message = std::shared_ptr<const std::string>;
+    using Socket = asio::ip::tcp::socket;
 
     struct Limits {
         std::size_t queued_bytes = 0;
         std::chrono::milliseconds age{0};
     };
 
-    // Starts the writer on an open connection. command is shut down when the
-    // client is dropped.
-    Back_connection(Connection connection, std::shared_ptr<Socket> command, Limits limits);
-    // The same on the command connection itself; going, it shuts it down.
-    Back_connection(std::shared_ptr<Socket> command, Limits limits);
+    // socket: the back connection, or the command connection itself when
+    // on_command (its handler reads it). on_drop runs on the loop, once.
+    Back_connection(asio::io_context& loop, std::shared_ptr<Socket> socket, bool on_command, Limits limits,
+                    std::function<void()> on_drop);
     ~Back_connection();
     Back_connection(const Back_connection&) = delete;
     Back_connection& operator=(const Back_connection&) = delete;
+
+    // The loop: watches a back connection for its peer's end.
+    void start();
 
     void queue(Message message);
     void queue_last(Message message);
     // Waits until every queued message is written, the client is dropped or
     // the deadline passes; true when everything was written.
     bool wait_written(std::chrono::steady_clock::time_point deadline);
+    // The loop: done runs on the loop once every message queued so far is
+    // written or the client is dropped.
+    void when_written(std::function<void()> done);
     void drop();
     bool dropped() const;
     bool on_command_connection() const { return on_command; }
+    // The loop: ends the connection it writes on, unless that is the
+    // command connection, whose handler closes it.
+    void close();
 
     // Bytes queued and not yet written whole (tests, benchmarks).
     std::size_t queued_bytes() const;
@@ -73,25 +81,33 @@ private:
         std::chrono::steady_clock::time_point queued_at;
     };
 
-    void start_writer();
-    void write_queued();
-    bool peer_has_gone();
+    // Both on the loop.
+    void write_next();
+    void drop_here();
+    void watch_peer();
+    void kick();
+    bool all_written() const;  // under lock
 
-    Connection own;  // the back connection; none on the command connection
-    std::shared_ptr<Socket> command;
-    Connection& connection;  // where the messages go
+    asio::io_context& loop;
+    std::shared_ptr<Socket> socket;
     const bool on_command;
     const Limits limits;
+    std::function<void()> on_drop;
+    asio::steady_timer age_timer;
+    std::array<char, 256> skipped{};  // what a client sends on its back connection
 
     mutable std::mutex lock;
     std::condition_variable changed;
     std::deque<Queued> waiting;
     std::size_t waiting_bytes = 0;
-    std::size_t writing_bytes = 0;  // the message the writer has taken
-    bool ended = false;  // the last message is queued
+    std::size_t writing_bytes = 0;  // the message being written
+    bool writing = false;           // a write is under way or posted
+    bool ended = false;             // the last message is queued
     bool is_dropped = false;
-    bool stopping = false;
-    std::thread writer;
+    bool closed = false;
+    // The loop's own, never under lock.
+    Message in_flight;
+    std::vector<std::function<void()>> written_waiters;
 };
 
 }  // namespace hexmarch

@@ -1,164 +1,303 @@
 #include "server/client_handler.h"
 
-#include "common/connection.h"
 #include "common/exception.h"
-#include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "common/tcp_options.h"
 #include "protocol/encode.h"
-#include "protocol/extension_lines.h"
-#include "protocol/words.h"
 #include "server/server.h"
-#include "server/word_reader.h"
 
-#include <chrono>
-#include <thread>
+#include <asio/write.hpp>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
 
 namespace hexmarch {
-const Client_handler::Command Client_handler::commands[] = {
-    {protocol::connect_word, &Client_handler::connect},
-    {protocol::disconnect_word, &Client_handler::disconnect},
-    {protocol::key_word, &Client_handler::key},
-    {protocol::mouse_word, &Client_handler::mouse},
-    {protocol::one_connection_word, &Client_handler::ask_one_connection},
-};
+namespace {
 
-void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command)
+// A failure's report as a throw at the place would give it, without the throw.
+std::string report_of(Exception failure, const char* module, int line)
 {
-    enable_fp_traps();
-    run_guarded(
-        Place::client_handler,
-        [&] {
-            Client_handler handler(server, slot, std::move(command));
-            handler.run();
-        },
-        [&server](const std::string& text) { server.peer_reports.report(text); });
+    failure.module = module;
+    failure.line = line;
+    return failure.report();
 }
+#define HEXMARCH_REPORT(Type, message) report_of(Type(message), __FILE__, __LINE__)
+
+// A socket failure's report, with the system's error number as its detail.
+std::string socket_report(const asio::error_code& error, const char* message, int line)
+{
+    errno = error.value();
+    return report_of(Sock_exception(message), __FILE__, line);
+}
+
+// The peer as numeric text; an IPv4 peer is dotted also when it reached a
+// listener of both families, so that connecting back takes the IPv4 path.
+std::string peer_of(const asio::ip::tcp::socket& socket)
+{
+    asio::error_code error;
+    const auto peer = socket.remote_endpoint(error);
+    if (error)
+        return "";
+    auto address = peer.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address.to_string();
+}
+
+}  // namespace
 
 Client_handler::Client_handler(Server& owner, int slot_number, std::shared_ptr<Socket> command_connection)
-    : server(owner), slot(slot_number), command_socket(std::move(command_connection)), command(*command_socket)
+    : server(owner), slot(slot_number), command(std::move(command_connection)), loop(owner.loop),
+      connect_limit(owner.loop), waiting(owner.loop)
 {
 }
 
-void Client_handler::run()
+void Client_handler::start()
 {
-    try {
-        serve();
-    } catch (...) {
-        // The slot is freed before the error box, which may wait for the
-        // operator: a failing client must not hold a slot meanwhile.
-        finish();
-        throw;
-    }
-    finish();
+    peer_address = peer_of(*command);
+    // A connection that has not completed "connect" in time is closed.
+    connect_limit.expires_after(std::chrono::milliseconds(server.settings.connect_limit_ms));
+    connect_limit.async_wait([self = shared_from_this()](const asio::error_code& error) {
+        if (!error && !self->joined)
+            self->end();
+    });
+    read_more();
 }
 
-void Client_handler::serve()
+void Client_handler::read_more()
 {
-    peer_address = command.peer_address();
-    std::string word;
-    while (read_word(command, word)) {
-        Next next = Next::read_on;
-        for (const Command& row : commands)
-            if (word == row.word)
-                next = (this->*row.carry_out)();
-        if (next == Next::end)
+    command->async_read_some(asio::buffer(input), [self = shared_from_this()](const asio::error_code& error,
+                                                                               std::size_t count) {
+        if (self->ended)
             return;
+        if (error) {
+            self->end();
+            return;
+        }
+        self->input_at = 0;
+        self->input_end = count;
+        self->take_read();
+    });
+}
+
+void Client_handler::take_read()
+{
+    while (!paused && !ended && input_at < input_end) {
+        const auto result = decoder.decode(std::string_view(input.data() + input_at, input_end - input_at));
+        input_at += result.consumed;
+        if (result.status == protocol::Decode_status::malformed) {
+            // A field that is no number: the command is not applied and the
+            // client is let go, as a failed read would.
+            end();
+            return;
+        }
+        if (result.status == protocol::Decode_status::message) {
+            const protocol::Command next = decoder.command();
+            run_guarded(Place::client_handler, [&] { carry_out(next); },
+                        [this](const std::string& text) { fail(text); });
+        }
+    }
+    if (!paused && !ended)
+        read_more();
+}
+
+void Client_handler::resume()
+{
+    paused = false;
+    take_read();
+}
+
+void Client_handler::carry_out(const protocol::Command& next)
+{
+    using Kind = protocol::Command::Kind;
+    switch (next.kind) {
+    case Kind::connect:
+        connect(next);
+        break;
+    case Kind::disconnect:
+        disconnect();
+        break;
+    case Kind::key:
+        server.player_command([&](Board& board) { board.key_command(slot, next.code, next.x, next.y); });
+        break;
+    case Kind::mouse:
+        server.player_command([&](Board& board) { board.mouse_command(slot, next.code, next.x, next.y); });
+        break;
+    case Kind::one_connection:
+        one_connection_asked = true;
+        break;
     }
 }
 
-void Client_handler::finish()
+void Client_handler::connect(const protocol::Command& next)
 {
-    // The slot lets go of the command connection before it is closed, so
-    // that nobody shuts down a connection that is gone.
-    server.release_slot(slot);
-    leaving_back_connection.reset();
-    if (one_connection_asked) {
-        // A writer may still hold it (Exit waits for every queue): it is
-        // ended here and closed by whoever lets go of it last.
-        command.shut_down();
+    if (joined) {
+        // The same again, or a new name too soon after the last: nothing
+        // changes, and nobody hears of it.
+        if (next.name == name)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (renamed_at && now - *renamed_at < std::chrono::milliseconds(server.settings.rename_interval_ms))
+            return;
+        renamed_at = now;
     } else {
-        command.close_connection();
+        joined = true;
+        connect_limit.cancel();
+        server.note_connect_said(slot);
     }
-    server.show_player_count();
-}
-
-Client_handler::Next Client_handler::connect()
-{
-    // From here on the connection is no silent one, whatever follows.
-    server.note_connect_said(slot);
-    if (!read_word(command, announced_name))
-        return Next::end;
-    std::int32_t port = 0;
-    if (!(command >> port)) {
-        if (command.bad())
-            return Next::end;
-        // Not a number: it counts as 0, and the back connection fails.
-        port = 0;
-        command.clear();
-    }
+    name = next.name;
     if (one_connection_asked) {
-        // Nothing to connect to: the port is not needed.
-        server.record_connect_here(slot, announced_name);
+        // Nothing to connect to: the port is not needed. The boards go out
+        // here, through a send buffer as small as a back connection's.
+        if (!here) {
+            asio::error_code ignored;
+            command->set_option(asio::socket_base::send_buffer_size(server.settings.back_send_buffer_bytes), ignored);
+            here = std::make_shared<Back_connection>(
+                loop, command, true, Back_connection::Limits{server.settings.queue_limit_bytes, server.write_limit()},
+                [weak = weak_from_this()] {
+                    if (auto self = weak.lock())
+                        self->end();
+                });
+        }
+        if (auto replaced = server.record_connect_here(slot, here, name))
+            replaced->close();
         server.show_player_count();
-        return Next::read_on;
+        return;
     }
-    command << protocol::encode_connect_reply(slot);
-    if (port < 0 || port > 65535)
-        HEXMARCH_THROW(Exception, "Back connection port out of range");
+    paused = true;
+    reply = protocol::encode_connect_reply(slot);
+    asio::async_write(*command, asio::buffer(reply), [self = shared_from_this(), port = next.port](
+                                                         const asio::error_code& error, std::size_t) {
+        if (self->ended)
+            return;
+        if (error) {
+            self->end();
+            return;
+        }
+        run_guarded(Place::client_handler, [&] { self->open_back_connection(port); },
+                    [&](const std::string& text) { self->fail(text); });
+    });
+}
+
+void Client_handler::open_back_connection(std::int32_t port)
+{
+    if (port < 0 || port > 65535) {
+        fail(HEXMARCH_REPORT(Exception, "Back connection port out of range"));
+        return;
+    }
     // Only to the peer that is talking to us, whatever name it announced:
-    // no client can make the server connect to a third party. Limited, so
-    // that a client announcing a port that never answers cannot keep this
-    // handler, and the exit waiting for it, for minutes.
-    // Nor to this server's own listener, where the back connection would
-    // take a second slot for the same client.
-    if (port == server.port() && is_own_address(peer_address))
-        HEXMARCH_THROW(Exception, "Back connection would reach this server");
-    Connection connection = Connection::connect(peer_address.c_str(), port, server.write_limit());
-    server.record_connect(slot, server.open_back_connection(std::move(connection), command_socket), announced_name);
+    // no client can make the server connect to a third party. Nor to this
+    // server's own listener, where the back connection would take a second
+    // slot for the same client.
+    if (port == server.port() && is_own_address(peer_address)) {
+        fail(HEXMARCH_REPORT(Exception, "Back connection would reach this server"));
+        return;
+    }
+    asio::error_code error;
+    const auto address = asio::ip::make_address(peer_address, error);
+    if (error) {
+        fail(socket_report(error, "Unable to make connection to remote system", __LINE__));
+        return;
+    }
+    auto back = std::make_shared<Socket>(loop);
+    connecting = back;
+    // Limited, so that a client announcing a port that never answers cannot
+    // keep its slot, and the exit waiting for it, for the minutes the system
+    // would retry.
+    auto timed_out = std::make_shared<bool>(false);
+    waiting.expires_after(server.write_limit());
+    waiting.async_wait([back, timed_out](const asio::error_code& expiry) {
+        if (expiry)
+            return;
+        *timed_out = true;
+        asio::error_code ignored;
+        back->close(ignored);
+    });
+    back->async_connect(asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)),
+                        [self = shared_from_this(), back, timed_out](asio::error_code connected) {
+                            self->waiting.cancel();
+                            if (self->ended)
+                                return;
+                            self->connecting.reset();
+                            if (*timed_out)
+                                connected = asio::error::timed_out;
+                            if (connected) {
+                                self->fail(
+                                    socket_report(connected, "Unable to make connection to remote system", __LINE__));
+                                return;
+                            }
+                            self->back_connection_opened(back);
+                        });
+}
+
+void Client_handler::back_connection_opened(const std::shared_ptr<Socket>& back)
+{
+    asio::error_code ignored;
+    back->set_option(asio::socket_base::send_buffer_size(server.settings.back_send_buffer_bytes), ignored);
+    back->set_option(asio::ip::tcp::no_delay(server.settings.back_no_delay), ignored);
+    watch_for_silent_peer(static_cast<Native_socket>(back->native_handle()));
+    auto connection = std::make_shared<Back_connection>(
+        loop, back, false, Back_connection::Limits{server.settings.queue_limit_bytes, server.write_limit()},
+        [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->end();
+        });
+    connection->start();
+    if (auto replaced = server.record_connect(slot, std::move(connection), name))
+        replaced->close();
     server.show_player_count();
-    return Next::read_on;
+    resume();
 }
 
-Client_handler::Next Client_handler::disconnect()
+void Client_handler::disconnect()
 {
-    leaving_back_connection = server.leave_with_shut_down(slot);
-    if (leaving_back_connection)
-        leaving_back_connection->wait_written(std::chrono::steady_clock::now() + server.write_limit());
+    paused = true;
+    leaving = server.leave_with_shut_down(slot);
     // Gives the client time to read "shut-down" before the connections close.
-    std::this_thread::sleep_for(std::chrono::milliseconds(server.settings.leave_pause_ms));
-    return Next::end;
+    auto pause_then_end = [self = shared_from_this()] {
+        self->waiting.expires_after(std::chrono::milliseconds(self->server.settings.leave_pause_ms));
+        self->waiting.async_wait([self](const asio::error_code& error) {
+            if (!error)
+                self->end();
+        });
+    };
+    // Written, or dropped once it is older than the write limit.
+    if (leaving)
+        leaving->when_written(pause_then_end);
+    else
+        pause_then_end();
 }
 
-Client_handler::Next Client_handler::ask_one_connection()
+void Client_handler::fail(const std::string& text)
 {
-    // Where the boards cannot be written beside the handler's reads, the
-    // word is skipped as a server that knows none skips it: the client then
-    // takes the back connection.
-    one_connection_asked = reads_beside_deadline_writes();
-    return Next::read_on;
+    // The slot is freed before the report is shown.
+    end();
+    server.peer_reports.report(text);
 }
 
-bool Client_handler::read_three(std::int32_t& first, std::int32_t& x, std::int32_t& y)
+void Client_handler::end()
 {
-    // A field that is no number fails the stream: the command is not applied
-    // and the next read ends the handler.
-    return static_cast<bool>(command >> first >> x >> y);
-}
-
-Client_handler::Next Client_handler::key()
-{
-    std::int32_t code = 0, x = 0, y = 0;
-    if (read_three(code, x, y))
-        server.player_command([&](Board& board) { board.key_command(slot, code, x, y); });
-    return Next::read_on;
-}
-
-Client_handler::Next Client_handler::mouse()
-{
-    std::int32_t button = 0, x = 0, y = 0;
-    if (read_three(button, x, y))
-        server.player_command([&](Board& board) { board.mouse_command(slot, button, x, y); });
-    return Next::read_on;
+    if (ended)
+        return;
+    // The server may let go of this handler below.
+    const auto self = shared_from_this();
+    ended = true;
+    connect_limit.cancel();
+    waiting.cancel();
+    asio::error_code ignored;
+    if (connecting)
+        connecting->close(ignored);
+    if (auto back = server.release_slot(slot))
+        back->close();
+    if (leaving)
+        leaving->close();
+    if (here)
+        here->close();
+    command->shutdown(Socket::shutdown_both, ignored);
+    command->close(ignored);
+    server.handler_ended(slot, this);
+    server.show_player_count();
 }
 
 }  // namespace hexmarch

@@ -1,11 +1,11 @@
 #include "server/command_line.h"
 
-#include "common/port_number.h"
-#include "protocol/words.h"
+#include "server/config_file.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hexmarch {
 namespace {
@@ -41,18 +41,52 @@ std::optional<std::string_view> value_of(std::string_view name, int argc, const 
     return std::string_view(argv[++index]);
 }
 
-// A plain decimal from low to high.
-std::optional<int> number_in(std::string_view text, int low, int high)
+Command_line refused(std::string problem, bool show_usage = false)
 {
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || value > high)
-            return std::nullopt;
-        value = value * 10 + (c - '0');
+    Command_line line;
+    line.mode = Program_mode::usage_error;
+    line.problem = std::move(problem);
+    line.show_usage = show_usage;
+    return line;
+}
+
+struct Given {
+    const Config_key* key;
+    std::string option;
+    std::string_view value;
+};
+
+// "  --option VALUE  help", the help wrapped at the usual width and
+// indented under itself; a long option has its help on the next line.
+std::string usage_entry(const std::string& option, std::string_view help)
+{
+    constexpr std::size_t indent = 17;
+    constexpr std::size_t width = 79;
+    std::string text = "  " + option;
+    std::string line;
+    if (text.size() + 1 > indent) {
+        text += "\n";
+        line.assign(indent, ' ');
+    } else {
+        line = text + std::string(indent - text.size(), ' ');
+        text.clear();
     }
-    if (text.empty() || value < low || value > high)
-        return std::nullopt;
-    return value;
+    std::size_t start = 0;
+    while (start < help.size()) {
+        auto end = help.find(' ', start);
+        if (end == std::string_view::npos)
+            end = help.size();
+        const std::string_view word = help.substr(start, end - start);
+        if (line.size() > indent && line.size() + 1 + word.size() > width) {
+            text += line + "\n";
+            line.assign(indent, ' ');
+        }
+        if (line.size() > indent)
+            line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return text + line + "\n";
 }
 
 }  // namespace
@@ -60,71 +94,71 @@ std::optional<int> number_in(std::string_view text, int low, int high)
 Command_line parse_command_line(int argc, const char* const* argv, bool have_window)
 {
     bool asked[5] = {};  // by mode; help and version win over the rest
-    std::int32_t port = protocol::game_port;
-    int speed = 1;
-    int time_limit = Game_options{}.time_limit_minutes;
+    Command_line line;
+    std::vector<Given> given;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         bool missing = false;
-        if (const auto value = value_of("--speed", argc, argv, index, missing)) {
-            const auto number = number_in(*value, 1, fastest_speed);
-            if (!number)
-                return {Program_mode::usage_error, std::string(missing || value->empty() ? argument : *value), port};
-            speed = *number;
+        if (const auto value = value_of("--config", argc, argv, index, missing)) {
+            if (missing || value->empty())
+                return refused("--config needs the name of a file");
+            line.config_file = *value;
             continue;
         }
-        if (const auto value = value_of("--time-limit", argc, argv, index, missing)) {
-            const auto number = number_in(*value, 0, most_time_limit_minutes);
-            if (!number)
-                return {Program_mode::usage_error, std::string(missing || value->empty() ? argument : *value), port};
-            time_limit = *number;
-            continue;
+        bool taken = false;
+        for (const Config_key& key : config_keys()) {
+            const std::string option = "--" + std::string(key.name);
+            if (const auto value = value_of(option, argc, argv, index, missing)) {
+                if (missing || value->empty())
+                    return refused(option + " needs a value (" + std::string(key.value) + ")");
+                given.push_back({&key, option, *value});
+                taken = true;
+                break;
+            }
         }
-        if (argument == "--port" || argument.starts_with("--port=")) {
-            const bool joined = argument.size() > 6;
-            if (!joined && index + 1 >= argc)
-                return {Program_mode::usage_error, std::string(argument), port};
-            const std::string_view value = joined ? argument.substr(7) : std::string_view(argv[++index]);
-            const auto number = port_number(value);
-            if (!number)
-                return {Program_mode::usage_error, std::string(value.empty() ? argument : value), port};
-            port = *number;
+        if (taken)
             continue;
-        }
         const Option* found = nullptr;
         for (const Option& option : options)
             if (argument == option.word)
                 found = &option;
         if (found == nullptr)
-            return {Program_mode::usage_error, std::string(argument), port};
+            return refused("unrecognised option '" + std::string(argument) + "'", true);
         asked[static_cast<int>(found->mode)] = true;
     }
-    for (Program_mode mode : {Program_mode::help, Program_mode::version, Program_mode::console})
+    // The file first, so that the command line wins over it.
+    if (!line.config_file.empty() && !asked[static_cast<int>(Program_mode::help)] &&
+        !asked[static_cast<int>(Program_mode::version)])
+        if (const auto problem = read_config_file(line.config_file, line.config))
+            return refused(*problem);
+    for (const Given& option : given)
+        if (const auto problem = option.key->set(line.config, option.value))
+            return refused(option.option + " " + std::string(option.value) + ": " + *problem);
+    line.mode = have_window ? Program_mode::window : Program_mode::console;
+    for (Program_mode mode : {Program_mode::console, Program_mode::version, Program_mode::help})
         if (asked[static_cast<int>(mode)])
-            return {mode, {}, port, speed, time_limit};
-    return {have_window ? Program_mode::window : Program_mode::console, {}, port, speed, time_limit};
+            line.mode = mode;
+    return line;
 }
 
 std::string usage_text()
 {
-    return "Usage: hexmarch-server [--console] [--port N] [--speed N] [--time-limit MINUTES]\n"
-           "Serves a game of Hexmarch to up to six players on TCP port " +
-           std::to_string(protocol::game_port) +
-           ".\n"
-           "\n"
-           "  --console      no window: operator commands on standard input\n"
-           "                 (start, stop, exit, status, explore on|off, attrition on|off,\n"
-           "                 disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
-           "                 bases N with N from 1 to 9, time-limit MINUTES,\n"
-           "                 add-bot LEVEL [NAME]); end of input exits\n"
-           "  --port N       serve on TCP port N instead (1 to 65535)\n"
-           "  --speed N      run the game's clock N times as fast (1 to 10), for quick\n"
-           "                 games against computer players\n"
-           "  --time-limit MINUTES\n"
-           "                 end each game after this much game time, won by the side\n"
-           "                 holding the most cells (default 30; 0 for no limit)\n"
-           "  -h, --help     show this help and exit\n"
-           "  -v, --version  show the version and exit\n";
+    std::string text =
+        "Usage: hexmarch-server [--console] [--config FILE] [--KEY VALUE]...\n"
+        "Serves a game of Hexmarch to up to six players on TCP port " +
+        std::to_string(protocol::game_port) +
+        ".\n"
+        "\n"
+        "  --console      no window: operator commands on standard input\n"
+        "                 (start, stop, exit, status, explore on|off, attrition on|off,\n"
+        "                 disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
+        "                 bases N with N from 1 to 9); end of input exits\n"
+        "  --config FILE  read KEY = VALUE lines from FILE; options given here win\n";
+    for (const Config_key& key : config_keys())
+        text += usage_entry("--" + std::string(key.name) + " " + std::string(key.value), key.help);
+    text += "  -h, --help     show this help and exit\n"
+            "  -v, --version  show the version and exit\n";
+    return text;
 }
 
 }  // namespace hexmarch

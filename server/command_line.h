@@ -1,9 +1,10 @@
 #pragma once
-// The server program's options.
+// The server program's options: the mode words, --config FILE, and every key
+// of the configuration (server_config.h) as an option, "--KEY VALUE" or
+// "--KEY=VALUE", which wins over the file.
 
-#include "server/game_options.h"
+#include "server/server_config.h"
 
-#include <cstdint>
 #include <string>
 
 namespace hexmarch {
@@ -12,15 +13,18 @@ enum class Program_mode { window, console, help, version, usage_error };
 
 struct Command_line {
     Program_mode mode = Program_mode::window;
-    std::string bad_argument;  // with usage_error
-    std::int32_t port = 0;     // --port N, else the game's port
-    int speed = 1;             // --speed N: the game's clock runs N times as fast
-    int time_limit_minutes = Game_options{}.time_limit_minutes;  // --time-limit MINUTES
+    // With usage_error: what is wrong, as the message says it (without the
+    // program's name); show_usage when the usage text should follow.
+    std::string problem;
+    bool show_usage = false;
+    std::string config_file;  // --config FILE
+    Server_config config;
 };
 
-inline constexpr int fastest_speed = 10;
+inline constexpr int usage_error_status = 2;
 
-// Without a window (a build with no GUI) the console is the default.
+// Without a window (a build with no GUI) the console is the default. A bad
+// value or option is refused before help and version are answered.
 Command_line parse_command_line(int argc, const char* const* argv, bool have_window);
 
 std::string usage_text();

@@ -1,75 +1,106 @@
 #include "server/console_main.h"
 
 #include "common/console_input.h"
+#include "common/console_output.h"
 #include "common/error_box.h"
 #include "common/exception.h"
-#include "game/random.h"
 #include "game/board.h"
 #include "server/computer_players.h"
 #include "server/console_panel.h"
+#include "server/metrics.h"
+#include "server/metrics_thread.h"
 #include "server/server.h"
+#include "server/server_log.h"
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace hexmarch {
-namespace {
 
-// Feeds standard input to the panel line by line until "exit", the end of
-// input or a termination request.
-void read_commands(Console_input& input, Console_panel& panel)
+void serve_console_commands(Console_input& input, Console_panel& panel)
 {
-    std::string pending;
-    for (;;) {
-        const Console_input::Event event = input.wait(pending);
-        if (event == Console_input::Event::termination)
-            return;
-        if (event == Console_input::Event::end_of_input) {
-            // A last line without its line feed still counts.
-            if (!pending.empty())
-                panel.execute(pending);
-            return;
-        }
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
+    for (std::string line;;) {
+        switch (input.next(line)) {
+        case Console_input::Event::line:
             if (!panel.execute(line))
                 return;
+            break;
+        case Console_input::Event::too_long:
+            panel.refuse_long_line(Console_input::longest_line);
+            break;
+        case Console_input::Event::end_of_input:
+        case Console_input::Event::termination:
+            return;
         }
     }
 }
 
+namespace {
+
+// While it lives, error boxes are lines of the log.
+struct Boxes_in_log {
+    explicit Boxes_in_log(Server_log& log)
+    {
+        install_error_box(server_error_caption,
+                          [&log](const std::string&, const std::string& text) { log.write("1", "", text); });
+    }
+    ~Boxes_in_log() { install_error_box(server_error_caption, {}); }
+    Boxes_in_log(const Boxes_in_log&) = delete;
+    Boxes_in_log& operator=(const Boxes_in_log&) = delete;
+};
+
 }  // namespace
 
-int run_console(std::int32_t port, int speed, int time_limit_minutes)
+int run_console(const Server_config& config)
 {
-    install_error_box(server_error_caption, {});
+    // Written by threads of their own, so that an output nobody reads holds
+    // up neither the network nor the rules.
+    Console_output out(Console_output::Stream::standard_output);
+    Console_output errors(Console_output::Stream::standard_error);
+    Server_log log([&errors](std::string line) { errors.write(std::move(line)); });
+    if (!config.log_file.empty())
+        if (const auto problem = log.open_file(config.log_file)) {
+            errors.write("hexmarch-server: " + *problem);
+            return 1;
+        }
+    // Every box of the console server is a line of its log; the one game is
+    // game 1.
+    const Boxes_in_log boxes(log);
     std::optional<Console_input> input;
     try {
         input.emplace();
     } catch (const Exception&) {
-        std::cerr << "hexmarch-server: cannot handle the termination signals\n";
+        errors.write("hexmarch-server: cannot handle the termination signals");
         return 1;
     }
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Metrics metrics;
+    std::optional<Metrics_thread> metrics_thread;
+    Server server(Server_settings{.port = config.port, .speed = config.speed});
     Game_options options;
-    options.time_limit_minutes = time_limit_minutes;
+    options.time_limit_minutes = config.time_limit_minutes;
     std::unique_ptr<Computer_players> bots;
-    Console_panel panel(server, std::cout, std::cerr, options);
+    Console_panel panel(server, out.stream(), errors.stream(), options);
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
+        if (config.metrics) {
+            metrics_thread.emplace(metrics);
+            if (const auto problem = metrics_thread->open(*config.metrics)) {
+                log.write("", "", *problem);
+                return 1;
+            }
+        }
         // The error (the port is in use) has been written; nobody could join.
         if (!server.open(panel))
             return 1;
+        Metrics::set(metrics.games, 1);
     }
     // Once the port is known. They end after the server has said "shut-down".
     bots = make_computer_players(server.port());
     panel.use_computer_players(bots.get());
-    read_commands(*input, panel);
+    serve_console_commands(*input, panel);
     panel.exit_server();
     // Before the panel goes: the server's threads show on it until they end.
     server.close();

@@ -4,10 +4,18 @@
 // standard error. End of input, "exit", SIGINT and SIGTERM all do what the
 // window's Exit does. Returns the program's exit status.
 
-#include <cstdint>
+#include "server/server_config.h"
 
 namespace hexmarch {
 
-int run_console(std::int32_t port, int speed, int time_limit_minutes);
+int run_console(const Server_config& config);
+
+class Console_input;
+class Console_panel;
+
+// Hands the panel each line of input until "exit", the end of input or a
+// termination request; a line too long for a command is refused with a
+// complaint, and the next one is read as usual.
+void serve_console_commands(Console_input& input, Console_panel& panel);
 
 }  // namespace hexmarch

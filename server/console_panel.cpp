@@ -108,6 +108,11 @@ void Console_panel::exit_server()
     server.exit_game();
 }
 
+void Console_panel::refuse_long_line(std::size_t longest)
+{
+    complain("a command line is at most " + std::to_string(longest) + " characters: this one is ignored");
+}
+
 bool Console_panel::status(const Fields&)
 {
     std::string line = std::string("status ") + status_text(server.running()) + " players " +

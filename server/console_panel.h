@@ -1,6 +1,7 @@
 #pragma once
-// The control panel on a terminal: operator commands one a line, the player
-// count and the game status as lines on the output.
+// The control panel on a terminal: operator commands one a line (a line too
+// long for any command is refused, console_input.h), the player count and
+// the game status as lines on the output.
 //
 //   start | stop | exit | status
 //   explore | attrition | disrupt | hide-enemy-vectors | group-bases  on|off
@@ -38,6 +39,8 @@ public:
     bool execute(const std::string& line);
     // What "exit" does (also end of input and the termination signals).
     void exit_server();
+    // A line of input longer than longest, which is not carried out.
+    void refuse_long_line(std::size_t longest);
 
     void show_player_count(int count) override;
     void show_side_out(int side) override;

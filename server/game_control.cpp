@@ -19,7 +19,8 @@ bool Server::start_game(const Game_options& options)
         // The new game is built beside the old board, which stays as the
         // clients last saw it when a base cannot be placed.
         auto fresh = std::make_unique<Board>();
-        fresh->set_random_source(random);
+        if (forced_random != nullptr)
+            fresh->set_random_source(*forced_random);
         fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
         try {
             for (int number = 0; number < slot_count; ++number)

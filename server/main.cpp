@@ -1,55 +1,52 @@
-// The server program: the control panel window, or with --console the same
-// server run from a terminal.
+// The server program: the control panel window, or with --console the
+// console server (on Linux the separate console program, which carries no
+// window toolkit).
 
-#include "common/fp_traps.h"
-#include "common/outermost.h"
-#include "server/command_line.h"
-#include "server/console_main.h"
-#include "server/server.h"
-
-#ifdef HEXMARCH_HAVE_GUI
 #include "server/run_control_panel.h"
-#endif
+#include "server/server_program.h"
+
+#ifndef _WIN32
+#include "common/program_exec.h"
+#include "common/system.h"
 
 #include <iostream>
+#include <string>
+#include <vector>
+#endif
 
 namespace {
 
-#ifdef HEXMARCH_HAVE_GUI
-constexpr bool have_window = true;
-#else
-constexpr bool have_window = false;
+#ifndef _WIN32
+// The console program beside this one (a build tree), else where the
+// installation puts it.
+int hand_over_to_console(int argc, char** argv)
+{
+    const std::string folder = hexmarch::own_program_folder();
+    const std::string program = hexmarch::first_executable(
+        {folder + "/hexmarch-server-console", folder + "/" HEXMARCH_CONSOLE_FROM_PROGRAMS "/hexmarch-server-console"});
+    if (program.empty()) {
+        std::cerr << "hexmarch-server: the console server hexmarch-server-console is not installed\n";
+        return 1;
+    }
+    std::vector<std::string> arguments(argv, argv + argc);
+    hexmarch::replace_process(program, arguments);
+    std::cerr << "hexmarch-server: cannot run " << program << ": "
+              << hexmarch::system_error_text(hexmarch::last_system_error());
+    return 1;
+}
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    hexmarch::enable_fp_traps();
-    int status = 0;
-    hexmarch::run_guarded(hexmarch::Place::server_main, [&] {
-        const auto line = hexmarch::parse_command_line(argc, argv, have_window);
-        switch (line.mode) {
-        case hexmarch::Program_mode::help:
-            std::cout << hexmarch::usage_text();
-            break;
-        case hexmarch::Program_mode::version:
-            std::cout << hexmarch::version_text;
-            break;
-        case hexmarch::Program_mode::usage_error:
-            std::cerr << "hexmarch-server: unrecognised argument '" << line.bad_argument << "'\n"
-                      << hexmarch::usage_text();
-            status = 2;
-            break;
-        case hexmarch::Program_mode::console:
-            status = hexmarch::run_console(line.port, line.speed, line.time_limit_minutes);
-            break;
-        case hexmarch::Program_mode::window:
-#ifdef HEXMARCH_HAVE_GUI
-            status = hexmarch::run_control_panel(argc, argv, line.port, line.speed, line.time_limit_minutes);
+    hexmarch::Program_modes modes;
+    modes.window = [&](const hexmarch::Command_line& line) {
+        return hexmarch::run_control_panel(argc, argv, line.config.port, line.config.speed,
+                                           line.config.time_limit_minutes);
+    };
+#ifndef _WIN32
+    modes.console = [&](const hexmarch::Command_line&) { return hand_over_to_console(argc, argv); };
 #endif
-            break;
-        }
-    });
-    return status;
+    return hexmarch::run_server_program(argc, argv, modes);
 }

@@ -1,11 +1,21 @@
 #include "server/server.h"
 
+#include "common/error_box.h"
 #include "common/fp_traps.h"
 #include "common/outermost.h"
+#include "server/client_handler.h"
+
+#include <asio/post.hpp>
 
 #include <chrono>
 
 namespace hexmarch {
+namespace {
+
+// Reports waiting to be shown; past this, they are counted and left out.
+constexpr std::size_t most_waiting_reports = 100;
+
+}  // namespace
 
 std::uint32_t steady_clock_ms()
 {
@@ -14,14 +24,24 @@ std::uint32_t steady_clock_ms()
 }
 
 Server::Server(Random_source& random_source, Server_settings server_settings)
-    : random(random_source), settings(std::move(server_settings)), board(std::make_unique<Board>())
+    : Server(std::move(server_settings))
 {
-    board->set_random_source(random);
+    forced_random = &random_source;
+    board->set_random_source(random_source);
+}
+
+Server::Server(Server_settings server_settings)
+    : settings(std::move(server_settings)), acceptor(loop), accept_retry(loop), accept_retry_after(0),
+      tick_timer(loop), board(std::make_unique<Board>()),
+      peer_reports([this](const std::string& text) { report(text); })
+{
     if (settings.speed > 1)
         settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
             // Wraps with the clock, as the timing expects.
             return clock() * speed;
         };
+    // Until the report writer runs, reports are shown where they come from.
+    reports_end = true;
 }
 
 Server::~Server() { close(); }
@@ -30,19 +50,30 @@ bool Server::open(Server_view& server_view)
 {
     view = &server_view;
     // Listening on return, so that a client may connect at once.
-    run_guarded(Place::game_handler, [this] { listener = Listener(settings.port); });
-    if (!listener.is_open())
+    if (!run_guarded(Place::game_handler, [this] { open_listener(); }))
         return false;
-    game_thread = std::thread([this] {
+    {
+        std::lock_guard guard(reports_lock);
+        reports_end = false;
+    }
+    report_thread = std::thread([this] { run_guarded(Place::report_writer, [this] { report_writer(); }); });
+    network_thread = std::thread([this] {
+        // The loop runs the rules.
         enable_fp_traps();
-        game_handler();
+        network_loop();
     });
-    if (settings.run_update_loop)
-        update_thread = std::thread([this] {
-            enable_fp_traps();
-            update_handler();
-        });
     return true;
+}
+
+void Server::network_loop()
+{
+    accept_loop();
+    if (settings.run_update_loop)
+        asio::post(loop, [this] { tick_loop(); });
+    // A failure that escapes one piece of work is reported, and the loop
+    // goes on with the rest.
+    while (!loop.stopped())
+        run_guarded(Place::network_loop, [this] { loop.run(); }, [this](const std::string& text) { report(text); });
 }
 
 void Server::close()
@@ -51,31 +82,66 @@ void Server::close()
         return;
     closed = true;
     closing = true;
-    // Wakes the listener from its accept.
-    listener.shut_down();
-    if (game_thread.joinable())
-        game_thread.join();
-    // No slot is given out any more; every handler still serving one owns
-    // its open command connection, and a failed read ends it.
-    {
-        std::lock_guard guard(game_lock);
-        for (Slot& slot : slot_table)
-            if (slot.in_use && slot.command)
-                slot.command->shut_down();
+    if (network_thread.joinable()) {
+        asio::post(loop, [this] { shut_everything(); });
+        network_thread.join();
     }
     {
-        std::lock_guard guard(wake_lock);
-        wake.notify_all();
+        std::lock_guard guard(reports_lock);
+        reports_end = true;
     }
-    if (update_thread.joinable())
-        update_thread.join();
-    for (auto& handler : handler_threads)
-        handler.thread.join();
-    handler_threads.clear();
-    listener = Listener();
+    reports_changed.notify_all();
+    if (report_thread.joinable())
+        report_thread.join();
 }
 
-std::int32_t Server::port() const { return listener.port(); }
+void Server::shut_everything()
+{
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    accept_retry.cancel();
+    tick_timer.cancel();
+    for (auto& handler : handlers)
+        if (handler)
+            handler->end();
+    loop.stop();
+}
+
+std::int32_t Server::port() const { return listening_port; }
+
+void Server::report(std::string text)
+{
+    {
+        std::lock_guard guard(reports_lock);
+        if (!reports_end) {
+            if (reports.size() < most_waiting_reports)
+                reports.push_back(std::move(text));
+            else
+                ++reports_left_out;
+            reports_changed.notify_all();
+            return;
+        }
+    }
+    error_box(text);
+}
+
+void Server::report_writer()
+{
+    std::unique_lock guard(reports_lock);
+    for (;;) {
+        reports_changed.wait(guard, [this] { return !reports.empty() || reports_end; });
+        if (reports.empty())
+            return;
+        std::string text = std::move(reports.front());
+        reports.pop_front();
+        if (reports.empty() && reports_left_out > 0)
+            text += "\n" + std::to_string(std::exchange(reports_left_out, 0)) + " more reports were left out";
+        guard.unlock();
+        // May wait for the operator; nothing else waits for this thread.
+        error_box(text);
+        guard.lock();
+    }
+}
 
 void Server::show_end(const End_events& events, const std::string& winner_name)
 {

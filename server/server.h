@@ -1,25 +1,34 @@
 #pragma once
 // The server's one state object: the board, the six slots, the player count,
-// the game lock and the running flag, and the threads that work on them: the
-// game handler (accepts clients and gives out slots), one client handler per
-// client (client_handler.h) and the update handler (the clock). The program
-// makes one on port 3333; tests make their own on port 0 with a fake clock
-// and forced random draws.
+// the game lock and the running flag, and the threads that work on them.
+// The program makes one on port 3333; tests make their own on port 0 with a
+// fake clock and forced random draws.
+//
+// Threads: a fixed few, whatever the number of clients.
+// - network_loop: one event loop that owns the listener (accept_loop), every
+//   command connection (server/client_handler.h), every back or
+//   one-connection stream (server/back_connection.h) and the tick timer
+//   (tick_loop). It runs the rules (player commands and ticks), so it alone
+//   of the server's threads has the floating-point traps on.
+// - report_writer: shows what peers cause (report_limiter.h) and the
+//   failures of the loop, so that an error box waiting for the operator
+//   never holds up the network.
+// - the caller's: open, close, start_game, stop_game, exit_game; tests and
+//   benchmarks also update_pass and inspect.
 //
 // The game lock makes each of these whole with respect to the others: one
 // player command; giving out or freeing a slot; recording a "connect"; the
 // slot changes of a "disconnect"; a tick (advance, encoding the changes and
 // queueing them for every client, clearing the changed flags); a start
 // (building the board, queueing it); queueing the exit's "shut-down"
-// messages. Under it messages are only queued: each client's back
-// connection has a writer of its own (server/back_connection.h), so that no
-// client's network can hold up the game. Waits on the network, sleeps and
-// calls into the view are made without it.
+// messages. It is held only by the rules and by what reads the board or the
+// slots, never across a network operation: under it messages are only
+// queued, and the loop writes them after it is let go. Calls into the view
+// are made without it.
 //
-// A client whose back connection fails, or whose queue grows past its
-// limits, is dropped: its back connection and its command connection are
-// shut down, so that its handler's next read fails and the handler frees
-// the slot. Nobody else notices.
+// A client whose connection fails, or whose queue grows past its limits, is
+// dropped: its connections are closed and its slot freed. Nobody else
+// notices.
 //
 // Beside the words of the game, the server tells every client on its back
 // connection (protocol/extension_lines.h) which sides are in play with their
@@ -28,7 +37,6 @@
 // game's clock, the whole board and how the game stands, before any update.
 
 #include "common/report_limiter.h"
-#include "common/socket.h"
 #include "game/board.h"
 #include "game/game_end.h"
 #include "game/random.h"
@@ -39,10 +47,15 @@
 #include "server/slot.h"
 #include "server/update_timing.h"
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -81,7 +94,8 @@ struct Server_settings {
     // The system's send buffer of each back connection. Kept small, so that
     // what a client has not read waits in its queue, where the limit sees
     // it, and not in the system's buffers, which grow to megabytes on
-    // loopback.
+    // loopback. The command connection of a client that asked for one
+    // connection carries its boards, and gets the same cap.
     int back_send_buffer_bytes = 64 * 1024;
     // Nagle's algorithm stays on for the back connections (bench/
     // server_tick.cpp): with each message one write and ticks apart, as in
@@ -89,8 +103,8 @@ struct Server_settings {
     // has, made the next update wait for the last one's delayed
     // acknowledgement.
     bool back_no_delay = false;
-    // A connection that has not said "connect" this long after it was
-    // accepted is closed and its slot freed; a newcomer that finds every
+    // A connection that has not sent a whole "connect" this long after it
+    // was accepted is closed and its slot freed; a newcomer that finds every
     // slot taken takes the slot of the one that has been silent longest, once
     // it has been silent for takeover_after_ms (so clients that join at the
     // same moment never push each other out).
@@ -99,23 +113,33 @@ struct Server_settings {
     // After "disconnect" the handler waits this long before it closes the
     // connections, so that the client can read its "shut-down".
     int leave_pause_ms = 100;
+    // A joined client may change its name by a new "connect" at most this
+    // often; a "connect" that changes nothing, or comes sooner, is ignored.
+    int rename_interval_ms = 1000;
+    // What silence is measured on for the takeover; tests move it by hand.
+    std::function<std::chrono::steady_clock::time_point()> silence_clock = std::chrono::steady_clock::now;
 };
+
+class Client_handler;
 
 class Server {
 public:
+    // Each board draws from a clock-seeded source of its own.
+    explicit Server(Server_settings settings = {});
+    // Every board draws from the given source, which tests force.
     explicit Server(Random_source& random, Server_settings settings = {});
     // Stops and joins every thread of the server (close).
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Opens the listener (so port() is known on return) and starts the game
-    // handler and, when the settings say so, the update handler. A listener
+    // Opens the listener (so port() is known on return) and starts the
+    // network loop with, when the settings say so, its tick timer. A listener
     // that cannot be opened (the port is in use) is shown in the error box
     // and nothing starts: false, and the program ends.
     bool open(Server_view& view);
-    // Shuts the listener and every command connection down, wakes the clock
-    // and waits for all threads. Harmless when called again.
+    // Closes the listener and every connection, ends the loop and waits for
+    // the server's threads. Harmless when called again.
     void close();
 
     // The listener's port; 0 when there is no listener.
@@ -137,7 +161,7 @@ public:
 
     // One pass of the update loop at clock reading now_ms: ticks when one is
     // due and a game runs. Returns how many milliseconds to sleep before the
-    // next pass.
+    // next pass. The tick timer calls it; so may tests, with it off.
     std::uint32_t update_pass(std::uint32_t now_ms);
 
     // Tests and benchmarks: body(board, slots) runs under the game lock.
@@ -150,19 +174,25 @@ public:
 
 private:
     friend class Client_handler;
-    friend void run_client_handler(Server& server, int slot, std::shared_ptr<Socket> command);
 
-    void game_handler();
-    void update_handler();
-    void start_client_handler(int slot, std::shared_ptr<Socket> command);
-    int give_out_slot(const std::shared_ptr<Socket>& command);
-    // Closes the command connections that have been silent past the limit.
-    void close_silent_connections();
-    // The slot of the longest silent connection, closed and freed for a
-    // newcomer; -1 when there is none (or it did not free in time).
-    int take_over_silent_slot(const std::shared_ptr<Socket>& command);
-    // A client handler read "connect".
+    // On the loop.
+    void network_loop();
+    void report_writer();
+    void open_listener();
+    void accept_loop();
+    void accepted(asio::ip::tcp::socket command);
+    void retry_accept();
+    void tick_loop();
+    void shut_everything();
+    // Under the game lock: the lowest free slot, given out; -1 when none is.
+    int give_out_slot();
+    // The loop: ends the handler that has been silent longest, once past
+    // the takeover time; false when there is none.
+    bool end_silent_handler();
+    // The loop, from a client handler: it completed "connect".
     void note_connect_said(int slot);
+    void handler_ended(int slot, const Client_handler* handler);
+
     void tick(double seconds);
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);
@@ -174,34 +204,46 @@ private:
     // Never under the game lock.
     void show_end(const End_events& events, const std::string& winner_name);
     std::chrono::milliseconds write_limit() const { return std::chrono::milliseconds(settings.write_timeout_ms); }
+    // Any thread: shown by the report writer; peers' faults go through
+    // peer_reports first.
+    void report(std::string text);
 
-    // For the client handlers.
+    // For the client handlers, on the loop.
     template <class Command>
     void player_command(Command command)
     {
         std::lock_guard guard(game_lock);
         command(*board);
     }
-    // The back connection to a client, with its writer, for record_connect.
-    std::shared_ptr<Back_connection> open_back_connection(Connection connection, std::shared_ptr<Socket> command) const;
-    void record_connect(int slot, std::shared_ptr<Back_connection> back_connection, std::string name);
+    // Both return the back connection the slot held before, for the caller
+    // to close; none when it stays.
+    std::shared_ptr<Back_connection> record_connect(int slot, std::shared_ptr<Back_connection> back_connection,
+                                                    std::string name);
     // "connect" of a client that asked for one connection: the answer and,
-    // from then on, its boards are queued on its command connection.
-    void record_connect_here(int slot, std::string name);
+    // from then on, its boards are queued on its command connection (here).
+    std::shared_ptr<Back_connection> record_connect_here(int slot, std::shared_ptr<Back_connection> here,
+                                                         std::string name);
     // What both kinds of "connect" record, under the game lock.
     void record_joined(int slot, std::string name);
     // "disconnect": queues "shut-down" and takes the back connection out of
     // the slot, so that nothing follows it there; the caller waits for it to
-    // go out and lets it go.
+    // go out and closes it.
     std::shared_ptr<Back_connection> leave_with_shut_down(int slot);
-    void release_slot(int slot);
+    // Frees the slot; the back connection it held, for the caller to close.
+    std::shared_ptr<Back_connection> release_slot(int slot);
     // Shows the count as it is now, once per change; never under the game lock.
     void show_player_count();
 
-    Random_source& random;
+    Random_source* forced_random = nullptr;
     Server_settings settings;
-    // What peers cause (a failed client, a failed accept) is reported here.
-    Report_limiter peer_reports;
+
+    asio::io_context loop;
+    asio::ip::tcp::acceptor acceptor;
+    asio::steady_timer accept_retry;
+    std::chrono::milliseconds accept_retry_after;
+    asio::steady_timer tick_timer;
+    // The loop's own: the handler serving each slot in use.
+    std::array<std::shared_ptr<Client_handler>, slot_count> handlers;
 
     std::mutex game_lock;
     std::unique_ptr<Board> board;
@@ -218,20 +260,22 @@ private:
     int shown_players = 0;
 
     Update_timing timing;
-    Listener listener;
+    std::int32_t listening_port = 0;
     std::atomic<bool> closing{false};
     bool closed = false;
-    std::mutex wake_lock;
-    std::condition_variable wake;
-    std::thread game_thread;
-    std::thread update_thread;
 
-    struct Handler_thread {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex threads_lock;
-    std::vector<Handler_thread> handler_threads;
+    // What the report writer shows, in order; bounded, so that a flood of
+    // reports costs memory no more than a line a second costs the screen.
+    std::mutex reports_lock;
+    std::condition_variable reports_changed;
+    std::deque<std::string> reports;
+    long reports_left_out = 0;
+    bool reports_end = false;
+    // What peers cause (a failed client, a failed accept) passes here first.
+    Report_limiter peer_reports;
+
+    std::thread network_thread;
+    std::thread report_thread;
 };
 
 }  // namespace hexmarch

@@ -6,50 +6,36 @@
 
 namespace hexmarch {
 
-std::shared_ptr<Back_connection> Server::open_back_connection(Connection connection,
-                                                              std::shared_ptr<Socket> command) const
+std::shared_ptr<Back_connection> Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection,
+                                                        std::string name)
 {
-    connection.set_send_buffer(settings.back_send_buffer_bytes);
-    connection.set_no_delay(settings.back_no_delay);
-    return std::make_shared<Back_connection>(std::move(connection), std::move(command),
-                                             Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
-}
-
-void Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection, std::string name)
-{
-    // Let go after the lock: its writer is joined then.
-    std::shared_ptr<Back_connection> replaced;
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
-    replaced = std::move(slot.back_connection);
-    slot.back_connection = std::move(back_connection);
+    auto replaced = std::exchange(slot.back_connection, std::move(back_connection));
     record_joined(number, std::move(name));
+    return replaced;
 }
 
-void Server::record_connect_here(int number, std::string name)
+std::shared_ptr<Back_connection> Server::record_connect_here(int number, std::shared_ptr<Back_connection> here,
+                                                             std::string name)
 {
-    // Let go after the lock: its writer is joined then.
-    std::shared_ptr<Back_connection> replaced;
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
-    // A second "connect" keeps the queue: letting it go would end the
-    // command connection it writes on.
-    if (!slot.back_connection || !slot.back_connection->on_command_connection()) {
-        replaced = std::move(slot.back_connection);
-        slot.back_connection = std::make_shared<Back_connection>(
-            slot.command, Back_connection::Limits{settings.queue_limit_bytes, write_limit()});
-    }
+    std::shared_ptr<Back_connection> replaced;
+    // A second "connect" keeps the queue: a new one would write beside it.
+    if (slot.back_connection != here)
+        replaced = std::exchange(slot.back_connection, std::move(here));
     // Queued under the lock like every board, so it comes before the next.
     slot.back_connection->queue(std::make_shared<const std::string>(protocol::encode_on_this_connection(number)));
     record_joined(number, std::move(name));
+    return replaced;
 }
 
 void Server::record_joined(int number, std::string name)
 {
     Slot& slot = slot_table[number];
     slot.name = std::move(name);
-    // A client that says "connect" again gets a new back connection but is
-    // still one player.
+    // A client that says "connect" again with a new name is still one player.
     if (!slot.counted) {
         slot.counted = true;
         ++players;
@@ -71,22 +57,21 @@ std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
     return std::move(slot.back_connection);
 }
 
-void Server::release_slot(int number)
+std::shared_ptr<Back_connection> Server::release_slot(int number)
 {
-    std::shared_ptr<Back_connection> back_connection;
-    std::shared_ptr<Socket> command;
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
-    back_connection = std::move(slot.back_connection);
-    command = std::move(slot.command);
+    auto back_connection = std::move(slot.back_connection);
     const bool was_counted = slot.counted;
     if (slot.counted)
         --players;
     slot.counted = false;
     slot.in_use = false;
+    slot.connect_said = false;
     slot.name.clear();
     if (was_counted)
         queue_line_for_all(protocol::encode_side_free(number));
+    return back_connection;
 }
 
 }  // namespace hexmarch

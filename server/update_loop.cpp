@@ -1,29 +1,40 @@
-// The clock: a tick every 0.4 s advances a running game by the time that
-// really passed and queues the changed cells for every connected client.
+// The clock: a tick every 0.4 s, on the network loop's timer, advances a
+// running game by the time that really passed and queues the changed cells
+// for every connected client.
 
 #include "common/outermost.h"
 #include "protocol/extension_lines.h"
 #include "protocol/player_name.h"
 #include "server/server.h"
 
+#include <asio/post.hpp>
+
 #include <chrono>
 
 namespace hexmarch {
 
-void Server::update_handler()
+void Server::tick_loop()
 {
-    run_guarded(Place::update_handler, [this] {
-        while (!closing) {
-            peer_reports.flush();
-            const std::uint32_t sleep_ms = update_pass(settings.clock());
-            if (sleep_ms == 0)
-                continue;
-            // The clock's milliseconds pass speed times as fast as real ones.
-            const std::uint32_t speed = static_cast<std::uint32_t>(settings.speed);
-            std::unique_lock lock(wake_lock);
-            wake.wait_for(lock, std::chrono::milliseconds((sleep_ms + speed - 1) / speed),
-                          [this] { return closing.load(); });
-        }
+    if (closing)
+        return;
+    peer_reports.flush();
+    std::uint32_t sleep_ms = 0;
+    // A failure of the rules stops the clock, as it ended the update
+    // handler: the board no longer advances until the server is restarted.
+    if (!run_guarded(Place::update_handler, [&] { sleep_ms = update_pass(settings.clock()); },
+                     [this](const std::string& text) { report(text); }))
+        return;
+    if (sleep_ms == 0) {
+        // The next pass at once, after what the network has waiting.
+        asio::post(loop, [this] { tick_loop(); });
+        return;
+    }
+    // The clock's milliseconds pass speed times as fast as real ones.
+    const std::uint32_t speed = static_cast<std::uint32_t>(settings.speed);
+    tick_timer.expires_after(std::chrono::milliseconds((sleep_ms + speed - 1) / speed));
+    tick_timer.async_wait([this](const asio::error_code& error) {
+        if (!error)
+            tick_loop();
     });
 }
 
@@ -49,7 +60,8 @@ void Server::tick(double seconds)
             return;
         board->advance(seconds);
         game_seconds += seconds;
-        // Encoded once; every client gets the same bytes.
+        // Encoded once under the lock and queued for each client; the loop
+        // writes them once the lock is let go.
         queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
         // Whether anybody got them or not: a change is sent once.
         board->clear_changes();

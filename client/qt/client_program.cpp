@@ -8,8 +8,9 @@
 
 namespace hexmarch {
 
-void run_client(const std::string& host, std::int32_t port)
+int run_client(const std::string& host, std::int32_t port)
 {
+    int status = 1;
     run_guarded(Place::client_main, [&] {
         Client client(port);
         client.server_host = host;
@@ -17,7 +18,9 @@ void run_client(const std::string& host, std::int32_t port)
         client.start_server_link();
         window.show();
         QApplication::exec();
+        status = 0;
     });
+    return status;
 }
 
 void close_client_windows()

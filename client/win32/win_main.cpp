@@ -5,7 +5,6 @@
 #include "client/command_line.h"
 #include "client/win32/main_window.h"
 #include "common/error_box.h"
-#include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "gui/win32/win32_error_box.h"
 
@@ -15,12 +14,14 @@
 int main(int argc, char** argv)
 {
     using namespace hexmarch;
-    enable_fp_traps();
+    // No floating-point traps: the window thread runs the system's drawing
+    // code, where a harmless underflow must stay one.
     const Command_line line = parse_command_line(argc, argv);
     if (const auto status = answer_without_window(line))
         return *status;
 
     install_win32_error_box(client_error_caption);
+    int status = 1;
     run_guarded(Place::client_main, [&] {
         Client client(line.port);
         client.server_host = line.host;
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         // Without a server this throws, and the window is never shown.
         client.start_server_link();
         window.run(SW_SHOWDEFAULT);
+        status = 0;
     });
-    return 0;
+    return status;
 }

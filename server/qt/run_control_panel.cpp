@@ -36,7 +36,7 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed, int t
     // The desktop's menu entry, so the desktop shows the window under it.
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Server server(Server_settings{.port = port, .speed = speed});
     // Made once the port is known; they end after the server's "shut-down".
     std::unique_ptr<Computer_players> bots;
     {

@@ -17,7 +17,7 @@ int run_control_panel(int, char**, std::int32_t port, int speed, int time_limit_
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     install_win32_error_box(server_error_caption);
-    Server server(default_random_source(), Server_settings{.port = port, .speed = speed});
+    Server server(Server_settings{.port = port, .speed = speed});
     {
         Control_panel panel(server, time_limit_minutes);
         panel.run(GetModuleHandleA(nullptr));

@@ -26,6 +26,10 @@ TEST(Bot_command_line, OptionsValuesAndWhatIsRefused)
         {{"gameserver"}, Action::run, 2, "bot", "gameserver"},
         {{"--level", "3", "--name", "Ann", "--port", "4000", "10.0.0.7"}, Action::run, 3, "Ann", "10.0.0.7", 4000},
         {{"--level=1", "--name=bot-2", "--port=1", "::1"}, Action::run, 1, "bot-2", "::1", 1},
+        {{"[::1]"}, Action::run, 2, "bot", "::1"},
+        {{""}, Action::usage_error},
+        {{"[::1]:3333"}, Action::usage_error},
+        {{"[bot]"}, Action::usage_error},
         {{"h", "--level", "2"}, Action::run, 2, "bot", "h"},
         {{"--help", "--level", "9"}, Action::usage_error},  // a bad value is refused before help
         {{"-v"}, Action::version},

@@ -1,18 +1,17 @@
-// The back connection's reader over real loopback: messages that share one
-// block or straddle blocks, the cells each update reports, and how the
-// stream may end.
+// The boards' reader on bytes as the network loop hands them over:
+// messages that share one block or straddle blocks, the cells each update
+// reports, and how the stream may end.
 #include "client/back_reader.h"
 #include "common/exception.h"
 #include "game/board.h"
 #include "game/cell_record.h"
 #include "protocol/encode.h"
-#include "tests/support/socket_and_raw_peer.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace hexmarch;
@@ -26,6 +25,25 @@ std::string update_of(std::vector<Cell> cells)
     for (const Cell& cell : cells)
         records.push_back(record_of(cell));
     return protocol::encode_update(records);
+}
+
+// Feeds the pieces in turn and lists the messages read, as the loop does.
+std::vector<Kind> read_pieces(Back_reader& reader, const std::vector<std::string_view>& pieces,
+                              const std::function<void(Kind)>& seen = {})
+{
+    std::vector<Kind> kinds;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const Back_reader::Step step = reader.take(piece);
+            piece.remove_prefix(step.consumed);
+            if (step.whole) {
+                kinds.push_back(reader.message().kind);
+                if (seen)
+                    seen(reader.message().kind);
+            }
+        }
+    }
+    return kinds;
 }
 
 TEST(Back_reader, MessagesInOneBlockOrSplitAnywhereAreReadWholeAndInOrder)
@@ -47,27 +65,28 @@ TEST(Back_reader, MessagesInOneBlockOrSplitAnywhereAreReadWholeAndInOrder)
         SCOPED_TRACE(cut.size());
         auto board = std::make_unique<Board>();
         board->explore = false;
-        hexmarch::testing::Socket_and_raw_peer wire;
-        auto sending = std::async(std::launch::async, [&] {
-            std::size_t from = 0;
-            for (const std::size_t at : cut) {
-                wire.peer.send_piece(stream.substr(from, at - from));
-                from = at;
+        std::vector<std::string_view> pieces;
+        std::size_t from = 0;
+        for (const std::size_t at : cut) {
+            pieces.push_back(std::string_view(stream).substr(from, at - from));
+            from = at;
+        }
+        pieces.push_back(std::string_view(stream).substr(from));
+        Back_reader reader(*board);
+        int updates = 0;
+        const auto kinds = read_pieces(reader, pieces, [&](Kind kind) {
+            if (kind == Kind::new_board) {
+                EXPECT_EQ(board->cell(3, 2).height, 44);
+            } else if (kind == Kind::update && updates++ == 0) {
+                ASSERT_EQ(reader.touched().size(), 2u);
+                EXPECT_EQ(reader.touched()[0], &board->cell(9, 9));
+                EXPECT_EQ(reader.touched()[1], &board->cell(0, 27));
+                EXPECT_EQ(board->cell(9, 9).troops, 12);
+            } else if (kind == Kind::update) {
+                EXPECT_TRUE(reader.touched().empty());
             }
-            wire.peer.send_piece(stream.substr(from));
         });
-        Back_reader reader(wire.socket.connection(), *board);
-        EXPECT_EQ(reader.next(), Kind::new_board);
-        EXPECT_EQ(board->cell(3, 2).height, 44);
-        EXPECT_EQ(reader.next(), Kind::update);
-        ASSERT_EQ(reader.touched().size(), 2u);
-        EXPECT_EQ(reader.touched()[0], &board->cell(9, 9));
-        EXPECT_EQ(reader.touched()[1], &board->cell(0, 27));
-        EXPECT_EQ(board->cell(9, 9).troops, 12);
-        EXPECT_EQ(reader.next(), Kind::update);
-        EXPECT_TRUE(reader.touched().empty());
-        EXPECT_EQ(reader.next(), Kind::shut_down);
-        sending.get();
+        EXPECT_EQ(kinds, (std::vector<Kind>{Kind::new_board, Kind::update, Kind::update, Kind::shut_down}));
     }
 }
 
@@ -88,14 +107,10 @@ TEST(Back_reader, EndOfStreamBetweenOrInsideMessagesAndBrokenBytesThrowTheirErro
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto board = std::make_unique<Board>();
-        hexmarch::testing::Socket_and_raw_peer wire;
-        wire.peer.send_piece(c.bytes);
-        wire.peer.close();
-        Back_reader reader(wire.socket.connection(), *board);
+        Back_reader reader(*board);
         try {
-            while (reader.next() == Kind::update) {
-            }
-            FAIL() << "the stream ended in order";
+            read_pieces(reader, {c.bytes});
+            reader.connection_ended(Peer_loss::ended);
         } catch (const Exception& error) {
             EXPECT_EQ(error.message, c.message);
             EXPECT_EQ(error.module, "client/back_reader.cpp");

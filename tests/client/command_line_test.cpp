@@ -19,7 +19,8 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         std::vector<const char*> words;
         Command_line::Action action;
         std::string host;
-        std::string bad = "";
+        // With a usage error: a part of what the problem says.
+        std::string problem = "";
         int port = 3333;
     };
     using Action = Command_line::Action;
@@ -28,12 +29,24 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         {{"gameserver"}, Action::run, "gameserver"},
         {{"10.0.0.7"}, Action::run, "10.0.0.7"},
         {{"my", "game", "host"}, Action::run, "my game host"},
-        {{""}, Action::run, "localhost"},
         {{"host-with-dash"}, Action::run, "host-with-dash"},
+        // IPv6, bare or in brackets.
+        {{"::1"}, Action::run, "::1"},
+        {{"[::1]"}, Action::run, "::1"},
+        {{"[fe80::1%lo]"}, Action::run, "fe80::1%lo"},
+        {{"hexmarch://[2001:db8::7]/"}, Action::run, "2001:db8::7"},
+        // A host given empty is no host.
+        {{""}, Action::usage_error, "", "the host is empty"},
+        {{" "}, Action::usage_error, "", "the host is empty"},
+        {{"hexmarch://"}, Action::usage_error, "", "the host is empty"},
+        {{"[]"}, Action::usage_error, "", "'[]'"},
+        {{"[::1"}, Action::usage_error, "", "not closed"},
+        {{"[::1]:4000"}, Action::usage_error, "", "--port"},
+        {{"[gameserver]"}, Action::usage_error, "", "IPv6"},
+        {{"game]server"}, Action::usage_error, "", "brackets"},
         // A desktop launcher's link.
         {{"hexmarch://gameserver"}, Action::run, "gameserver"},
         {{"hexmarch://10.0.0.7/"}, Action::run, "10.0.0.7"},
-        {{"hexmarch://"}, Action::run, "localhost"},
         {{"http://gameserver"}, Action::run, "http://gameserver"},
         // No host name begins with a dash: such a word is an option.
         {{"--help"}, Action::help, "localhost"},
@@ -42,19 +55,19 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         {{"-v"}, Action::version, "localhost"},
         {{"-v", "--help"}, Action::help, "localhost"},
         {{"--help", "x"}, Action::help, "x"},
-        {{"--bogus"}, Action::usage_error, "localhost", "--bogus"},
-        {{"-"}, Action::usage_error, "localhost", "-"},
-        {{"--help", "-x"}, Action::usage_error, "localhost", "-x"},
-        {{"gameserver", "--version=2"}, Action::usage_error, "localhost", "--version=2"},
-        // The port, anywhere among the host's words.
+        {{"--bogus"}, Action::usage_error, "", "unrecognised option '--bogus'"},
+        {{"-"}, Action::usage_error, "", "unrecognised option '-'"},
+        {{"--help", "-x"}, Action::usage_error, "", "'-x'"},
+        {{"gameserver", "--version=2"}, Action::usage_error, "", "'--version=2'"},
+        // The port, anywhere among the host's words; a bad value says why.
         {{"--port", "4000", "gameserver"}, Action::run, "gameserver", "", 4000},
         {{"my", "--port=65535", "host"}, Action::run, "my host", "", 65535},
         {{"--port", "4000"}, Action::run, "localhost", "", 4000},
-        {{"--port"}, Action::usage_error, "localhost", "--port"},
-        {{"--port="}, Action::usage_error, "localhost", "--port="},
-        {{"--port", "0"}, Action::usage_error, "localhost", "0"},
-        {{"--port", "65536", "x"}, Action::usage_error, "localhost", "65536"},
-        {{"--port", "gameserver"}, Action::usage_error, "localhost", "gameserver"},
+        {{"--port"}, Action::usage_error, "", "--port needs a value"},
+        {{"--port="}, Action::usage_error, "", "--port '': a port is a number from 1 to 65535"},
+        {{"--port", "0"}, Action::usage_error, "", "--port '0': a port is a number from 1 to 65535"},
+        {{"--port", "65536", "x"}, Action::usage_error, "", "'65536'"},
+        {{"--port", "gameserver"}, Action::usage_error, "", "'gameserver'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"hexmarch"};
@@ -65,8 +78,10 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         if (c.action != Action::usage_error) {
             EXPECT_EQ(line.host, c.host);
             EXPECT_EQ(line.port, c.port);
+            EXPECT_EQ(line.problem, "");
+        } else {
+            EXPECT_NE(line.problem.find(c.problem), std::string::npos) << line.problem;
         }
-        EXPECT_EQ(line.bad_argument, c.bad);
     }
 }
 

@@ -214,6 +214,80 @@ TEST(Game_status, ExtensionLinesWithFieldsThatAreNoSideChangeNothing)
     EXPECT_EQ(after.state, "You are out");
 }
 
+TEST(Game_status, AToldClockCountsOnlyWhenTheRulesCanHaveReachedIt)
+{
+    using namespace hexmarch::protocol;
+    // The clock a newcomer is told, then its first board.
+    const struct {
+        std::string told;
+        std::string state;
+    } cases[] = {
+        {"0", "Running 0:00"},
+        {"65", "Running 1:05"},
+        {"86400", "Running 24:00:00"},  // a day, the longest believed
+        {"86401", "Running 0:00"},
+        {"2147483647", "Running 0:00"},
+        {"99999999999", "Running 0:00"},
+        {"-60", "Running 0:00"},
+    };
+    for (const auto& c : cases) {
+        Game_status status;
+        status.joined(1);
+        status.extension_line(game_clock_word, {c.told});
+        status.board_arrived(t0);
+        EXPECT_EQ(status_texts(status.facts(), {}, "h", t0).state, c.state) << c.told;
+    }
+
+    // Once it has a board, the client counts the game's time itself: a clock
+    // told later moves neither this game's time nor the next game's start.
+    Game_status watching;
+    watching.joined(1);
+    watching.extension_line(game_clock_word, {"60"});
+    watching.board_arrived(t0);
+    watching.extension_line(game_clock_word, {"3000"});
+    watching.update_arrived(t0 + 400ms);
+    EXPECT_EQ(status_texts(watching.facts(), {}, "h", t0 + 400ms).state, "Running 1:00");
+    watching.board_arrived(t0 + 10s);
+    EXPECT_EQ(status_texts(watching.facts(), {}, "h", t0 + 10s).state, "Running 0:00");
+}
+
+TEST(Game_status, PlayersOfOneNameAreShownApart)
+{
+    using namespace hexmarch::protocol;
+    struct Line {
+        std::string_view word;
+        std::vector<std::string> fields;
+    };
+    const struct {
+        std::vector<Line> lines;
+        std::string names;
+    } cases[] = {
+        {{{player_word, {"0", "Ann"}}, {player_word, {"3", "Bob"}}}, "Red: Ann\nYellow: Bob"},
+        {{{player_word, {"0", "Ann"}}, {player_word, {"3", "Ann"}}}, "Red: Ann\nYellow: Ann (2)"},
+        // The first to come keeps the name, whatever its side.
+        {{{player_word, {"4", "Ann"}}, {player_word, {"1", "Ann"}}, {player_word, {"2", "Ann"}}},
+         "Magenta: Ann (2)\nWhite: Ann (3)\nGreen: Ann"},
+        // A name told again for the same side stays as it was shown.
+        {{{player_word, {"0", "Ann"}}, {player_word, {"1", "Ann"}}, {player_word, {"1", "Ann"}}},
+         "Red: Ann\nMagenta: Ann (2)"},
+        // A side that left frees its name and its number.
+        {{{player_word, {"0", "Ann"}}, {player_word, {"1", "Ann"}}, {side_free_word, {"0"}},
+          {player_word, {"2", "Ann"}}, {player_word, {"3", "Ann"}}},
+         "Magenta: Ann (2)\nWhite: Ann\nYellow: Ann (3)"},
+        // Names differ in case only: they are told apart by the eye already.
+        {{{player_word, {"0", "ann"}}, {player_word, {"1", "Ann"}}}, "Red: ann\nMagenta: Ann"},
+        // Names no player may have are shown by side, which differs anyway.
+        {{{player_word, {"0", "0"}}, {player_word, {"1", "0"}}}, "Red: Player 1\nMagenta: Player 2"},
+    };
+    for (const auto& c : cases) {
+        Game_status status;
+        status.joined(0);
+        for (const Line& line : c.lines)
+            status.extension_line(line.word, line.fields);
+        EXPECT_EQ(status_texts(status.facts(), {}, "h", t0).names, c.names) << c.names;
+    }
+}
+
 TEST(Game_status, GameOverTextUntilTheNextBoard)
 {
     Game_status status;

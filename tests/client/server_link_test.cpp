@@ -109,8 +109,9 @@ TEST_F(Server_link, ConnectAnnouncesNameAndRealListeningPortAndTakesTheReplyAsOw
 
     EXPECT_EQ(name, computer_name());
     EXPECT_NE(port, 0);
-    EXPECT_EQ(port, client.board_socket.local_port());
-    EXPECT_EQ(client.listen_port.load(), port);
+    // The server reached the client at that port: the board comes through.
+    server.send_board(source);
+    EXPECT_TRUE(eventually([&] { return window.repaint_posts() == 1; }));
     EXPECT_EQ(client.board.own_side, 3);
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -169,7 +170,7 @@ TEST_F(Server_link, WordsThatAreNoCommandAreSkippedAndOnlyExactWordsMatch)
         ++column;
     }
     EXPECT_EQ(window.repaint_posts(), 0);
-    EXPECT_NE(client.listen_port.load(), 0);
+    EXPECT_TRUE(client.disconnect_due());
     EXPECT_FALSE(client.server_link_ended());
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -180,7 +181,7 @@ TEST_F(Server_link, AfterShutDownTheLinkEndsCommandsStillGoAndClosingSendsNothin
     server.send_board(source);
     server.send(protocol::encode_shut_down());
     ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
-    EXPECT_EQ(client.listen_port.load(), 0);
+    EXPECT_FALSE(client.disconnect_due());
     EXPECT_EQ(window.repaint_posts(), 1);
 
     client.send_mouse(2, 30, 40);
@@ -326,7 +327,7 @@ TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
         << shown[0];
     EXPECT_EQ(shown[0].back(), '\n');
     EXPECT_EQ(client.board.cell(4, 2).height, -40);
-    EXPECT_NE(client.listen_port.load(), 0);
+    EXPECT_TRUE(client.disconnect_due());
 
     client.stop_server_link();
     if (!GetParam().one_connection) {
@@ -390,6 +391,7 @@ TEST_F(Server_link, WithOneConnectionTheBoardsComeOnTheCommandConnection)
 
     server.send(protocol::encode_shut_down());
     ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
+    EXPECT_FALSE(client.disconnect_due());
     EXPECT_EQ(client.listen_port.load(), 0);
     client.stop_server_link();
     EXPECT_TRUE(server.command_ends_silently());
@@ -501,6 +503,7 @@ TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
     }
     EXPECT_FALSE(client.server_link_ended());
     EXPECT_EQ(client.listen_port.load(), 0);
+    EXPECT_FALSE(client.disconnect_due());
 }
 
 TEST(Server_link_start, AHostThatDoesNotResolveThrowsCannotFindRemoteHost)

@@ -99,8 +99,8 @@ TEST(Two_players, BothGetTheNewBoardAndEachOrderShowsOnTheOthersBoard)
 
     server.write("exit\n");
     EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }));
-    EXPECT_EQ(first.client.listen_port.load(), 0);
-    EXPECT_EQ(second.client.listen_port.load(), 0);
+    EXPECT_FALSE(first.client.disconnect_due());
+    EXPECT_FALSE(second.client.disconnect_due());
     EXPECT_EQ(server.wait(), 0);
 }
 

@@ -30,22 +30,37 @@ TEST(Client_program, AnswersVersionAndHelpWithoutAWindowAndRejectsUnknownOptions
         EXPECT_EQ(first->rfind("Usage: hexmarch", 0), 0u) << *first;
         EXPECT_EQ(help.wait(), 0) << option;
     }
-    // Rejected before any display or server is looked for.
-    Child_process wrong({HEXMARCH_CLIENT_BIN, "--bogus"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
-    EXPECT_EQ(wrong.wait(), 2);
-    EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
-    const std::string errors = wrong.error_output();
-    EXPECT_NE(errors.find("'--bogus'"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("Usage: hexmarch [--port N] [HOST]"), std::string::npos) << errors;
+    // Rejected before any display or server is looked for, saying what is
+    // wrong with the word.
+    const struct {
+        std::vector<std::string> words;
+        std::string problem;
+    } wrong_lines[] = {
+        {{"--bogus"}, "hexmarch: unrecognised option '--bogus'\n"},
+        {{"--port", "0"}, "hexmarch: --port '0': a port is a number from 1 to 65535\n"},
+        {{""}, "hexmarch: the host is empty"},
+        {{"[::1]:3333"}, "give the port with --port"},
+    };
+    for (const auto& line : wrong_lines) {
+        std::vector<std::string> argv{HEXMARCH_CLIENT_BIN};
+        argv.insert(argv.end(), line.words.begin(), line.words.end());
+        Child_process wrong(argv, {"DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_EQ(wrong.wait(), 2) << line.problem;
+        EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
+        const std::string errors = wrong.error_output();
+        EXPECT_NE(errors.find(line.problem), std::string::npos) << errors;
+        EXPECT_NE(errors.find("Usage: hexmarch [--port N] [HOST]"), std::string::npos) << errors;
+    }
 }
 
-TEST(Client_program, JoinsAServerOnAnotherPort)
+TEST(Client_program, JoinsAServerOnAnotherPortAtABracketedAddress)
 {
     if (rerun_in_private_network())
         return;
     Child_process server({HEXMARCH_SERVER_BIN, "--console", "--port", "4000"});
     connect_when_listening(4000).close();
-    Child_process client({HEXMARCH_CLIENT_BIN, "--port", "4000", "localhost"}, {"QT_QPA_PLATFORM=offscreen"});
+    // An IPv6 address as links write it.
+    Child_process client({HEXMARCH_CLIENT_BIN, "--port", "4000", "[::1]"}, {"QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(server.wait_for_line("players 1", 20s)) << client.error_output();
     client.send_signal(SIGTERM);
     EXPECT_TRUE(server.wait_for_line("players 0")) << client.error_output();

@@ -170,7 +170,7 @@ TEST_F(Win32_window, ExitEndsTheLoopAndTheProgramWithoutDisconnect)
     EXPECT_TRUE(IsWindow(handle()));
     // The program's end: the window goes, then the connection.
     window.reset();
-    client.command_socket.close_connection();
+    client.end_server_link();
     EXPECT_TRUE(server.command_ends_silently());
 }
 

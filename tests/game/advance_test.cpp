@@ -172,8 +172,9 @@ TEST(Attack, MovesNoTroopsAndDisruptClearsTheDefendersVectors)
         EXPECT_EQ(defender.troops, 10);
         EXPECT_EQ(defender.owner, 1);
         EXPECT_EQ(defender.vectors[1], !disrupt);
-        EXPECT_EQ(board->contested_cells, Cell_set{&defender});
-        EXPECT_EQ(defender.attackers, Cell_set{&attacker});
+        EXPECT_EQ(board->contested_cells.size(), 1);
+        EXPECT_TRUE(board->contested_cells.contains(defender.index()));
+        EXPECT_EQ(defender.attackers, Attackers{&attacker});
     }
 }
 
@@ -265,12 +266,14 @@ TEST(Advance, SettlesTheFightsOfTheTick)
     EXPECT_NEAR(defender.troops, 2, 1e-12);
     EXPECT_NEAR(attacker.troops, 49.92, 1e-12);
     EXPECT_TRUE(defender.attackers.empty());
-    EXPECT_EQ(board->contested_cells, Cell_set{&defender});
+    EXPECT_EQ(board->contested_cells.size(), 1);
+    EXPECT_TRUE(board->contested_cells.contains(defender.index()));
 
     board->advance(0.4);  // 2 troops cannot hold: captured
     EXPECT_EQ(defender.owner, 0);
     EXPECT_EQ(defender.troops, 10);
-    EXPECT_EQ(board->contested_cells, Cell_set{&defender});
+    EXPECT_EQ(board->contested_cells.size(), 1);
+    EXPECT_TRUE(board->contested_cells.contains(defender.index()));
     board->advance(0.4);  // now own: troops flow in, no fight
     EXPECT_TRUE(board->contested_cells.empty());
 }

@@ -1,5 +1,6 @@
 #include "game/board.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -163,14 +164,46 @@ TEST(Cell, CopyStateTakesTheRecordFieldsOnly)
     EXPECT_EQ(to.march_direction, Direction::lower_right);
 }
 
-TEST(Cell_set, OrdersByBoardIndex)
+TEST(Cell_sets, AttackersKeepBoardIndexOrderWithoutRepeats)
 {
     auto board = std::make_unique<Board>();
-    Cell_set set{&board->cell(3, 2), &board->cell(54, 0), &board->cell(0, 1), &board->cell(3, 2)};
+    // Every neighbour of an even and of an odd column, inserted highest first.
+    for (int column : {10, 11}) {
+        Attackers set;
+        std::vector<int> expected;
+        for (int d = 5; d >= 0; --d) {
+            Cell* n = board->neighbour(column, 10, directions[d]);
+            set.insert(n);
+            set.insert(n);
+            expected.push_back(n->index());
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<int> order;
+        for (const Cell* c : set)
+            order.push_back(c->index());
+        EXPECT_EQ(order, expected) << "column " << column;
+    }
+    Attackers listed{&board->cell(3, 2), &board->cell(4, 1), &board->cell(2, 2), &board->cell(3, 2)};
     std::vector<int> order;
-    for (const Cell* c : set)
+    for (const Cell* c : listed)
         order.push_back(c->index());
-    EXPECT_EQ(order, (std::vector<int>{54, 55, 113}));
+    EXPECT_EQ(order, (std::vector<int>{59, 112, 113}));
+}
+
+TEST(Cell_sets, IndexSetVisitsInAscendingOrder)
+{
+    Index_set set;
+    EXPECT_TRUE(set.empty());
+    for (int i : {1539, 0, 64, 63, 700, 64})
+        set.insert(i);
+    std::vector<int> order;
+    set.for_each([&order](int i) { order.push_back(i); });
+    EXPECT_EQ(order, (std::vector<int>{0, 63, 64, 700, 1539}));
+    EXPECT_EQ(set.size(), 5);
+    EXPECT_TRUE(set.contains(700));
+    EXPECT_FALSE(set.contains(701));
+    set.clear();
+    EXPECT_TRUE(set.empty());
 }
 
 }  // namespace

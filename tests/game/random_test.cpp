@@ -1,10 +1,11 @@
+#include "game/board.h"
 #include "game/random.h"
 #include "tests/support/scripted_random.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
+#include <memory>
 #include <vector>
 
 using namespace hexmarch;
@@ -45,27 +46,28 @@ TEST(Random, ScriptedDrawsComeInOrderThenRepeatTheLast)
     EXPECT_EQ(script.draws_taken(), 5);
 }
 
-TEST(Random, ClockSeededDrawsStayInRangeFromManyThreads)
+TEST(Random, ClockSeededDrawsStayInRangeAndSpread)
 {
     Clock_seeded_random source;
-    std::vector<std::vector<int>> draws(4);
-    std::vector<std::thread> threads;
-    for (auto& mine : draws)
-        threads.emplace_back([&source, &mine] {
-            for (int i = 0; i < 5000; ++i)
-                mine.push_back(source.draw());
-        });
-    for (auto& t : threads)
-        t.join();
     std::set<int> distinct;
-    for (const auto& mine : draws)
-        for (int r : mine) {
-            ASSERT_GE(r, 0);
-            ASSERT_LE(r, max_draw);
-            distinct.insert(r);
-        }
+    for (int i = 0; i < 20000; ++i) {
+        const int r = source.draw();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, max_draw);
+        distinct.insert(r);
+    }
     // 20000 fair draws over 32768 values give about 14000 distinct ones.
     EXPECT_GT(distinct.size(), 10000u);
+}
+
+TEST(Random, EachBoardDrawsFromItsOwnSourceUntilOneIsForced)
+{
+    auto first = std::make_unique<Board>();
+    auto second = std::make_unique<Board>();
+    EXPECT_NE(&first->random(), &second->random());
+    Scripted_random script({7});
+    first->set_random_source(script);
+    EXPECT_EQ(first->random().draw(), 7);
 }
 
 }  // namespace

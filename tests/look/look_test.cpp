@@ -138,7 +138,8 @@ TEST(Look, WithoutAServerTheErrorBoxShowsAndTheWindowNever)
     EXPECT_FALSE(gui.wait(300ms).has_value());
 
     ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", boxes[0], "key", "Return"}));
-    EXPECT_EQ(gui.wait(), 0);
+    // A client that could not start says so in its status too.
+    EXPECT_EQ(gui.wait(), 1);
     EXPECT_TRUE(x.windows_named("Hexmarch").empty());
 }
 

@@ -1,6 +1,6 @@
 // The Windows programs under Wine beside the Linux ones, in a private
-// network: the Windows console server with Linux clients and the Linux
-// computer player, the Windows client
+// network: the Windows console server with Linux clients and both computer
+// players, the Windows computer player on the Linux server, the Windows client
 // on the Linux server, the Windows control panel, each on an X server of the
 // test's own and checked by the screen's pixels as the Linux look test does.
 // Run by scripts/test-windows.sh, which names the Windows build in
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -112,7 +113,7 @@ struct Watcher {
     if (rerun_in_private_network())                                                        \
     return
 
-TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndTheLinuxComputerPlayer)
+TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndBothComputerPlayers)
 {
     SKIP_WITHOUT_WINDOWS_BUILD();
     Wine wine;
@@ -125,11 +126,13 @@ TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndTheLinuxComputerPlay
     ASSERT_TRUE(wait_for_windows_line(*server, "players 2", 30s)) << server->error_output();
     Child_process bot({HEXMARCH_BOT_BIN, "--name", "Linuxbot", "localhost"});
     ASSERT_TRUE(wait_for_windows_line(*server, "players 3", 30s)) << bot.error_output();
+    auto windows_bot = wine.start("bot/hexmarch-bot.exe", {"--name", "Winbot", "localhost"});
+    ASSERT_TRUE(wait_for_windows_line(*server, "players 4", 30s)) << windows_bot->error_output();
     server->write("start\n");
     ASSERT_TRUE(eventually([&] { return first.has_board() && second.has_board(); }, 20s));
     EXPECT_NE(first.client.board.own_side, second.client.board.own_side);
 
-    // The computer player spreads from its bases, as the first player sees.
+    // The computer players spread from their bases, as the first player sees.
     const auto bot_cells = [&] {
         int count = 0;
         for (const Cell& cell : cells_of(first.client.board))
@@ -139,20 +142,56 @@ TEST(Windows_programs, ConsoleServerPlaysWithLinuxClientsAndTheLinuxComputerPlay
                          : 0;
         return count;
     };
-    EXPECT_TRUE(eventually([&] { return bot_cells() > 4; }, 30s)) << bot_cells() << " cells of the computer player";
+    EXPECT_TRUE(eventually([&] { return bot_cells() > 8; }, 30s)) << bot_cells() << " cells of the computer players";
 
     // An order of one player reaches the other's board: a right click right
     // of the centre of the first player's base sets its vector toward the
-    // lower right.
-    const Expected_board seen = expected_board(cells_of(first.client.board), second.client.board.own_side);
-    ASSERT_TRUE(seen.base);
-    first.client.send_mouse(2, seen.base->x + 12 + 8, seen.base->y + 12);
-    EXPECT_TRUE(eventually([&] { return cells_of(second.client.board)[seen.base->index()].vectors[0]; }, 20s));
+    // lower right. That player's own base: the first base of another side
+    // may be a computer player's, which takes no orders from it.
+    std::optional<Cell> base;
+    for (const Cell& cell : cells_of(first.client.board))
+        if (cell.is_base == 1 && cell.owner == first.client.board.own_side && !base)
+            base = cell;
+    ASSERT_TRUE(base);
+    first.client.send_mouse(2, base->x + 12 + 8, base->y + 12);
+    EXPECT_TRUE(eventually([&] { return cells_of(second.client.board)[base->index()].vectors[0]; }, 20s));
 
     server->write("exit\n");
     EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }, 20s));
     EXPECT_EQ(bot.wait(20s), 0);
+    EXPECT_EQ(windows_bot->wait(20s), 0);
     EXPECT_EQ(server->wait(20s), 0);
+}
+
+TEST(Windows_programs, ComputerPlayerPlaysOnTheLinuxServerAndLeavesOnCtrlC)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    Wine wine;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    server.write("explore off\n");
+    connect_when_listening(game_port).close();
+    auto bot = wine.start("bot/hexmarch-bot.exe", {"--level", "3", "--name", "Winbot", "localhost"});
+    ASSERT_TRUE(server.wait_for_line("players 1", wine_start_limit)) << bot->error_output();
+    Watcher watcher;
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+    server.write("start\n");
+    ASSERT_TRUE(eventually([&] { return watcher.has_board(); }));
+    const std::int32_t own = watcher.client.board.own_side;
+    const auto bot_cells = [&] {
+        int count = 0;
+        for (const Cell& cell : cells_of(watcher.client.board))
+            count += cell.owner >= 0 && cell.owner != own ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return bot_cells() > 4; }, 30s)) << bot_cells() << " cells of the computer player";
+
+    // Wine turns the interrupt into the console's Ctrl+C, which the player
+    // answers with "disconnect" before it ends.
+    bot->send_signal(SIGINT);
+    EXPECT_EQ(bot->wait(20s), 0) << bot->error_output();
+    EXPECT_TRUE(server.wait_for_line("players 1", 10s));
+    server.write("exit\n");
+    EXPECT_TRUE(eventually([&] { return watcher.client.server_link_ended(); }));
 }
 
 TEST(Windows_programs, ClientShowsTheLinuxServersTerrainAndTheOwnBase)

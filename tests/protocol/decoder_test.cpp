@@ -93,6 +93,7 @@ auto board_messages(std::string_view bytes, std::size_t piece = SIZE_MAX)
     return decode_all<Board_message_decoder>(bytes, piece, [](const Board_message_decoder& d) { return d.message(); });
 }
 
+const Command asked_one{Command::Kind::one_connection, "", 0, 0, 0, 0};
 Command connect(std::string name, std::int32_t port) { return {Command::Kind::connect, std::move(name), port, 0, 0, 0}; }
 Command key(std::int32_t code, std::int32_t x, std::int32_t y) { return {Command::Kind::key, "", 0, code, x, y}; }
 Command mouse(std::int32_t button, std::int32_t x, std::int32_t y) { return {Command::Kind::mouse, "", 0, button, x, y}; }
@@ -178,8 +179,16 @@ TEST(Command_decoder, ReadsWordsAsTheServerDoes)
         {"a port that is no number counts as 0", "connect tester port disconnect ", {connect("tester", 0), disconnect}},
         {"a port out of range is the server's to refuse", "connect tester -1 connect t 70000 ", {connect("tester", -1), connect("t", 70000)}},
         {"a too long word matches nothing", too_long + "disconnect " + "x" + too_long + " disconnect ", {disconnect}},
+        {"a command word with an endless tail is none", "connect" + std::string(100000, 'x') + " disconnect ", {disconnect}},
         {"a too long name", "connect " + too_long + " 5 ", {connect(std::string(too_long_word), 5)}},
         {"a name of exactly the longest word", "connect " + std::string(255, 'n') + " 5 ", {connect(std::string(255, 'n'), 5)}},
+        // Only after "one-connection" may the port be left out; elsewhere the
+        // line feed is white space like any other and the port is awaited.
+        {"one connection lets the port go", "one-connection\nconnect tester\nkey 1 2 3 ", {asked_one, connect("tester", 0), key(1, 2, 3)}},
+        {"one connection with a port", "one-connection connect tester 4 ", {asked_one, connect("tester", 4)}},
+        {"one connection, a blank before the line feed", "one-connection connect t \r\n", {asked_one, connect("t", 0)}},
+        {"without it the port is awaited", "connect tester\n\n5 ", {connect("tester", 5)}},
+        {"a half-sent connect is no command", "connect tester\n", {}},
         {"bytes above 127 are word characters", "\xC3\xA9 connect \xC3\xA9t\xC3\xA9 1 ", {connect("\xC3\xA9t\xC3\xA9", 1)}},
     };
     for (const auto& c : cases) {

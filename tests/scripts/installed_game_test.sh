@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build tree into a staging directory, as a package build does,
 # and checks one thing of what lands there:
-#   installed_game_test.sh BUILD_DIR files|desktop|metainfo|manuals|programs VERSION
+#   installed_game_test.sh BUILD_DIR files|desktop|metainfo|manuals|programs|units VERSION
 # files: the list of installed files equals tests/scripts/installed-files.txt.
 set -euo pipefail
 build=$1
@@ -23,7 +23,7 @@ case "$check" in
       exit 1
     fi
     # Programs executable by all, everything else plain readable files.
-    wrong=$(find usr/games -type f ! -perm 755; find usr/share -type f ! -perm 644)
+    wrong=$(find usr/games usr/lib/games -type f ! -perm 755; find usr/share etc -type f ! -perm 644)
     if [ -n "$wrong" ]; then echo "wrong modes:"; ls -l $wrong; exit 1; fi
     ;;
   desktop)
@@ -62,6 +62,36 @@ case "$check" in
         [ "$answer" = "$(basename "$program") $version" ] || { echo "$program $option: '$answer'"; exit 1; }
       done
     done
+    # The console server answers as the server it stands in for, and needs
+    # no window toolkit.
+    console=usr/lib/games/hexmarch/hexmarch-server-console
+    answer=$("./$console" --version)
+    [ "$answer" = "hexmarch-server $version" ] || { echo "$console --version: '$answer'"; exit 1; }
+    if readelf -d "$console" | grep -i -e 'NEEDED.*qt' -e 'NEEDED.*icu' -e 'NEEDED.*glib'; then
+      echo "$console loads a toolkit's libraries"; exit 1
+    fi
+    # The panel program finds it where it is installed (in a private network,
+    # where the game's port is free).
+    answer=$(echo status | unshare -rn ./usr/games/hexmarch-server --console)
+    case "$answer" in
+      "status Stopped players 0 "*) ;;
+      *) echo "hexmarch-server --console answered '$answer'"; exit 1 ;;
+    esac
+    ;;
+  units)
+    # The service units pass systemd's own checks, with the program's path
+    # moved into the staging folder (the check wants it present), and the
+    # service's sandbox scores at most 1.5 of 10 ("OK") on systemd's
+    # exposure scale.
+    units=$(mktemp -d)
+    trap 'rm -rf "$stage" "$units"' EXIT
+    service=usr/lib/systemd/system/hexmarch-server@.service
+    program=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$service")
+    [ -x "$stage$program" ] || { echo "$service starts $program, which is not installed"; exit 1; }
+    sed "s|^ExecStart=/|ExecStart=$stage/|" "$service" > "$units/hexmarch-server@.service"
+    cp usr/lib/systemd/system/hexmarch-server@.socket "$units/"
+    systemd-analyze verify --man=no "$units/hexmarch-server@.service" "$units/hexmarch-server@.socket"
+    systemd-analyze security --offline=yes --threshold=15 "$units/hexmarch-server@.service" | tail -n 1
     ;;
   *) echo "unknown check $check" >&2; exit 2 ;;
 esac

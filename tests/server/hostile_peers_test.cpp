@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/connect_reply.h"
+#include "protocol/encode.h"
+#include "protocol/extension_lines.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +26,13 @@
 namespace hexmarch::testing {
 namespace {
 
-using Hostile_peers = Server_test;
+class Hostile_peers : public Server_test {
+protected:
+    bool slot_freed_now(int slot)
+    {
+        return server->inspect([&](Board&, const auto& table) { return !table[slot].in_use; });
+    }
+};
 using namespace std::chrono_literals;
 
 #ifndef _WIN32
@@ -110,15 +123,24 @@ TEST_F(Hostile_peers, ManyFailingPeersCostALineASecondNotALineEach)
 // A server whose limits for silent connections are short enough to test.
 class Silent_connections : public Server_test {
 protected:
-    void restart(int connect_limit_ms, int takeover_after_ms)
+    // fake_clock: silence is measured on a clock the test moves (advance).
+    void restart(int connect_limit_ms, int takeover_after_ms, bool fake_clock = false)
     {
         server.reset();
-        server = std::make_unique<Server>(random, Server_settings{.port = 0,
-                                                                  .run_update_loop = false,
-                                                                  .connect_limit_ms = connect_limit_ms,
-                                                                  .takeover_after_ms = takeover_after_ms});
+        Server_settings settings{.port = 0,
+                                 .run_update_loop = false,
+                                 .connect_limit_ms = connect_limit_ms,
+                                 .takeover_after_ms = takeover_after_ms};
+        if (fake_clock)
+            settings.silence_clock = [this] {
+                return std::chrono::steady_clock::time_point(std::chrono::milliseconds(fake_ms.load()));
+            };
+        server = std::make_unique<Server>(random, settings);
         server->open(view);
     }
+    void advance(std::chrono::milliseconds by) { fake_ms += by.count(); }
+
+    std::atomic<long long> fake_ms{1000000};
 
     // Opens a connection that never says anything, and waits for its slot.
     std::unique_ptr<Scripted_client> silent_client(int expected_slot)
@@ -169,6 +191,32 @@ TEST_F(Silent_connections, NewcomerTakesTheSlotOfTheOneSilentLongest)
     EXPECT_EQ(server->player_count(), 2);
 }
 
+TEST_F(Silent_connections, TakeoverFollowsTheClockAtOnceWithoutWaitingForIt)
+{
+    restart(60000, 1000, true);
+    std::vector<std::unique_ptr<Scripted_client>> silent;
+    for (int slot = 0; slot < slot_count; ++slot)
+        silent.push_back(silent_client(slot));
+    // However long they have really been silent, the clock says not yet.
+    advance(999ms);
+    Scripted_client early(port());
+    EXPECT_TRUE(early.command_closed_by_server());
+    EXPECT_EQ(server->inspect([](Board&, const auto& table) {
+        int held = 0;
+        for (const Slot& slot : table)
+            held += slot.in_use;
+        return held;
+    }),
+              slot_count);
+    advance(1ms);
+    const auto asked = std::chrono::steady_clock::now();
+    auto newcomer = joined_client(0);
+    // The slot came free in the same step that needed it.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_TRUE(silent[0]->command_closed_by_server());
+    EXPECT_FALSE(silent[1]->command_closed_by_server(50ms));
+}
+
 TEST_F(Silent_connections, ClientsThatSaidConnectAreNeverTakenOver)
 {
     restart(60000, 0);
@@ -180,6 +228,108 @@ TEST_F(Silent_connections, ClientsThatSaidConnectAreNeverTakenOver)
     Scripted_client seventh(port());
     EXPECT_TRUE(seventh.command_closed_by_server());
     EXPECT_EQ(server->player_count(), slot_count);
+}
+
+// Connections that begin "connect" and never end it hold no slot for long:
+// they are silent ones, taken over after a second and closed at the limit.
+TEST_F(Hostile_peers, HalfSentConnectsLoseTheirSlotsToAnHonestClientWithinTheLimit)
+{
+    const std::string half_sent[slot_count] = {
+        "connect x", "connect", "one-connection\nconnect x", "connect x\n", "connect x 12", "one-connection\nconnect",
+    };
+    std::vector<std::unique_ptr<Scripted_client>> holders;
+    for (const std::string& bytes : half_sent) {
+        holders.push_back(std::make_unique<Scripted_client>(port()));
+        holders.back()->send(bytes);
+    }
+    ASSERT_TRUE(eventually([&] {
+        return server->inspect([](Board&, const auto& table) {
+            for (const Slot& slot : table)
+                if (!slot.in_use)
+                    return false;
+            return true;
+        });
+    }));
+    // An honest client tries, as a restarted computer player would, until
+    // it is let in.
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<Scripted_client> honest;
+    int slot = -1;
+    while (slot < 0 && std::chrono::steady_clock::now() - start < 11s) {
+        honest = std::make_unique<Scripted_client>(port());
+        slot = honest->join("honest");
+        if (slot < 0)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GE(slot, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 11s);
+    // Counted a moment after its back connection was accepted.
+    EXPECT_TRUE(counts(*server, 1));
+    EXPECT_TRUE(view.shows(1));
+    // None of them was ever counted.
+    EXPECT_EQ(view.history(), std::vector<int>{1});
+}
+
+// One joined client floods "connect": the same name changes nothing, new
+// names are taken at most once a second, and the others hear of each name
+// that was taken once, so a client that reads slowly is not buried.
+TEST_F(Hostile_peers, ConnectFloodChangesOnlyWhatChangesAndLeavesASlowReaderConnected)
+{
+    auto observer = joined_client(0);
+    Scripted_client slow(port());
+    ASSERT_EQ(slow.join_reading_slowly(8192, 100ms), 1);  // about 80 KB/s
+    auto flooder = joined_client(2);
+    const std::string others_name = "player 2 ";
+    ASSERT_TRUE(observer->wait_for_extension(others_name + "tester"));
+
+    std::string same, renames;
+    for (int round = 0; round < 5000; ++round) {
+        same += protocol::encode_connect("tester", flooder->listen_port());
+        renames += protocol::encode_connect("n" + std::to_string(round), flooder->listen_port());
+    }
+    std::vector<std::string> heard;
+    auto hear_until_quiet = [&] {
+        while (auto line = observer->next_extension(500ms))
+            if (line->rfind(others_name, 0) == 0)
+                heard.push_back(*line);
+    };
+    flooder->send(same);
+    flooder->send(renames);
+    hear_until_quiet();
+    // A second after the first new name, the next one is taken.
+    std::this_thread::sleep_for(1s);
+    flooder->send(protocol::encode_connect("last", flooder->listen_port()));
+    hear_until_quiet();
+    EXPECT_EQ(heard, (std::vector<std::string>{others_name + "n0", others_name + "last"}));
+    EXPECT_TRUE(server->inspect([](Board&, const auto& table) {
+        return table[1].counted && table[1].back_connection && !table[1].back_connection->dropped();
+    }));
+    EXPECT_EQ(server->player_count(), 3);
+}
+
+// A client on one connection that stops reading is dropped by the queue
+// bound within a few boards: the system's buffer toward it is as small as
+// a back connection's, not the megabytes loopback would grow it to.
+TEST_F(Hostile_peers, OneConnectionClientThatStopsReadingIsDroppedWithinAFewBoards)
+{
+    Scripted_client stalled(port());
+    stalled.send(protocol::encode_one_connection() + protocol::encode_connect("stalled", stalled.listen_port()));
+    ASSERT_EQ(stalled.read_reply(), std::string(protocol::on_this_connection_word) + " 0\n");
+    ASSERT_TRUE(counts(*server, 1));
+    ASSERT_TRUE(server->start_game(Game_options{}));
+    int ticks = 0;
+    // A whole board's records each tick, about 100 KB.
+    for (; ticks < 30 && !slot_freed_now(0); ++ticks) {
+        server->inspect([](Board& board, const auto&) {
+            for (Cell& cell : board.cells)
+                cell.changed = true;
+            return 0;
+        });
+        tick();
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(slot_freed(0));
+    EXPECT_LE(ticks, 10);
 }
 
 TEST_F(Hostile_peers, BackConnectionToTheServersOwnListenerIsRefused)

@@ -4,6 +4,8 @@
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
+#include "tests/support/process_memory.h"
+#include "tests/support/temp_folder.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
@@ -11,6 +13,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -127,6 +133,136 @@ TEST(Console_program, TerminationSignalsAndEndOfInputExitLikeExit)
     }
 }
 
+// Fills the server's standard output, which the test does not read, with
+// status reports, until the server has answered the marker after them.
+void fill_output(Child_process& server, const std::string& marker)
+{
+    std::string statuses;
+    // Far more than the pipe and the server's queue hold.
+    for (int line = 0; line < 4000; ++line)
+        statuses += "status\n";
+    server.write(statuses + marker + "\n");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.error_output().find("unknown command: " + marker) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(Console_program, AnOutputNobodyReadsHoldsUpNeitherPlayersNorExit)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client leaving(protocol::game_port);
+    Scripted_client staying(protocol::game_port);
+    ASSERT_EQ(leaving.join("leaving"), 0);
+    ASSERT_EQ(staying.join("staying"), 1);
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    fill_output(server, "first-marker");
+    ASSERT_NE(server.error_output().find("unknown command: first-marker"), std::string::npos)
+        << "the console stopped reading its commands";
+    leaving.send(protocol::encode_disconnect());
+    EXPECT_TRUE(leaving.wait_for(protocol::shut_down_word));
+
+    // Read again, the output says how much it dropped.
+    bool counted = false;
+    while (auto line = server.read_line())
+        if (line->ends_with("lines of output were left out: nobody read them in time")) {
+            counted = true;
+            break;
+        }
+    EXPECT_TRUE(counted);
+
+    fill_output(server, "second-marker");
+    server.write("exit\n");
+    EXPECT_TRUE(staying.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittleMemory)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    server.write("status\n");
+    ASSERT_TRUE(server.read_line());
+    const long before_kb = peak_resident_kb(server.pid());
+    // 32 MiB that a reader holding the line would hold too.
+    const std::string block(1 << 20, 'x');
+    for (int megabyte = 0; megabyte < 32; ++megabyte)
+        server.write(block);
+    server.write("\nbases 5\nstatus\n");
+    const auto status = server.read_line();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->ends_with("bases 5 time-limit 30")) << *status;
+    EXPECT_LT(peak_resident_kb(server.pid()) - before_kb, 4 * 1024);
+    EXPECT_EQ(server.error_output(),
+              "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// The threads the program runs, as the system counts them.
+std::size_t threads_of(int pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
+}
+
+TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
+{
+    if (rerun_in_private_network())
+        return;
+    auto server = console_server();
+    Scripted_client first(protocol::game_port);
+    ASSERT_EQ(first.join(), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    first.send(protocol::encode_disconnect());
+    ASSERT_TRUE(first.wait_for(protocol::shut_down_word));
+    ASSERT_TRUE(server.wait_for_line("players 0"));
+    const std::size_t idle = threads_of(server.pid());
+
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int slot = 0; slot < 6; ++slot) {
+        six.push_back(std::make_unique<Scripted_client>(protocol::game_port));
+        ASSERT_EQ(six.back()->join(), slot);
+    }
+    ASSERT_TRUE(server.wait_for_line("players 6"));
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    for (auto& client : six)
+        ASSERT_EQ(client->next_word(), protocol::new_board_word);
+    ASSERT_EQ(six.front()->next_word(), protocol::update_board_word);
+    // The main thread (the console's commands), the network loop, the report
+    // writer, and the writers of standard output and error.
+    EXPECT_EQ(threads_of(server.pid()), idle);
+    EXPECT_LE(threads_of(server.pid()), 5u);
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Console_program, ServesWhereLocalhostDoesNotResolve)
+{
+    if (rerun_in_private_network(Host_names::none))
+        return;
+    auto server = console_server();
+    Scripted_client player(protocol::game_port);
+    ASSERT_EQ(player.join("player"), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    // The server still knows its own addresses: no back connection to its
+    // own listener.
+    Scripted_client peer(protocol::game_port);
+    peer.send("connect x " + std::to_string(protocol::game_port) + "\n");
+    ASSERT_TRUE(peer.read_reply());
+    EXPECT_TRUE(peer.command_closed_by_server());
+    server.write("exit\n");
+    EXPECT_TRUE(player.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_NE(server.error_output().find("Back connection would reach this server"), std::string::npos);
+    EXPECT_EQ(server.error_output().find("local host"), std::string::npos);
+}
+
 TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
 {
     if (rerun_in_private_network())
@@ -171,7 +307,7 @@ TEST(Console_program, HelpVersionAndUnknownOptions)
     {
         Child_process wrong({HEXMARCH_SERVER_BIN, "--console", "--port", "70000"});
         EXPECT_EQ(wrong.wait(), 2);
-        EXPECT_NE(wrong.error_output().find("'70000'"), std::string::npos);
+        EXPECT_NE(wrong.error_output().find("--port 70000: a port is a number from 1 to 65535"), std::string::npos);
     }
 }
 
@@ -194,6 +330,57 @@ TEST(Console_program, AnotherPortServesTheGameThereAndLeavesTheUsualOneFree)
     }
     EXPECT_TRUE(client.wait_for("shut-down"));
     EXPECT_TRUE(other.wait_for("shut-down"));
+}
+
+TEST(Console_program, ConfigurationProblemsNameFileAndLineAndEndWithStatus2)
+{
+    const Temp_folder folder;
+    struct Case {
+        const char* text;
+        const char* says;  // after "FILE:"
+    };
+    const Case cases[] = {
+        {"port = 4000\nprot = 4001\n", "2: unknown key 'prot'"},
+        {"# a comment\nspeed = 11\n", "2: speed: the speed is a whole number from 1 to 10"},
+        {"log-file\n", "1: expected KEY = VALUE, found 'log-file'"},
+    };
+    for (const Case& test : cases) {
+        const std::string file = folder.write("server.conf", test.text);
+        Child_process server({HEXMARCH_SERVER_BIN, "--console", "--config", file});
+        EXPECT_EQ(server.wait(), 2) << test.text;
+        EXPECT_EQ(server.error_output(), "hexmarch-server: " + file + ":" + test.says + "\n");
+    }
+    Child_process missing({HEXMARCH_SERVER_BIN, "--console", "--config", folder.path("none.conf")});
+    EXPECT_EQ(missing.wait(), 2);
+    EXPECT_NE(missing.error_output().find("cannot read the configuration file " + folder.path("none.conf")),
+              std::string::npos);
+}
+
+TEST(Console_program, TheCommandLineWinsOverTheConfigurationFile)
+{
+    if (rerun_in_private_network())
+        return;
+    const Temp_folder folder;
+    const std::string file = folder.write("server.conf", "port = 4000\nspeed = 2\nlog-file = " + folder.path("log") + "\n");
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--config", file, "--port", "4001"});
+    Scripted_client client(4001);
+    ASSERT_EQ(client.join(), 0);
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    // Where the command line says nothing, the file holds: its port, and
+    // the log in the file, here with the port taken.
+    Child_process on_file_port({HEXMARCH_SERVER_BIN, "--console", "--config", file});
+    Scripted_client other(4000);
+    ASSERT_EQ(other.join(), 0);
+    ASSERT_TRUE(on_file_port.wait_for_line("players 1"));
+    Child_process refused({HEXMARCH_SERVER_BIN, "--console", "--config", file, "--port=4001"});
+    EXPECT_EQ(refused.wait(), 1);
+    EXPECT_EQ(refused.error_output(), "");
+    const std::string log = folder.read("log");
+    EXPECT_NE(log.find("Z game 1: Problem!; Unable to bind socket to specified port"), std::string::npos) << log;
+    on_file_port.write("exit\n");
+    EXPECT_EQ(on_file_port.wait(), 0);
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
 }
 
 }  // namespace

@@ -254,8 +254,6 @@ TEST_F(Protocol, SecondConnectReplacesTheBackConnectionButCountsOnce)
 // client beside it that did not ask is served the old way.
 TEST_F(Protocol, OneConnectionClientGetsEverythingOnItsCommandConnection)
 {
-    if (!reads_beside_deadline_writes())
-        GTEST_SKIP() << "this system's server does not offer one connection";
     Scripted_client asking(port());
     ASSERT_EQ(asking.join_on_one_connection(), 0);
     EXPECT_TRUE(view.shows(1));

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -19,18 +20,25 @@ bool in_private_network()
     return std::getenv(marker) != nullptr;
 }
 
-bool rerun_in_private_network()
+bool rerun_in_private_network(Host_names names)
 {
     if (in_private_network())
         return false;
 
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    // -r maps the caller to root inside, which may then bring loopback up.
-    Child_process inner({system_program("unshare"), "--user", "--map-root-user", "--net", system_program("sh"), "-c",
-                         "\"$0\" link set lo up && exec \"$@\"", system_program("ip"), this_program(), filter,
-                         "--gtest_color=no"},
-                        {std::string(marker) + "=1"});
+    // -r maps the caller to root inside, which may then bring loopback up
+    // and, in a mount namespace of its own, hide the hosts file.
+    const bool hide_names = names == Host_names::none;
+    const std::string setup = hide_names ? "\"$0\" link set lo up && mount --bind /dev/null /etc/hosts && exec \"$@\""
+                                         : "\"$0\" link set lo up && exec \"$@\"";
+    std::vector<std::string> argv{system_program("unshare"), "--user", "--map-root-user", "--net"};
+    if (hide_names)
+        argv.push_back("--mount");
+    for (std::string word : {system_program("sh"), std::string("-c"), setup, system_program("ip"), this_program(), filter,
+                             std::string("--gtest_color=no")})
+        argv.push_back(std::move(word));
+    Child_process inner(argv, {std::string(marker) + "=1"});
     inner.close_input();
     std::string output;
     while (auto line = inner.read_line(std::chrono::seconds(110)))

@@ -15,7 +15,11 @@
 
 namespace hexmarch::testing {
 
-bool rerun_in_private_network();
+// What the namespace's name lookup knows: the machine's hosts file, or none
+// (an empty hosts file mounted over it, so not even "localhost" resolves).
+enum class Host_names { usual, none };
+
+bool rerun_in_private_network(Host_names names = Host_names::usual);
 
 // True inside the inner run.
 bool in_private_network();

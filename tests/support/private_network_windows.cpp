@@ -6,7 +6,7 @@
 
 namespace hexmarch::testing {
 
-bool rerun_in_private_network() { return false; }
+bool rerun_in_private_network(Host_names) { return false; }
 
 bool in_private_network() { return true; }
 

@@ -1,0 +1,204 @@
+// The network loop's reading: the answer to "connect", then the boards from
+// the back connection it accepts or, when the server chose one connection,
+// from the command connection, carried out until "shut-down" or until the
+// connection fails.
+
+#include "client/server_link.h"
+
+#include "common/exception.h"
+#include "common/outermost.h"
+#include "common/tcp_options.h"
+#include "protocol/connect_reply.h"
+#include "protocol/words.h"
+
+#include <cerrno>
+
+namespace hexmarch {
+
+template <class Body>
+void Server_link::guarded_reading(Body body)
+{
+    bool quiet_end = false;
+    const bool ran = run_guarded(Place::server_handler, [&] {
+        try {
+            body();
+        } catch (...) {
+            // Ended on purpose by leaving or closing: nothing to tell anyone.
+            if (stopping) {
+                quiet_end = true;
+                return;
+            }
+            client.status.connection_lost();
+            throw;
+        }
+    });
+    if (!ran || quiet_end)
+        reading_ended();
+}
+
+void Server_link::reading_ended()
+{
+    client.link_ended = true;
+}
+
+void Server_link::read_reply()
+{
+    command.async_read_some(asio::buffer(input), [this](const std::error_code& error, std::size_t count) {
+        guarded_reading([&] {
+            if (error)
+                no_reply();
+            else
+                take_reply_bytes(count);
+        });
+    });
+}
+
+void Server_link::take_reply_bytes(std::size_t count)
+{
+    // Line by line, so that the boards right behind the answer stay for the
+    // reader that follows.
+    for (std::size_t at = 0; at < count; ++at) {
+        const char byte = input[at];
+        if (byte == '\r')
+            continue;
+        if (byte != '\n') {
+            if (reply_line.size() < protocol::longest_line)
+                reply_line += byte;
+            else
+                reply_too_long = true;
+            continue;
+        }
+        protocol::Connect_reply reply = protocol::parse_connect_reply(reply_line);
+        if (reply_too_long)
+            reply.kind = protocol::Connect_reply::Kind::unreadable;
+        reply_line.clear();
+        reply_too_long = false;
+        if (reply.kind == protocol::Connect_reply::Kind::blank)
+            continue;
+        reply_read(reply, std::string_view(input.data() + at + 1, count - at - 1));
+        return;
+    }
+    read_reply();
+}
+
+void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_view rest)
+{
+    release_writer();
+    if (reply.kind != protocol::Connect_reply::Kind::unreadable && reply.side >= 0 && reply.side < sides) {
+        {
+            // The window thread reads own_side while it draws.
+            std::lock_guard guard(client.board.cells_lock);
+            client.board.own_side = reply.side;
+        }
+        client.side_stored = true;
+        client.status.joined(reply.side);
+    } else {
+        // No side of ours: the link stays unjoined and says why; the
+        // server connects back, or not, as it likes.
+        client.status.reply_not_understood();
+    }
+    client.one_connection = reply.kind == protocol::Connect_reply::Kind::one_connection;
+    if (!client.one_connection) {
+        accept_back_connection();
+        return;
+    }
+    // Nothing may connect back now.
+    close_listener();
+    if (take_board_bytes(rest))
+        read_boards(command);
+}
+
+void Server_link::no_reply()
+{
+    release_writer();
+    // Our server closes a seventh connection at once; a read cut short by
+    // leaving says nothing.
+    if (!stopping)
+        client.status.server_full();
+    reading_ended();
+}
+
+void Server_link::accept_back_connection()
+{
+    listener.async_accept(back, [this](const std::error_code& error) {
+        guarded_reading([&] {
+            if (error) {
+                errno = error.value();
+                HEXMARCH_THROW(Sock_exception, "Unable to accept connection on socket");
+            }
+            // Only the server may connect back; anyone else that found the
+            // port is closed, and the link waits on.
+            std::error_code unknown;
+            if (address_text(back.remote_endpoint(unknown)) != client.server_address) {
+                back.close(unknown);
+                accept_back_connection();
+                return;
+            }
+            watch_for_silent_peer(static_cast<std::uintptr_t>(back.native_handle()));
+            close_listener();
+            read_boards(back);
+        });
+    });
+}
+
+void Server_link::read_boards(asio::ip::tcp::socket& from)
+{
+    from.async_read_some(asio::buffer(input), [this, &from](const std::error_code& error, std::size_t count) {
+        guarded_reading([&] {
+            if (error) {
+                // Read right after the failed read, as errno would hold it.
+                errno = error == asio::error::eof ? 0 : error.value();
+                reader.connection_ended(peer_loss(errno));
+            }
+            if (take_board_bytes(std::string_view(input.data(), count)))
+                read_boards(from);
+        });
+    });
+}
+
+bool Server_link::take_board_bytes(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const Back_reader::Step step = reader.take(bytes);
+        bytes.remove_prefix(step.consumed);
+        if (!step.whole) {
+            if (step.consumed == 0)
+                break;
+            continue;
+        }
+        if (!carry_out_message())
+            return false;
+    }
+    return true;
+}
+
+bool Server_link::carry_out_message()
+{
+    switch (reader.message().kind) {
+    case protocol::Board_message::Kind::new_board:
+        client.status.board_arrived(Status_clock::now());
+        ++client.boards_read;
+        // The window thread draws the whole board again.
+        if (client.window != nullptr)
+            client.window->post_repaint();
+        break;
+    case protocol::Board_message::Kind::update:
+        client.status.update_arrived(Status_clock::now());
+        ++client.updates_read;
+        // The cells of one update are drawn together and shown once.
+        if (client.board_window != nullptr && !reader.touched().empty())
+            client.board_window->draw_cells(reader.touched());
+        break;
+    case protocol::Board_message::Kind::shut_down:
+        client.leave_due = false;
+        client.status.shut_down();
+        reading_ended();
+        return false;
+    case protocol::Board_message::Kind::extension:
+        client.status.extension_line(reader.message().extension, reader.message().fields);
+        break;
+    }
+    return true;
+}
+
+}  // namespace hexmarch

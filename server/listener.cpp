@@ -1,0 +1,181 @@
+// The listener, on the network loop: accepts clients and gives each the
+// lowest free slot; a newcomer that finds every slot taken gets the slot of
+// the connection silent longest, and a failed accept is retried.
+
+#include "server/server.h"
+
+#include "common/exception.h"
+#include "common/tcp_options.h"
+#include "server/client_handler.h"
+
+#include <asio/ip/v6_only.hpp>
+#include <asio/socket_base.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace hexmarch {
+namespace {
+
+// A failed accept is retried, sooner at first, then at most this far apart.
+constexpr auto first_accept_retry = std::chrono::milliseconds(10);
+constexpr auto longest_accept_retry = std::chrono::milliseconds(1000);
+
+[[noreturn]] void listener_failed(const asio::error_code& error, const char* message)
+{
+    // The report carries the system's error number, as for any socket call.
+    errno = error.value();
+    HEXMARCH_THROW(Sock_exception, message);
+}
+
+}  // namespace
+
+void Server::open_listener()
+{
+    using asio::ip::tcp;
+    asio::error_code error;
+    // Both families on one socket where the system allows it, else IPv4.
+    tcp::endpoint every(tcp::v6(), static_cast<unsigned short>(settings.port));
+    acceptor.open(tcp::v6(), error);
+    if (!error) {
+        acceptor.set_option(asio::ip::v6_only(false), error);
+        if (error)
+            acceptor.close();
+    }
+    if (!acceptor.is_open()) {
+        every = tcp::endpoint(tcp::v4(), static_cast<unsigned short>(settings.port));
+        acceptor.open(tcp::v4(), error);
+        if (error)
+            listener_failed(error, "Unable to bind socket");
+    }
+#ifndef _WIN32
+    // Lets a restarted server bind at once while its old connections sit in
+    // TIME_WAIT (Winsock allows that by default, and its option of that name
+    // would let a second live listener take the port); a second live
+    // listener on the port still fails.
+    acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+#endif
+    acceptor.bind(every, error);
+    if (error)
+        listener_failed(error, "Unable to bind socket to specified port");
+    // Listening from here on queues a peer that connects before the loop
+    // runs.
+    acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error)
+        listener_failed(error, "Unable to listen on specified socket");
+    const auto bound = acceptor.local_endpoint(error);
+    if (error || bound.port() == 0)
+        listener_failed(error, "Unable to read socket address");
+    listening_port = bound.port();
+    accept_retry_after = first_accept_retry;
+}
+
+void Server::accept_loop()
+{
+    acceptor.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket command) {
+        if (closing || !acceptor.is_open())
+            return;
+        if (error) {
+            // A failed accept is passing (a client that gave up before it
+            // was accepted, no descriptor free while a crowd holds them
+            // all): the listener waits and tries again for as long as the
+            // server runs, never giving up on new players.
+            try {
+                listener_failed(error, "Unable to accept connection on socket");
+            } catch (const Exception& failure) {
+                peer_reports.report(failure.report());
+            }
+            retry_accept();
+            return;
+        }
+        accept_retry_after = first_accept_retry;
+        accepted(std::move(command));
+        accept_loop();
+    });
+}
+
+void Server::retry_accept()
+{
+    accept_retry.expires_after(accept_retry_after);
+    accept_retry_after = std::min(accept_retry_after * 2, std::chrono::milliseconds(longest_accept_retry));
+    accept_retry.async_wait([this](const asio::error_code& error) {
+        if (!error && !closing)
+            accept_loop();
+    });
+}
+
+void Server::accepted(asio::ip::tcp::socket command)
+{
+    watch_for_silent_peer(static_cast<Native_socket>(command.native_handle()));
+    int slot = -1;
+    {
+        std::lock_guard guard(game_lock);
+        slot = give_out_slot();
+    }
+    if (slot < 0 && end_silent_handler()) {
+        std::lock_guard guard(game_lock);
+        slot = give_out_slot();
+    }
+    if (slot < 0) {
+        // All six slots held by clients that spoke: the client learns it at
+        // once instead of waiting for a reply that never comes.
+        asio::error_code ignored;
+        command.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        command.close(ignored);
+        return;
+    }
+    auto handler = std::make_shared<Client_handler>(*this, slot, std::make_shared<asio::ip::tcp::socket>(std::move(command)));
+    handlers[slot] = handler;
+    handler->start();
+}
+
+int Server::give_out_slot()
+{
+    for (int number = 0; number < slot_count; ++number) {
+        Slot& slot = slot_table[number];
+        if (!slot.in_use) {
+            slot.in_use = true;
+            slot.counted = false;
+            slot.connect_said = false;
+            slot.given_out = settings.silence_clock();
+            return number;
+        }
+    }
+    return -1;
+}
+
+bool Server::end_silent_handler()
+{
+    int silent = -1;
+    {
+        std::lock_guard guard(game_lock);
+        const auto now = settings.silence_clock();
+        for (int number = 0; number < slot_count; ++number) {
+            const Slot& slot = slot_table[number];
+            if (slot.in_use && !slot.connect_said && handlers[number] &&
+                now - slot.given_out >= std::chrono::milliseconds(settings.takeover_after_ms) &&
+                (silent < 0 || slot.given_out < slot_table[silent].given_out))
+                silent = number;
+        }
+    }
+    if (silent < 0)
+        return false;
+    // Ended here and now, on the loop: its slot is free on return.
+    handlers[silent]->end();
+    return true;
+}
+
+void Server::note_connect_said(int number)
+{
+    std::lock_guard guard(game_lock);
+    slot_table[number].connect_said = true;
+}
+
+void Server::handler_ended(int number, const Client_handler* handler)
+{
+    if (handlers[number].get() == handler)
+        handlers[number].reset();
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,111 @@
+#include "server/server_config.h"
+
+#include "common/port_number.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace hexmarch {
+namespace {
+
+std::optional<int> whole_number(std::string_view text, int low, int high)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> set_port(Server_config& config, std::string_view text)
+{
+    const auto number = port_number(text);
+    if (!number)
+        return "a port is a number from 1 to 65535";
+    config.port = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_speed(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, fastest_speed);
+    if (!number)
+        return "the speed is a whole number from 1 to " + std::to_string(fastest_speed);
+    config.speed = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_time_limit(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 0, most_time_limit_minutes);
+    if (!number)
+        return "the time limit is a whole number of minutes from 0 (no limit) to " +
+               std::to_string(most_time_limit_minutes);
+    config.time_limit_minutes = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_log_file(Server_config& config, std::string_view text)
+{
+    if (text.empty())
+        return "the log file needs a name";
+    config.log_file = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_metrics(Server_config& config, std::string_view text)
+{
+    if (text == "off") {
+        config.metrics.reset();
+        return std::nullopt;
+    }
+    const auto address = listen_address(text);
+    if (!address)
+        return "the metrics address is ADDRESS:PORT (127.0.0.1:9333), a port alone for loopback, or off";
+    config.metrics = *address;
+    return std::nullopt;
+}
+
+constexpr Config_key keys[] = {
+    {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
+    {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
+     set_speed},
+    {"time-limit", "MINUTES",
+     "end each game after this much game time, won by the side holding the most cells (default 30; 0: none)",
+     set_time_limit},
+    {"log-file", "FILE", "append log lines to FILE instead of standard error", set_log_file},
+    {"metrics", "ADDRESS:PORT", "serve metrics over HTTP at ADDRESS:PORT (a port alone: loopback; default off)",
+     set_metrics},
+};
+
+}  // namespace
+
+std::span<const Config_key> config_keys() { return keys; }
+
+const Config_key* find_config_key(std::string_view name)
+{
+    const auto found = std::find_if(std::begin(keys), std::end(keys), [&](const Config_key& key) { return key.name == name; });
+    return found == std::end(keys) ? nullptr : found;
+}
+
+std::optional<Listen_address> listen_address(std::string_view text)
+{
+    const auto colon = text.rfind(':');
+    std::string_view host = colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
+    const std::string_view port_text = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    const auto port = port_number(port_text);
+    if (!port)
+        return std::nullopt;
+    if (host.empty())
+        return Listen_address{"127.0.0.1", *port};
+    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+    if (bracketed)
+        host = host.substr(1, host.size() - 2);
+    const std::string address(host);
+    // An IPv6 address keeps its colons inside brackets only.
+    if (!ip_address_literal(address) || (address.find(':') != std::string::npos) != bracketed)
+        return std::nullopt;
+    return Listen_address{address, *port};
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,55 @@
+#pragma once
+// What an operator sets for a console server, from the configuration file
+// (--config FILE) and the command line, where the same keys are options
+// (--port N for "port = N"). One table of keys serves both, the usage text
+// and the checks of the documentation. Pure; any thread.
+
+#include "protocol/words.h"
+#include "server/game_options.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace hexmarch {
+
+// Where a listener is bound: an IP address (IPv4, or IPv6 in brackets) and a
+// port.
+struct Listen_address {
+    std::string host;
+    std::int32_t port = 0;
+    bool operator==(const Listen_address&) const = default;
+};
+
+struct Server_config {
+    std::int32_t port = protocol::game_port;
+    int speed = 1;  // the game's clock runs this many times as fast
+    // Each game ends after this much game time; 0: no limit.
+    int time_limit_minutes = Game_options{}.time_limit_minutes;
+    // Empty: log lines go to standard error (the journal under systemd).
+    std::string log_file;
+    // The metrics endpoint; none: off.
+    std::optional<Listen_address> metrics;
+    bool operator==(const Server_config&) const = default;
+};
+
+inline constexpr int fastest_speed = 10;
+
+struct Config_key {
+    std::string_view name;    // "port"; the option is "--port"
+    std::string_view value;   // how the usage text shows the value: "N"
+    std::string_view help;    // one line for the usage text
+    // Sets the key from text; the problem in a few words when it is unusable.
+    std::optional<std::string> (*set)(Server_config& config, std::string_view text);
+};
+
+std::span<const Config_key> config_keys();
+const Config_key* find_config_key(std::string_view name);
+
+// "127.0.0.1:9333", "[::1]:9333", or only the port (":9333" or "9333"),
+// which binds loopback.
+std::optional<Listen_address> listen_address(std::string_view text);
+
+}  // namespace hexmarch

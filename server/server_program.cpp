@@ -1,0 +1,41 @@
+#include "server/server_program.h"
+
+#include "common/fp_traps.h"
+#include "common/outermost.h"
+#include "server/console_main.h"
+
+#include <iostream>
+
+namespace hexmarch {
+
+int run_server_program(int argc, char** argv, const Program_modes& modes)
+{
+    enable_fp_traps();
+    int status = 0;
+    run_guarded(Place::server_main, [&] {
+        const auto line = parse_command_line(argc, argv, static_cast<bool>(modes.window));
+        switch (line.mode) {
+        case Program_mode::help:
+            std::cout << usage_text();
+            break;
+        case Program_mode::version:
+            std::cout << version_text;
+            break;
+        case Program_mode::usage_error:
+            std::cerr << "hexmarch-server: " << line.problem << "\n";
+            if (line.show_usage)
+                std::cerr << usage_text();
+            status = usage_error_status;
+            break;
+        case Program_mode::console:
+            status = modes.console ? modes.console(line) : run_console(line.config);
+            break;
+        case Program_mode::window:
+            status = modes.window(line);
+            break;
+        }
+    });
+    return status;
+}
+
+}  // namespace hexmarch
