@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         Bot_player player(line);
         return player.run(stop_requested);
     } catch (const Exception& error) {
-        error_box(error.report());
+        error_box(box_text(error));
         return 1;
     }
 }

@@ -3,6 +3,7 @@
 #include "bot/levels.h"
 #include "common/child_program.h"
 #include "common/exception.h"
+#include "common/program_exec.h"
 
 #include <array>
 #include <vector>
@@ -13,6 +14,16 @@ namespace {
 constexpr const char* bot_program = "hexmarch-bot";
 // A bot given "shut-down" leaves at once; one that has not, is ended.
 constexpr auto leave_grace = std::chrono::milliseconds(2000);
+
+// Beside the server's program; from the console server's folder among the
+// installed programs; else on PATH.
+std::string installed_bot()
+{
+    const std::string folder = own_program_folder();
+    const std::string beside = first_executable(
+        {folder + "/" + bot_program, folder + "/" HEXMARCH_PROGRAMS_FROM_HELPERS "/" + bot_program});
+    return beside.empty() ? find_program(bot_program) : beside;
+}
 
 class Started_bots : public Computer_players {
 public:
@@ -26,7 +37,7 @@ public:
 
     bool add(int level, std::string& name, std::string& problem) override
     {
-        const std::string path = program.empty() ? find_program(bot_program) : program;
+        const std::string path = program.empty() ? installed_bot() : program;
         if (path.empty()) {
             problem = std::string("cannot find ") + bot_program + " beside the server or on PATH";
             return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The computer players a host adds to the game (the console's "add-bot", the
 // control panel's button): each a hexmarch-bot program, the one beside the
-// server's own program or else the first on PATH, started through the
+// server's own program, among the installed programs (seen from the console
+// server's folder) or else the first on PATH, started through the
 // platform layer (common/child_program.h) against this server's port on
 // the loopback. A bot joins as any player does and leaves when the server
 // says "shut-down"; those still running when this object goes are ended.

@@ -28,7 +28,7 @@ bool Server::start_game(const Game_options& options)
                 if (slot_table[number].counted)
                     fresh->place_bases(number, options.bases, options.group_bases);
         } catch (const Exception& error) {
-            failure = error.report();
+            failure = box_text(error);
         }
         if (failure.empty()) {
             board = std::move(fresh);

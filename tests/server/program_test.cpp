@@ -272,9 +272,15 @@ TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
     ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(first.wait_for_line("players 1"));
     auto second = console_server();
-    // A server nobody can join ends by itself, having said why.
+    // A server nobody can join ends by itself, having said why: first in
+    // plain words, with what to do, then the report as always.
     EXPECT_EQ(second.wait(), 1);
-    EXPECT_NE(second.error_output().find("Unable to bind socket to specified port"), std::string::npos);
+    const std::string said = second.error_output();
+    const auto plain = said.find("Port 3333 is taken: is another server running? Try --port 3334");
+    const auto report = said.find("Unable to bind socket to specified port");
+    EXPECT_NE(plain, std::string::npos) << said;
+    EXPECT_NE(report, std::string::npos) << said;
+    EXPECT_LT(plain, report) << said;
     // The first one was not disturbed.
     first.write("exit\n");
     EXPECT_TRUE(client.wait_for(protocol::shut_down_word));
@@ -376,7 +382,10 @@ TEST(Console_program, TheCommandLineWinsOverTheConfigurationFile)
     EXPECT_EQ(refused.wait(), 1);
     EXPECT_EQ(refused.error_output(), "");
     const std::string log = folder.read("log");
-    EXPECT_NE(log.find("Z game 1: Problem!; Unable to bind socket to specified port"), std::string::npos) << log;
+    EXPECT_NE(log.find("Z game 1: Port 4001 is taken: is another server running? Try --port 4002; Problem!; Unable "
+                       "to bind socket to specified port"),
+              std::string::npos)
+        << log;
     on_file_port.write("exit\n");
     EXPECT_EQ(on_file_port.wait(), 0);
     server.write("exit\n");
