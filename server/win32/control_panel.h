@@ -25,7 +25,8 @@ class Server;
 
 class Control_panel : public Server_view {
 public:
-    Control_panel(Server& server, int time_limit_minutes);
+    // time_limit_minutes: the limit of every game Start begins (--time-limit).
+    explicit Control_panel(Server& server, int time_limit_minutes = Game_options{}.time_limit_minutes);
 
     // Shows the dialog and returns its result once it has ended. A failure
     // of the dialog's opening or commands ends the dialog and is thrown
