@@ -6,6 +6,23 @@
 #include <random>
 
 namespace hexmarch {
+namespace {
+
+// Why the computer player cannot play on, from the link's state; none while
+// it can. A silent server the link has reported itself, on ending.
+const char* join_problem(Link_state link)
+{
+    switch (link) {
+    case Link_state::full:
+        return "The server has no side free for another player.";
+    case Link_state::garbled:
+        return "The server's answer to \"connect\" gave no side to play: is it a Hexmarch server?";
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
 
 Bot_player::Bot_player(const Bot_command_line& command_line)
     : options(command_line), client(command_line.port), brain(make_brain_state(command_line.level, 0))
@@ -32,10 +49,10 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
             client.end_server_link();
             return 0;
         }
-        // Before the link's end: the link ends once it knows the server is full.
-        if (client.status.facts().link == Link_state::full) {
-            error_box("The server has no side free for another player.\n" +
-                      server_line(options.host, options.port));
+        // Before the link's end: the link ends once it knows the server is
+        // full; an answer that gives no side leaves nothing to play.
+        if (const char* problem = join_problem(client.status.facts().link)) {
+            error_box(std::string(problem) + "\n" + server_line(options.host, options.port));
             client.stop_server_link();
             return 1;
         }
@@ -58,8 +75,8 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
             play_update();
         }
     }
-    // The link has ended: after "shut-down" its port is 0 again; otherwise
-    // the server was lost and the link has said so.
+    // The link has ended: after "shut-down" nothing is due; otherwise the
+    // server was lost, or never answered, and the link has said so.
     const bool shut_down = !client.disconnect_due();
     client.stop_server_link();
     return shut_down ? 0 : 1;

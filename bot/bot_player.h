@@ -7,8 +7,8 @@
 //
 // Threads. run() is called once, from the program's main thread, which is
 // the only sender on the command connection and the only caller of the
-// brain. The link thread only raises the flag below and counts what it
-// read (client.h); the board itself is read under its cells_lock.
+// brain. The client's network loop only raises the flag below and counts
+// what it read (client.h); the board itself is read under its cells_lock.
 
 #include "bot/bot_command_line.h"
 #include "bot/brain.h"
@@ -25,7 +25,8 @@ public:
     explicit Bot_player(const Bot_command_line& options);
 
     // Joins the server and plays until "shut-down" (0), a lost, absent or
-    // full server (1, with the reason on the error box), or until stop_requested
+    // full server, one that does not answer "connect" within 15 s or whose
+    // answer gives no side (1, with the reason on the error box), or until stop_requested
     // returns true (0, after "disconnect"). stop_requested also paces the
     // loop: it is called about every 20 ms and may wait that long.
     int run(const std::function<bool()>& stop_requested);

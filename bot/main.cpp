@@ -4,7 +4,7 @@
 #include "bot/bot_command_line.h"
 #include "bot/bot_player.h"
 #include "common/error_box.h"
-#include "common/exception.h"
+#include "common/outermost.h"
 #include "common/termination_requests.h"
 
 #include <chrono>
@@ -32,14 +32,15 @@ int main(int argc, char** argv)
     }
     install_error_box("hexmarch-bot", {});
 
-    try {
+    // Behind the outermost handler, as every thread entry is: anything
+    // thrown is told and ends the player with status 1.
+    int status = 1;
+    run_guarded(Place::client_main, [&] {
         // Before any thread starts, which on POSIX inherits the blocked signals.
         Termination_requests termination;
         const auto stop_requested = [&termination] { return termination.wait_for(std::chrono::milliseconds(20)); };
         Bot_player player(line);
-        return player.run(stop_requested);
-    } catch (const Exception& error) {
-        error_box(box_text(error));
-        return 1;
-    }
+        status = player.run(stop_requested);
+    });
+    return status;
 }

@@ -80,9 +80,11 @@ public:
     // server it throws Sock_exception, its detail ending in the line of
     // server_line; the link is then never started.
     void start_server_link();
-    // "one-connection", then "connect NAME PORT"; the loop reads the reply
-    // into own_side (side_known). Does not wait. A connection closed
-    // without a reply means the server is full.
+    // "one-connection", then "connect NAME"; the loop reads the reply into
+    // own_side (side_known). It opens the back connection's listener and
+    // sends its port only when the server does not grant one connection
+    // (protocol/connect_reply.h). Does not wait. A connection closed without
+    // a reply means the server is full.
     void send_connect();
     // On closing the window: "disconnect" while disconnect_due, a pause for
     // the server's "shut-down", then the command connection ends.

@@ -51,6 +51,13 @@ Command_line parse_command_line(int argc, const char* const* argv)
             result.port = *number;
             continue;
         }
+        if (word == "--name" || word.starts_with("--name=")) {
+            const bool joined = word.size() > 6;
+            if (!joined && i + 1 >= argc)
+                return refuse("--name needs a value: the name the other players see");
+            result.name = joined ? word.substr(7) : argv[++i];
+            continue;
+        }
         if (word.starts_with('-')) {
             if (word == "-h" || word == "--help")
                 help = true;
@@ -70,6 +77,7 @@ Command_line parse_command_line(int argc, const char* const* argv)
         if (!named.problem.empty())
             return refuse(named.problem);
         result.host = named.host;
+        result.host_given = true;
     }
     if (help)
         result.action = Command_line::Action::help;

@@ -5,6 +5,8 @@
 
 #include "client/server_link.h"
 
+#include "protocol/connect_reply.h"
+
 #include <utility>
 
 namespace hexmarch {
@@ -54,8 +56,18 @@ void Server_link::write_done(const std::error_code& error)
         queue.clear();
     } else if (line.reply_follows && !reply_in) {
         // As the window of old waited for the answer, nothing follows
-        // "connect" before it.
+        // "connect" before it; and not for ever.
         waiting_for_reply = true;
+        answer_timer.expires_after(answer_limit);
+        answer_timer.async_wait([this](const std::error_code& timer) {
+            if (!timer && !reply_in)
+                answer_overdue();
+        });
+        ask_timer.expires_after(protocol::ask_limit);
+        ask_timer.async_wait([this](const std::error_code& timer) {
+            if (!timer && !reply_in && !gave_up)
+                send_back_port();
+        });
     } else if (line.pause_after) {
         pausing = true;
         pause.expires_after(disconnect_pause);
@@ -68,8 +80,27 @@ void Server_link::write_done(const std::error_code& error)
     command_writer();
 }
 
+void Server_link::send_back_port()
+{
+    guarded_reading([&] {
+        open_listener();
+        port_line = protocol::encode_back_port(client.listen_port.load());
+        writing = true;
+        asio::async_write(command, asio::buffer(port_line), [this](const std::error_code& error, std::size_t) {
+            writing = false;
+            if (error) {
+                commands_failed = true;
+                queue.clear();
+            }
+            command_writer();
+        });
+    });
+}
+
 void Server_link::release_writer()
 {
+    answer_timer.cancel();
+    ask_timer.cancel();
     reply_in = true;
     waiting_for_reply = false;
     command_writer();

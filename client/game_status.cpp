@@ -68,6 +68,12 @@ void Game_status::reply_not_understood()
     known.link = Link_state::garbled;
 }
 
+void Game_status::no_answer()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::silent;
+}
+
 void Game_status::board_arrived(Status_clock::time_point now)
 {
     std::lock_guard guard(lock);
@@ -119,6 +125,8 @@ void Game_status::player(std::int32_t side, const std::string& name)
     known.players_known = true;
     known.names[side] = told_apart(name, side, known);
     known.in_play[side] = true;
+    known.left[side] = false;
+    known.left_names[side].clear();
 }
 
 void Game_status::side_free(std::int32_t side)
@@ -126,6 +134,10 @@ void Game_status::side_free(std::int32_t side)
     if (!valid_side(side))
         return;
     std::lock_guard guard(lock);
+    if (known.in_play[side]) {
+        known.left[side] = true;
+        known.left_names[side] = known.names[side];
+    }
     known.in_play[side] = false;
     known.names[side].clear();
 }
@@ -170,6 +182,12 @@ void Game_status::time_up()
     known.time_up = true;
 }
 
+void Game_status::host_said(std::string text)
+{
+    std::lock_guard guard(lock);
+    known.said = std::move(text);
+}
+
 void Game_status::extension_line(std::string_view word, const std::vector<std::string>& fields)
 {
     using namespace protocol;
@@ -179,6 +197,10 @@ void Game_status::extension_line(std::string_view word, const std::vector<std::s
     }
     if (word == time_up_word) {
         time_up();
+        return;
+    }
+    if (word == say_word) {
+        host_said(said_text(fields));
         return;
     }
     std::int32_t number = 0;
@@ -240,6 +262,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "The server is full";
     case Link_state::garbled:
         return "The server's reply was not understood";
+    case Link_state::silent:
+        return "The server did not answer";
     case Link_state::ended:
         return "The server ended the game";
     case Link_state::lost:
@@ -249,13 +273,13 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
     }
     if (valid_side(facts.winner))
         return std::string(side_names[facts.winner]) + (facts.time_up ? " wins on cells at the time limit" : " wins");
-    if (valid_side(facts.own_side) && facts.out[facts.own_side])
-        return "You are out";
     if (!facts.board_seen)
         return "Waiting for the host to press Start";
+    // Out, the player still follows the game and its clock.
+    const std::string out = valid_side(facts.own_side) && facts.out[facts.own_side] ? "You are out, " : "";
     if (facts.stopped || now - facts.last_update >= stall_limit)
-        return "Stopped at " + clock_text(facts.game_time);
-    return "Running " + clock_text(facts.game_time);
+        return out + "Stopped at " + clock_text(facts.game_time);
+    return out + "Running " + clock_text(facts.game_time);
 }
 
 }  // namespace
@@ -281,6 +305,8 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
         texts.players = "Players: " + std::to_string(players);
     }
     texts.state = state_text(facts, now);
+    if (!facts.said.empty())
+        texts.said = "Host: " + facts.said;
     if (has_side && facts.board_seen) {
         texts.cells = "Cells: " + std::to_string(count.cells);
         if (count.land > 0) {
@@ -292,18 +318,27 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
     return texts;
 }
 
-std::string game_over_text(const Status_facts& facts)
+std::string game_over_text(const Status_facts& facts, Game_host host)
 {
     if (!valid_side(facts.winner))
         return {};
-    std::string text = "Game over\n";
-    if (facts.time_up)
-        text += "Time is up: " + std::string(side_names[facts.winner]) + " holds the most cells and wins";
-    else
-        text += std::string(side_names[facts.winner]) + " wins";
+    std::string text = "Game over: " + std::string(side_names[facts.winner]);
+    if (!facts.names[facts.winner].empty())
+        text += " (" + facts.names[facts.winner] + ")";
+    text += facts.time_up ? " wins, holding the most cells when time ran out" : " wins";
     if (facts.winner == facts.own_side)
-        text += ": well done!";
+        text += ", well done!";
+    if (facts.link != Link_state::joined)
+        return text + "\nThe server has gone: no next game here";
+    if (host == Game_host::this_window)
+        return text + "\nGame > New game plays again";
     return text + "\nThe next game begins when the host presses Start";
+}
+
+bool board_revealed(const Status_facts& facts)
+{
+    return facts.board_seen &&
+           (valid_side(facts.winner) || (valid_side(facts.own_side) && facts.out[facts.own_side]));
 }
 
 }  // namespace hexmarch

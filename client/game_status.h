@@ -36,6 +36,7 @@ enum class Link_state {
     joined,      // the server gave us a side
     full,        // the server closed the connection without a reply
     garbled,     // the reply to "connect" was no side 0..5
+    silent,      // no reply to "connect" within answer_limit: given up
     ended,       // the server said "shut-down"
     lost,        // the back connection failed
 };
@@ -52,8 +53,12 @@ struct Status_facts {
     std::array<bool, sides> in_play{};
     std::array<std::string, sides> names{};
     std::array<bool, sides> out{};
+    // Left since this window joined: the name it had, kept for the side list.
+    std::array<bool, sides> left{};
+    std::array<std::string, sides> left_names{};
     std::int32_t winner = -1;
     bool time_up = false;  // the time limit ended the game: the winner holds the most cells
+    std::string said;  // the host's last message ("say"), until the next
 };
 
 class Game_status {
@@ -62,6 +67,7 @@ public:
     void joined(std::int32_t side);
     void server_full();
     void reply_not_understood();
+    void no_answer();
     // From the server-link thread.
     void board_arrived(Status_clock::time_point now);
     void update_arrived(Status_clock::time_point now);
@@ -79,6 +85,8 @@ public:
     // and when it is past longest_told_clock, a time no game has reached.
     void game_clock(std::int32_t seconds);
     void time_up();
+    // A message of the host's, shown until the next.
+    void host_said(std::string text);
     // One of the extension lines (protocol/extension_lines.h) as the back
     // reader splits it: the calls above; a field that is no plain decimal
     // where a number belongs leaves the line without effect.
@@ -109,13 +117,22 @@ struct Status_texts {
     std::string state;    // "Running 1:05", "Red wins", ...
     std::string cells;    // "Cells: 40 (12% of the land)"
     std::string troops;   // "Troops: 1234"
+    std::string said;     // "Host: Welcome"
 };
 
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
                           Status_clock::time_point now);
 
-// The game over's text over the board, "" while there is no winner.
-std::string game_over_text(const Status_facts& facts);
+// Whose server the window is on: a host's elsewhere, or one this window
+// started and can start a new game on.
+enum class Game_host { elsewhere, this_window };
+
+// The game over's text over the board, "" while there is no winner. It
+// promises a next game only while the server is there to give one.
+std::string game_over_text(const Status_facts& facts, Game_host host = Game_host::elsewhere);
+
+// The board is shown whole: the game is over, or the player is out.
+bool board_revealed(const Status_facts& facts);
 
 // "1:05", "1:02:03": whole seconds.
 std::string clock_text(Status_clock::duration time);

@@ -5,6 +5,7 @@
 
 #include "client/server_link.h"
 
+#include "common/error_box.h"
 #include "common/exception.h"
 #include "common/outermost.h"
 #include "common/tcp_options.h"
@@ -15,8 +16,7 @@
 
 namespace hexmarch {
 
-template <class Body>
-void Server_link::guarded_reading(Body body)
+void Server_link::guarded_reading(const std::function<void()>& body)
 {
     bool quiet_end = false;
     const bool ran = run_guarded(Place::server_handler, [&] {
@@ -44,6 +44,8 @@ void Server_link::reading_ended()
 void Server_link::read_reply()
 {
     command.async_read_some(asio::buffer(input), [this](const std::error_code& error, std::size_t count) {
+        if (gave_up)
+            return;
         guarded_reading([&] {
             if (error)
                 no_reply();
@@ -99,6 +101,10 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
     }
     client.one_connection = reply.kind == protocol::Connect_reply::Kind::one_connection;
     if (!client.one_connection) {
+        // A server that answers before it has the port cannot connect back;
+        // the link listens all the same and waits.
+        if (!listener.is_open())
+            open_listener();
         accept_back_connection();
         return;
     }
@@ -110,11 +116,29 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
 
 void Server_link::no_reply()
 {
+    if (gave_up)
+        return;
     release_writer();
     // Our server closes a seventh connection at once; a read cut short by
     // leaving says nothing.
     if (!stopping)
         client.status.server_full();
+    reading_ended();
+}
+
+void Server_link::answer_overdue()
+{
+    // The server took the connection and never said which side is ours: a
+    // program that is no game server, or one that hangs. The link ends.
+    gave_up = true;
+    client.status.no_answer();
+    std::error_code ignored;
+    command.shutdown(asio::socket_base::shutdown_receive, ignored);
+    Exception silent("The server did not answer");
+    silent.detail = "It took the connection but sent no reply to \"connect\" within " +
+                    std::to_string(answer_limit.count()) + " seconds: is it a Hexmarch server?\n" +
+                    server_line(client.server_host, client.server_port);
+    error_box(silent.report());
     reading_ended();
 }
 

@@ -80,7 +80,8 @@ std::string address_text(const asio::ip::tcp::endpoint& end)
 }
 
 Server_link::Server_link(Client& owner)
-    : client(owner), command(loop), listener(loop), back(loop), connect_timer(loop), reader(owner.board), pause(loop)
+    : client(owner), command(loop), listener(loop), back(loop), connect_timer(loop), answer_timer(loop),
+      ask_timer(loop), reader(owner.board), pause(loop)
 {
 }
 
@@ -147,7 +148,6 @@ void Server_link::connected()
     std::error_code error;
     client.server_address = address_text(command.remote_endpoint(error));
     watch_for_silent_peer(static_cast<std::uintptr_t>(command.native_handle()));
-    open_listener();
     client.leave_due = true;
     if (client.window != nullptr)
         client.window->post_connect();
@@ -201,10 +201,9 @@ void Server_link::link_loop()
 
 void Server_link::ask_to_join(std::string name)
 {
-    // One line: a server that grants the request must see it first. The
+    // One write: a server that grants the request must see it first. The
     // loop reads the answer.
-    queue_line({protocol::encode_one_connection() + protocol::encode_connect(name, client.listen_port.load()), true,
-                false});
+    queue_line({protocol::encode_one_connection() + protocol::encode_connect_asking(name), true, false});
 }
 
 void Server_link::leave()

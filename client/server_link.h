@@ -1,7 +1,7 @@
 #pragma once
 // The client's network loop: one thread running one Asio io_context that
-// owns the command connection, the back connection's listener and the back
-// connection. On it run the connect, the reading of the answer to "connect"
+// owns the command connection, the back connection's listener (opened only
+// when the server does not grant one connection) and the back connection. On it run the connect, the reading of the answer to "connect"
 // and of the boards (link_reader.cpp), and the one writer of command lines
 // (command_writer.cpp). Client's own part: only client/*.cpp include it.
 //
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ namespace hexmarch {
 
 // How long connecting may take before the client gives up.
 inline constexpr auto connect_limit = std::chrono::seconds(10);
+// How long the server may take to answer "connect" before the client gives
+// up on it.
+inline constexpr auto answer_limit = std::chrono::seconds(15);
 
 // A peer's address as numeric text, an IPv4 one dotted also when it
 // reached a socket of both families.
@@ -56,7 +60,8 @@ public:
         bool pause_after = false;    // "disconnect": the server's time to answer
     };
     void queue_line(Command_line line);
-    // "one-connection" and "connect NAME PORT".
+    // "one-connection" and "connect NAME"; the port follows only if the
+    // server does not grant one connection (protocol/connect_reply.h).
     void ask_to_join(std::string name);
     // "disconnect" while the server counts us, then the connection ends
     // once the queue is written.
@@ -73,13 +78,15 @@ private:
     void close_after_queue();
 
     // link_reader.cpp
-    template <class Body>
-    void guarded_reading(Body body);
+    // Runs body under the outermost handler: a failure is told (unless the
+    // link is stopping) and ends the reading.
+    void guarded_reading(const std::function<void()>& body);
     void reading_ended();
     void read_reply();
     void take_reply_bytes(std::size_t count);
     void reply_read(const protocol::Connect_reply& reply, std::string_view rest);
     void no_reply();
+    void answer_overdue();
     void accept_back_connection();
     void read_boards(asio::ip::tcp::socket& from);
     // False once reading has ended ("shut-down").
@@ -89,6 +96,9 @@ private:
     // command_writer.cpp
     void command_writer();
     void write_done(const std::error_code& error);
+    // The request for one connection was not granted in time: listen, and
+    // tell the server where.
+    void send_back_port();
     // The answer to "connect" is in, or none will come.
     void release_writer();
     void end_commands();
@@ -109,6 +119,10 @@ private:
     std::array<char, 64 * 1024> input{};
     std::string reply_line;
     bool reply_too_long = false;
+    asio::steady_timer answer_timer;
+    bool gave_up = false;  // no answer in time: what follows is ours
+    asio::steady_timer ask_timer;
+    std::string port_line;
     Back_reader reader;
 
     // Writing.

@@ -46,14 +46,16 @@ void Report_limiter::collect_due(std::chrono::steady_clock::time_point now, std:
     }
 }
 
-void Report_limiter::report(const std::string& text)
+void Report_limiter::report(const std::string& text) { report(text, text); }
+
+void Report_limiter::report(const std::string& kind, const std::string& text)
 {
     std::vector<std::string> lines;
     {
         std::lock_guard guard(lock);
         const auto now = clock();
         collect_due(now, lines);
-        const std::string& key = seen.size() < most_texts || seen.count(text) != 0 ? text : other_texts;
+        const std::string& key = seen.size() < most_texts || seen.count(kind) != 0 ? kind : other_texts;
         const auto found = seen.find(key);
         if (found == seen.end()) {
             seen.emplace(key, Seen{now, 0});

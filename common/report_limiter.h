@@ -32,6 +32,10 @@ public:
     Report_limiter& operator=(const Report_limiter&) = delete;
 
     void report(const std::string& text);
+    // Limited by kind (the text without what differs between peers, such
+    // as their addresses), passing text on: a crowd failing one way costs a
+    // line a second too. The "left out" line names the kind.
+    void report(const std::string& kind, const std::string& text);
     // Passes on the "left out" lines that are due, without a new report
     // (the server calls it from its clock).
     void flush();

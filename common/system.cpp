@@ -85,4 +85,12 @@ std::string utc_time_text(std::chrono::system_clock::time_point time)
     return text;
 }
 
+std::string system_error_reason(int code)
+{
+    std::string reason = system_error_text(code);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    return reason;
+}
+
 }  // namespace hexmarch

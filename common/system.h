@@ -17,6 +17,8 @@ void set_last_system_error(int code);
 // The system's message text for a number of last_system_error, ending in a
 // line break as the system's own messages do (strerror, FormatMessageA).
 std::string system_error_text(int code);
+// The same without its line break, to stand inside a line of one's own.
+std::string system_error_reason(int code);
 
 // The computer's name as the system has it (gethostname, GetComputerNameA);
 // empty when the system cannot tell.

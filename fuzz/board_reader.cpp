@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     board.own_side = data[0] % sides;
     // The first byte also sets the blocks' size, as reads cut the stream.
     const std::size_t block = 1 + data[0] * 97u;
-    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
     Back_reader reader(board);
     fuzz::Fp_traps_on traps;
     try {

@@ -42,7 +42,7 @@ bool Board_message_decoder::end_extension()
         current.fields.push_back(line.substr(start, stop - start));
         at = stop;
     }
-    if (static_cast<int>(current.fields.size()) != extension_fields)
+    if (extension_fields != any_fields && static_cast<int>(current.fields.size()) != extension_fields)
         return false;
     current.kind = Board_message::Kind::extension;
     current.records.clear();

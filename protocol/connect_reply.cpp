@@ -1,6 +1,7 @@
 #include "protocol/connect_reply.h"
 
 #include "protocol/extension_lines.h"
+#include "protocol/words.h"
 
 #include <cctype>
 #include <charconv>
@@ -43,6 +44,20 @@ std::string encode_one_connection()
     std::string line(one_connection_word);
     line += '\n';
     return line;
+}
+
+std::string encode_connect_asking(std::string_view name)
+{
+    std::string line(connect_word);
+    line += ' ';
+    line += name;
+    line += '\n';
+    return line;
+}
+
+std::string encode_back_port(std::int32_t port)
+{
+    return std::to_string(port) + "\n";
 }
 
 std::string encode_on_this_connection(std::int32_t side)

@@ -1,22 +1,37 @@
 #pragma once
 // The one-connection exchange on the command connection, for a client that
 // nothing can connect back to (a home behind an address-translating
-// router). The client sends "one-connection" before "connect"; a server
-// that knows it answers "connect" with "on-this-connection SIDE" in place of
-// the side alone, opens no back connection and writes everything the back
-// connection would carry on the command connection instead. A server that
-// does not know it skips the word and answers with the side as always, and
-// then connects back: so a client that asked reads the answer's first word
-// to learn which way the server chose. Pure functions: any thread.
+// router, or one that would rather not open a port). The client sends
+// "one-connection" before "connect" and asks first: "connect NAME" with the
+// line ended and no port yet. A server that knows the request answers that
+// line with "on-this-connection SIDE" in place of the side alone, opens no
+// back connection and writes everything the back connection would carry on
+// the command connection instead; the client never listens. A server that
+// does not know it skips the word, reads words as ever and so waits for the
+// port: when no answer has come within ask_limit, the client opens its
+// listener and sends the port on a line of its own, and that server answers
+// with the side and connects back. A port that still follows a granted
+// request is a word no command, which our server skips. So a client that
+// asked reads the answer's first word to learn which way the server chose.
+// Pure functions: any thread.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace hexmarch::protocol {
 
+// How long a client that asked waits for the grant before it sends its port.
+inline constexpr auto ask_limit = std::chrono::seconds(1);
+
 // Client to server: "one-connection\n", just before "connect".
 std::string encode_one_connection();
+// Client to server, asking first: "connect NAME\n", no port.
+std::string encode_connect_asking(std::string_view name);
+// Client to server, when the request was not granted in time: "PORT\n",
+// which completes "connect NAME PORT" for a server that reads words.
+std::string encode_back_port(std::int32_t port);
 // Server to client, the answer to "connect" of a client that asked:
 // "on-this-connection SIDE\n".
 std::string encode_on_this_connection(std::int32_t side);

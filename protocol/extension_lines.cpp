@@ -1,6 +1,7 @@
 #include "protocol/extension_lines.h"
 
 #include "protocol/player_name.h"
+#include "protocol/words.h"
 
 namespace hexmarch::protocol {
 namespace {
@@ -44,5 +45,48 @@ std::string bare_line(std::string_view word)
 
 std::string encode_game_stopped() { return bare_line(game_stopped_word); }
 std::string encode_time_up() { return bare_line(time_up_word); }
+std::optional<std::string> encode_say(std::string_view text)
+{
+    std::string line(say_word);
+    std::string word;
+    auto take_word = [&] {
+        if (word.empty())
+            return true;
+        // A reader that skips the line word by word must not meet one of
+        // the game's words in it: quoted, it is none.
+        const bool quoted = is_game_word(word);
+        const std::string written = quoted ? "\"" + word + "\"" : word;
+        word.clear();
+        if (line.size() + 1 + written.size() + 1 > longest_line)
+            return false;
+        line += ' ';
+        line += written;
+        return true;
+    };
+    for (const char c : text) {
+        if (c > ' ' && c < 127) {
+            word += c;
+            continue;
+        }
+        if (!take_word())
+            break;
+    }
+    take_word();
+    if (line.size() == say_word.size())
+        return std::nullopt;
+    return line + "\n";
+}
+
+std::string said_text(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (const std::string& field : fields) {
+        if (!text.empty())
+            text += ' ';
+        const bool quoted = field.size() >= 2 && field.front() == '"' && field.back() == '"';
+        text += quoted ? field.substr(1, field.size() - 2) : field;
+    }
+    return text;
+}
 
 }  // namespace hexmarch::protocol

@@ -16,8 +16,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hexmarch::protocol {
 
@@ -28,6 +30,7 @@ inline constexpr std::string_view game_over_word = "game-over";     // game-over
 inline constexpr std::string_view game_stopped_word = "game-stopped";
 inline constexpr std::string_view game_clock_word = "game-clock";   // game-clock SECONDS
 inline constexpr std::string_view time_up_word = "time-up";
+inline constexpr std::string_view say_word = "say";                 // say WORD...
 
 // NAME in "player" when the announced name is not usable (player_name.h):
 // a number, which no usable name is, so the client shows "Player N".
@@ -38,13 +41,16 @@ inline constexpr std::string_view no_name = "0";
 inline constexpr std::string_view one_connection_word = "one-connection";
 inline constexpr std::string_view on_this_connection_word = "on-this-connection";
 
+// In place of a count of fields: any number, up to the line's end.
+inline constexpr int any_fields = -1;
+
 struct Extension_line {
     std::string_view word;
-    int fields;                // how many follow the word
+    int fields;                // how many follow the word, or any_fields
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 9> extension_lines{{
+inline constexpr std::array<Extension_line, 10> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -57,9 +63,13 @@ inline constexpr std::array<Extension_line, 9> extension_lines{{
      "most cells, which has won"},
     {game_clock_word, 1,
      "SECONDS: the game time so far, to a client that joins a running game, before its whole board"},
+    {say_word, any_fields,
+     "WORD...: a message of the server's operator to every player, its words printable ASCII, a word of "
+     "either direction or of this list in double quotes; the whole line at most longest_line"},
     {one_connection_word, 0,
      "client to server, just before \"connect\": nothing can connect back to me, send the boards on this "
-     "connection; a server that skips it connects back as always"},
+     "connection; \"connect NAME\" then comes without a port, which follows on its own line only when no "
+     "grant came within a second; a server that skips the word reads that port and connects back as always"},
     {on_this_connection_word, 1,
      "SIDE: server to client, in place of the side alone, to a client that asked: the answer to \"connect\", "
      "after which everything the back connection would carry comes on the command connection and none is opened"},
@@ -74,5 +84,11 @@ std::string encode_game_over(std::int32_t winner);
 std::string encode_game_stopped();
 std::string encode_time_up();
 std::string encode_game_clock(std::int32_t seconds);
+// The operator's text made safe for the line: bytes outside printable ASCII
+// are blanks, words that a reader could take for the game's are quoted, and
+// the line is cut at a word's end to fit; none when no word is left.
+std::optional<std::string> encode_say(std::string_view text);
+// The words of a "say" line back as the text to show.
+std::string said_text(const std::vector<std::string>& fields);
 
 }  // namespace hexmarch::protocol

@@ -22,13 +22,18 @@ bool usable_name(std::string_view name)
         return false;
     if (!std::all_of(name.begin(), name.end(), is_name_character) || std::none_of(name.begin(), name.end(), is_letter))
         return false;
-    for (std::string_view word : protocol_words)
-        if (name == word)
-            return false;
+    return !is_game_word(name);
+}
+
+bool is_game_word(std::string_view word)
+{
+    for (std::string_view game_word : protocol_words)
+        if (word == game_word)
+            return true;
     for (const Extension_line& line : extension_lines)
-        if (name == line.word)
-            return false;
-    return true;
+        if (word == line.word)
+            return true;
+    return false;
 }
 
 std::string shown_name(std::string_view name, std::int32_t side)

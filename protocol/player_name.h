@@ -15,6 +15,8 @@ namespace hexmarch::protocol {
 inline constexpr std::size_t longest_name = 15;
 
 bool usable_name(std::string_view name);
+// True when word is a word of either direction or of an extension line.
+bool is_game_word(std::string_view word);
 // The name as a client shows it: the usable name, or "Player N" with N the
 // side counted from 1.
 std::string shown_name(std::string_view name, std::int32_t side);

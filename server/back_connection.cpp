@@ -8,9 +8,10 @@
 namespace hexmarch {
 
 Back_connection::Back_connection(asio::io_context& network_loop, std::shared_ptr<Socket> connection,
-                                 bool on_command_connection, Limits queue_limits, std::function<void()> dropped_then)
+                                 bool on_command_connection, Limits queue_limits, std::function<void()> dropped_then,
+                                 Metrics* counted_in)
     : loop(network_loop), socket(std::move(connection)), on_command(on_command_connection), limits(queue_limits),
-      on_drop(std::move(dropped_then)), age_timer(network_loop)
+      on_drop(std::move(dropped_then)), metrics(counted_in), age_timer(network_loop)
 {
 }
 
@@ -31,7 +32,7 @@ void Back_connection::watch_peer()
         if (self->closed)
             return;
         if (error)
-            self->drop_here();
+            self->drop_here(Drop_reason::write_failed);
         else
             self->watch_peer();
     });
@@ -62,9 +63,17 @@ void Back_connection::queue(Message message)
             start = !std::exchange(writing, true);
         }
     }
-    if (over)
-        drop();
-    else if (start)
+    if (over) {
+        {
+            std::lock_guard guard(lock);
+            over = !std::exchange(drop_counted, true);
+            is_dropped = true;
+        }
+        changed.notify_all();
+        if (over && metrics)
+            metrics->drop(Drop_reason::queue_limit);
+        asio::post(loop, [self = shared_from_this()] { self->drop_here(Drop_reason::queue_limit); });
+    } else if (start)
         kick();
 }
 
@@ -136,17 +145,21 @@ void Back_connection::write_next()
     age_timer.expires_at(next.queued_at + limits.age);
     age_timer.async_wait([self = shared_from_this(), message = in_flight](const asio::error_code& error) {
         if (!error && self->in_flight == message && !self->closed)
-            self->drop_here();
+            self->drop_here(Drop_reason::write_timeout);
     });
     asio::async_write(*socket, asio::buffer(*in_flight),
-                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t written) {
                           self->in_flight.reset();
                           self->age_timer.cancel();
                           if (self->closed)
                               return;
                           if (error) {
-                              self->drop_here();
+                              self->drop_here(Drop_reason::write_failed);
                               return;
+                          }
+                          if (self->metrics) {
+                              Metrics::add(self->metrics->bytes_sent, written);
+                              Metrics::add(self->metrics->messages_sent);
                           }
                           self->write_next();
                       });
@@ -161,20 +174,25 @@ void Back_connection::drop()
         is_dropped = true;
     }
     changed.notify_all();
-    asio::post(loop, [self = shared_from_this()] { self->drop_here(); });
+    asio::post(loop, [self = shared_from_this()] { self->drop_here(Drop_reason::kicked); });
 }
 
-void Back_connection::drop_here()
+void Back_connection::drop_here(Drop_reason reason)
 {
     bool first = false;
+    bool counted = false;
     {
         std::lock_guard guard(lock);
         first = !closed;
+        // The queue's limit was counted where it was met.
+        counted = std::exchange(drop_counted, true);
         is_dropped = true;
     }
     changed.notify_all();
     if (!first)
         return;
+    if (metrics && !counted)
+        metrics->drop(reason);
     close();
     if (on_drop)
         std::exchange(on_drop, {})();

@@ -18,6 +18,8 @@
 // from any thread but the loop's own for wait_written; start, when_written
 // and close on the loop only.
 
+#include "server/metrics.h"
+
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
@@ -48,8 +50,9 @@ public:
 
     // socket: the back connection, or the command connection itself when
     // on_command (its handler reads it). on_drop runs on the loop, once.
+    // What is written and why a client is dropped is counted in metrics.
     Back_connection(asio::io_context& loop, std::shared_ptr<Socket> socket, bool on_command, Limits limits,
-                    std::function<void()> on_drop);
+                    std::function<void()> on_drop, Metrics* metrics = nullptr);
     ~Back_connection();
     Back_connection(const Back_connection&) = delete;
     Back_connection& operator=(const Back_connection&) = delete;
@@ -83,7 +86,7 @@ private:
 
     // Both on the loop.
     void write_next();
-    void drop_here();
+    void drop_here(Drop_reason reason);
     void watch_peer();
     void kick();
     bool all_written() const;  // under lock
@@ -93,6 +96,7 @@ private:
     const bool on_command;
     const Limits limits;
     std::function<void()> on_drop;
+    Metrics* metrics;
     asio::steady_timer age_timer;
     std::array<char, 256> skipped{};  // what a client sends on its back connection
 
@@ -104,6 +108,7 @@ private:
     bool writing = false;           // a write is under way or posted
     bool ended = false;             // the last message is queued
     bool is_dropped = false;
+    bool drop_counted = false;  // in metrics, once
     bool closed = false;
     // The loop's own, never under lock.
     Message in_flight;

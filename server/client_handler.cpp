@@ -5,6 +5,7 @@
 #include "common/tcp_options.h"
 #include "protocol/encode.h"
 #include "server/server.h"
+#include "server/server_log.h"
 
 #include <asio/write.hpp>
 
@@ -31,20 +32,6 @@ std::string socket_report(const asio::error_code& error, const char* message, in
     return report_of(Sock_exception(message), __FILE__, line);
 }
 
-// The peer as numeric text; an IPv4 peer is dotted also when it reached a
-// listener of both families, so that connecting back takes the IPv4 path.
-std::string peer_of(const asio::ip::tcp::socket& socket)
-{
-    asio::error_code error;
-    const auto peer = socket.remote_endpoint(error);
-    if (error)
-        return "";
-    auto address = peer.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-    return address.to_string();
-}
-
 }  // namespace
 
 Client_handler::Client_handler(Server& owner, int slot_number, std::shared_ptr<Socket> command_connection)
@@ -55,12 +42,21 @@ Client_handler::Client_handler(Server& owner, int slot_number, std::shared_ptr<S
 
 void Client_handler::start()
 {
-    peer_address = peer_of(*command);
+    {
+        std::lock_guard guard(server.game_lock);
+        peer_address = server.slot_table[slot].address;
+        peer = server.slot_table[slot].peer;
+    }
+    Metrics::add(server.metrics.connections, 1);
+    if (server.settings.command_rate > 0)
+        rate.emplace(server.settings.command_rate);
     // A connection that has not completed "connect" in time is closed.
     connect_limit.expires_after(std::chrono::milliseconds(server.settings.connect_limit_ms));
     connect_limit.async_wait([self = shared_from_this()](const asio::error_code& error) {
-        if (!error && !self->joined)
+        if (!error && !self->joined && !self->ended) {
+            self->server.metrics.drop(Drop_reason::silent);
             self->end();
+        }
     });
     read_more();
 }
@@ -75,6 +71,7 @@ void Client_handler::read_more()
             self->end();
             return;
         }
+        Metrics::add(self->server.metrics.bytes_received, count);
         self->input_at = 0;
         self->input_end = count;
         self->take_read();
@@ -89,10 +86,12 @@ void Client_handler::take_read()
         if (result.status == protocol::Decode_status::malformed) {
             // A field that is no number: the command is not applied and the
             // client is let go, as a failed read would.
+            server.metrics.fault(Peer_fault::bad_command);
             end();
             return;
         }
         if (result.status == protocol::Decode_status::message) {
+            Metrics::add(server.metrics.messages_received);
             const protocol::Command next = decoder.command();
             run_guarded(Place::client_handler, [&] { carry_out(next); },
                         [this](const std::string& text) { fail(text); });
@@ -119,15 +118,31 @@ void Client_handler::carry_out(const protocol::Command& next)
         disconnect();
         break;
     case Kind::key:
+        if (!within_rate())
+            break;
         server.player_command([&](Board& board) { board.key_command(slot, next.code, next.x, next.y); });
         break;
     case Kind::mouse:
+        if (!within_rate())
+            break;
         server.player_command([&](Board& board) { board.mouse_command(slot, next.code, next.x, next.y); });
         break;
     case Kind::one_connection:
         one_connection_asked = true;
         break;
     }
+}
+
+bool Client_handler::within_rate()
+{
+    if (!rate || rate->take(Command_rate::Clock::now()))
+        return true;
+    // Dropped, never waited for; the report is limited per peer.
+    Metrics::add(server.metrics.commands_dropped);
+    server.metrics.fault(Peer_fault::command_rate);
+    const std::string text = "commands beyond " + std::to_string(server.settings.command_rate) + " a second were dropped";
+    server.peer_reports.report(text, peer_report(peer, text));
+    return false;
 }
 
 void Client_handler::connect(const protocol::Command& next)
@@ -158,7 +173,8 @@ void Client_handler::connect(const protocol::Command& next)
                 [weak = weak_from_this()] {
                     if (auto self = weak.lock())
                         self->end();
-                });
+                },
+                &server.metrics);
         }
         if (auto replaced = server.record_connect_here(slot, here, name))
             replaced->close();
@@ -242,7 +258,8 @@ void Client_handler::back_connection_opened(const std::shared_ptr<Socket>& back)
         [weak = weak_from_this()] {
             if (auto self = weak.lock())
                 self->end();
-        });
+        },
+        &server.metrics);
     connection->start();
     if (auto replaced = server.record_connect(slot, std::move(connection), name))
         replaced->close();
@@ -269,11 +286,12 @@ void Client_handler::disconnect()
         pause_then_end();
 }
 
-void Client_handler::fail(const std::string& text)
+void Client_handler::fail(const std::string& text, Peer_fault kind)
 {
     // The slot is freed before the report is shown.
     end();
-    server.peer_reports.report(text);
+    server.metrics.fault(kind);
+    server.peer_reports.report(text, peer_report(peer, text));
 }
 
 void Client_handler::end()
@@ -283,6 +301,7 @@ void Client_handler::end()
     // The server may let go of this handler below.
     const auto self = shared_from_this();
     ended = true;
+    Metrics::add(server.metrics.connections, -1);
     connect_limit.cancel();
     waiting.cancel();
     asio::error_code ignored;

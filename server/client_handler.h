@@ -25,6 +25,8 @@
 
 #include "protocol/command_decoder.h"
 #include "server/back_connection.h"
+#include "server/command_rate.h"
+#include "server/metrics.h"
 
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
@@ -63,7 +65,9 @@ private:
     void disconnect();
     void resume();
     // Reports the failure, then ends.
-    void fail(const std::string& report);
+    void fail(const std::string& report, Peer_fault kind = Peer_fault::back_connection_failed);
+    // True when a key or mouse command may pass the connection's rate.
+    bool within_rate();
 
     Server& server;
     const int slot;
@@ -79,6 +83,8 @@ private:
     asio::steady_timer waiting;  // the back connection's limit; the leave pause
     // Where the command connection came from: the back connection goes there.
     std::string peer_address;
+    std::string peer;  // with its port, for the reports
+    std::optional<Command_rate> rate;
     bool one_connection_asked = false;
     bool joined = false;
     std::string name;

@@ -152,7 +152,9 @@ std::string usage_text()
         "  --console      no window: operator commands on standard input\n"
         "                 (start, stop, exit, status, explore on|off, attrition on|off,\n"
         "                 disrupt on|off, hide-enemy-vectors on|off, group-bases on|off,\n"
-        "                 bases N with N from 1 to 9); end of input exits\n"
+        "                 bases N with N from 1 to 9, games, players, kick 1 SIDE,\n"
+        "                 ban ADDRESS [MINUTES], unban ADDRESS, bans, say TEXT);\n"
+        "                 end of input exits\n"
         "  --config FILE  read KEY = VALUE lines from FILE; options given here win\n";
     for (const Config_key& key : config_keys())
         text += usage_entry("--" + std::string(key.name) + " " + std::string(key.value), key.help);

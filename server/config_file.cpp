@@ -52,11 +52,7 @@ std::optional<std::string> read_config_file(const std::string& path, Server_conf
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        const int error = errno;
-        std::string reason = system_error_text(error);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-            reason.pop_back();
-        return "cannot read the configuration file " + path + ": " + reason;
+        return "cannot read the configuration file " + path + ": " + system_error_reason(errno);
     }
     std::ostringstream text;
     text << file.rdbuf();

@@ -8,7 +8,6 @@
 #include "server/computer_players.h"
 #include "server/console_panel.h"
 #include "server/metrics.h"
-#include "server/metrics_thread.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
@@ -42,8 +41,10 @@ namespace {
 struct Boxes_in_log {
     explicit Boxes_in_log(Server_log& log)
     {
-        install_error_box(server_error_caption,
-                          [&log](const std::string&, const std::string& text) { log.write("1", "", text); });
+        install_error_box(server_error_caption, [&log](const std::string&, const std::string& text) {
+            const auto [peer, said] = split_peer_report(text);
+            log.write("1", peer, said);
+        });
     }
     ~Boxes_in_log() { install_error_box(server_error_caption, {}); }
     Boxes_in_log(const Boxes_in_log&) = delete;
@@ -75,8 +76,17 @@ int run_console(const Server_config& config)
         return 1;
     }
     Metrics metrics;
-    std::optional<Metrics_thread> metrics_thread;
-    Server server(Server_settings{.port = config.port, .speed = config.speed});
+    Ban_list bans(config.bans_file);
+    if (const auto problem = bans.load()) {
+        log.write("", "", *problem);
+        return 1;
+    }
+    Server server(Server_settings{.port = config.port,
+                                  .speed = config.speed,
+                                  .command_rate = config.command_rate,
+                                  .metrics = &metrics,
+                                  .bans = &bans,
+                                  .metrics_address = config.metrics});
     Game_options options;
     options.time_limit_minutes = config.time_limit_minutes;
     std::unique_ptr<Computer_players> bots;
@@ -85,17 +95,9 @@ int run_console(const Server_config& config)
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
-        if (config.metrics) {
-            metrics_thread.emplace(metrics);
-            if (const auto problem = metrics_thread->open(*config.metrics)) {
-                log.write("", "", *problem);
-                return 1;
-            }
-        }
         // The error (the port is in use) has been written; nobody could join.
         if (!server.open(panel))
             return 1;
-        Metrics::set(metrics.games, 1);
     }
     // Once the port is known. They end after the server has said "shut-down".
     bots = make_computer_players(server.port());

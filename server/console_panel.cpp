@@ -3,6 +3,7 @@
 #include "bot/levels.h"
 #include "protocol/player_name.h"
 #include "server/computer_players.h"
+#include "server/moderation_commands.h"
 #include "server/server.h"
 
 #include <sstream>
@@ -66,6 +67,13 @@ bool Console_panel::execute(const std::string& line)
             return true;
         }
         return (this->*row.carry_out)(fields);
+    }
+    if (const auto answer = moderate(server, line)) {
+        for (const std::string& said : answer->lines)
+            say(said);
+        for (const std::string& complaint : answer->complaints)
+            complain(complaint);
+        return true;
     }
     complain("unknown command: " + fields[0]);
     return true;

@@ -8,6 +8,7 @@
 //   bases N            (1..9)
 //   time-limit MINUTES (0 for none, up to a day)
 //   add-bot LEVEL [NAME]  a computer player joins (bot/levels.h)
+//   and the moderation commands of server/moderation_commands.h
 //
 // Options are read at the next start, as the window's check boxes are.
 // Output lines ("players N", "status Running", "status Stopped", the status

@@ -2,10 +2,15 @@
 
 #include "common/error_box.h"
 #include "common/exception.h"
+#include "common/outermost.h"
 #include "protocol/extension_lines.h"
 #include "server/server.h"
 
+#include <asio/post.hpp>
+
 #include <chrono>
+#include <future>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -14,37 +19,67 @@ namespace hexmarch {
 bool Server::start_game(const Game_options& options)
 {
     std::string failure;
-    {
-        std::lock_guard guard(game_lock);
-        // The new game is built beside the old board, which stays as the
-        // clients last saw it when a base cannot be placed.
-        auto fresh = std::make_unique<Board>();
-        if (forced_random != nullptr)
-            fresh->set_random_source(*forced_random);
-        fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
-        try {
-            for (int number = 0; number < slot_count; ++number)
-                // Connections that never said "connect" take no part.
-                if (slot_table[number].counted)
-                    fresh->place_bases(number, options.bases, options.group_bases);
-        } catch (const Exception& error) {
-            failure = box_text(error);
-        }
-        if (failure.empty()) {
-            board = std::move(fresh);
-            queue_for_all(std::make_shared<const std::string>(board->encode_board()));
-            game_end.reset();
-            game_end.set_time_limit(options.time_limit_minutes * 60.0);
-            game_begun = true;
-            game_seconds = 0;
-            game_running = true;
-        }
-    }
+    // Generation is rules: it runs where the rules run, with their traps,
+    // and never on the caller's thread, which may be a window's.
+    on_the_loop([&] {
+        if (!run_guarded(Place::network_loop, [&] { failure = build_game(options); },
+                         [&](const std::string& text) { failure = text; }))
+            return;
+    });
     if (!failure.empty()) {
         error_box(failure);
         return false;
     }
     return true;
+}
+
+std::string Server::build_game(const Game_options& options)
+{
+    std::lock_guard guard(game_lock);
+    // The new game is built beside the old board, which stays as the
+    // clients last saw it when a base cannot be placed.
+    auto fresh = std::make_unique<Board>();
+    if (forced_random != nullptr)
+        fresh->set_random_source(*forced_random);
+    fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
+    try {
+        for (int number = 0; number < slot_count; ++number)
+            // Connections that never said "connect" take no part.
+            if (slot_table[number].counted)
+                fresh->place_bases(number, options.bases, options.group_bases);
+    } catch (const Exception& error) {
+        return box_text(error);
+    }
+    board = std::move(fresh);
+    queue_for_all(std::make_shared<const std::string>(board->encode_board()));
+    game_end.reset();
+    game_end.set_time_limit(options.time_limit_minutes * 60.0);
+    game_begun = true;
+    game_seconds = 0;
+    game_running = true;
+    return "";
+}
+
+void Server::on_the_loop(const std::function<void()>& work)
+{
+    if (!network_thread.joinable() || std::this_thread::get_id() == network_thread.get_id()) {
+        work();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    asio::post(loop, [&work, done] {
+        work();
+        done->set_value();
+    });
+    // A loop that stopped before it came to the work never will; the loop's
+    // thread has nothing left that could run beside it then.
+    while (finished.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
+        if (loop.stopped()) {
+            if (finished.wait_for(std::chrono::milliseconds(0)) == std::future_status::timeout)
+                work();
+            return;
+        }
 }
 
 void Server::stop_game()

@@ -7,6 +7,7 @@
 #include "common/exception.h"
 #include "common/tcp_options.h"
 #include "server/client_handler.h"
+#include "server/server_log.h"
 
 #include <asio/ip/v6_only.hpp>
 #include <asio/socket_base.hpp>
@@ -42,6 +43,23 @@ std::string plain_listen_failure(const asio::error_code& error, std::int32_t por
     if (port != 0)
         failure.plain = plain_listen_failure(error, port);
     throw_at(failure, __FILE__, __LINE__);
+}
+
+// The peer's address, as numeric text (an IPv4 peer dotted also when it
+// reached a listener of both families), and with its port
+// ("192.0.2.7:50312", "[2001:db8::1]:50312").
+std::pair<std::string, std::string> peer_of(const asio::ip::tcp::socket& socket)
+{
+    asio::error_code error;
+    const auto peer = socket.remote_endpoint(error);
+    if (error)
+        return {};
+    auto address = peer.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    const std::string text = address.to_string();
+    const std::string host = address.is_v6() ? "[" + text + "]" : text;
+    return {text, host + ":" + std::to_string(peer.port())};
 }
 
 }  // namespace
@@ -99,6 +117,7 @@ void Server::accept_loop()
             try {
                 listener_failed(error, "Unable to accept connection on socket");
             } catch (const Exception& failure) {
+                metrics.fault(Peer_fault::accept_failed);
                 peer_reports.report(failure.report());
             }
             retry_accept();
@@ -122,6 +141,14 @@ void Server::retry_accept()
 
 void Server::accepted(asio::ip::tcp::socket command)
 {
+    const auto [address, peer] = peer_of(command);
+    if (bans.banned(address)) {
+        metrics.drop(Drop_reason::banned);
+        peer_reports.report("banned, refused", peer_report(address, "banned, refused"));
+        asio::error_code ignored;
+        command.close(ignored);
+        return;
+    }
     watch_for_silent_peer(static_cast<Native_socket>(command.native_handle()));
     int slot = -1;
     {
@@ -129,8 +156,14 @@ void Server::accepted(asio::ip::tcp::socket command)
         slot = give_out_slot();
     }
     if (slot < 0 && end_silent_handler()) {
+        metrics.drop(Drop_reason::taken_over);
         std::lock_guard guard(game_lock);
         slot = give_out_slot();
+    }
+    if (slot >= 0) {
+        std::lock_guard guard(game_lock);
+        slot_table[slot].peer = peer;
+        slot_table[slot].address = address;
     }
     if (slot < 0) {
         // All six slots held by clients that spoke: the client learns it at

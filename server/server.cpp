@@ -31,7 +31,8 @@ Server::Server(Random_source& random_source, Server_settings server_settings)
 }
 
 Server::Server(Server_settings server_settings)
-    : settings(std::move(server_settings)), acceptor(loop), accept_retry(loop), accept_retry_after(0),
+    : settings(std::move(server_settings)), metrics(settings.metrics ? *settings.metrics : own_metrics),
+      bans(settings.bans ? *settings.bans : own_bans), acceptor(loop), accept_retry(loop), accept_retry_after(0),
       tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
@@ -52,15 +53,26 @@ bool Server::open(Server_view& server_view)
     // Listening on return, so that a client may connect at once.
     if (!run_guarded(Place::game_handler, [this] { open_listener(); }))
         return false;
+    if (settings.metrics_address) {
+        metrics_endpoint.emplace(loop, [this] { return prometheus_text(metrics); });
+        if (const auto problem = metrics_endpoint->open(*settings.metrics_address)) {
+            metrics_endpoint.reset();
+            asio::error_code ignored;
+            acceptor.close(ignored);
+            error_box(*problem);
+            return false;
+        }
+    }
+    Metrics::add(metrics.games, 1);
     {
         std::lock_guard guard(reports_lock);
         reports_end = false;
     }
     report_thread = std::thread([this] { run_guarded(Place::report_writer, [this] { report_writer(); }); });
     network_thread = std::thread([this] {
-        // The loop runs the rules.
+        // The loop runs the rules, and only it has their traps.
         enable_fp_traps();
-        network_loop();
+        run_guarded(Place::network_loop, [this] { network_loop(); }, [this](const std::string& text) { report(text); });
     });
     return true;
 }
@@ -85,6 +97,7 @@ void Server::close()
     if (network_thread.joinable()) {
         asio::post(loop, [this] { shut_everything(); });
         network_thread.join();
+        Metrics::add(metrics.games, -1);
     }
     {
         std::lock_guard guard(reports_lock);
@@ -101,6 +114,8 @@ void Server::shut_everything()
     acceptor.close(ignored);
     accept_retry.cancel();
     tick_timer.cancel();
+    if (metrics_endpoint)
+        metrics_endpoint->close();
     for (auto& handler : handlers)
         if (handler)
             handler->end();
@@ -160,6 +175,7 @@ void Server::show_player_count()
 {
     std::lock_guard guard(display_lock);
     const int count = players;
+    Metrics::set(metrics.players, count);
     // While the server closes, its handlers end one by one: no news.
     if (count == shown_players || view == nullptr || closing)
         return;

@@ -42,7 +42,11 @@
 #include "game/random.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
+#include "server/ban_list.h"
 #include "server/game_options.h"
+#include "server/metrics.h"
+#include "server/metrics_endpoint.h"
+#include "server/server_config.h"
 #include "server/server_view.h"
 #include "server/slot.h"
 #include "server/update_timing.h"
@@ -61,6 +65,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +123,23 @@ struct Server_settings {
     int rename_interval_ms = 1000;
     // What silence is measured on for the takeover; tests move it by hand.
     std::function<std::chrono::steady_clock::time_point()> silence_clock = std::chrono::steady_clock::now;
+    // Commands a second that one connection may send on average
+    // (server/command_rate.h); 0: no limit.
+    int command_rate = 0;
+    // Where the figures are counted (the program's registry, which outlives
+    // the server) and the bans kept; none: the server's own.
+    Metrics* metrics = nullptr;
+    Ban_list* bans = nullptr;
+    // The metrics endpoint, served on the network loop; none: off.
+    std::optional<Listen_address> metrics_address{};
+};
+
+// A player as the console lists it.
+struct Player_entry {
+    int side = 0;
+    std::string name;
+    std::string peer;  // "192.0.2.7:50312"
+    bool joined = false;  // its "connect" has come
 };
 
 class Client_handler;
@@ -145,7 +167,8 @@ public:
     // The listener's port; 0 when there is no listener.
     std::int32_t port() const;
 
-    // Builds a new board from the options, places the bases of every slot in
+    // Builds a new board from the options (on the network loop, which runs
+    // the rules; the caller waits), places the bases of every slot in
     // use and queues "new-board" and the whole board for every connected
     // client; then the game runs. When a base cannot be
     // placed the error box shows why and nothing changes: the previous board
@@ -158,6 +181,21 @@ public:
     void exit_game();
     bool running() const { return game_running; }
     int player_count() const { return players; }
+
+    // Moderation, from the operator's thread; none waits for the network.
+    // The clients in the slots now.
+    std::vector<Player_entry> player_list();
+    // Ends the client of side; false when there is none.
+    bool kick(int side);
+    // Ends every client from address (after a ban); how many there were.
+    int kick_address(const std::string& address);
+    // Tells every client a line of text ("say"); false when nothing of it
+    // can go on the wire.
+    bool say(const std::string& text);
+    Metrics& figures() { return metrics; }
+    Ban_list& ban_list() { return bans; }
+    // The metrics endpoint's port; 0 when it is off.
+    int metrics_port() const { return metrics_endpoint ? metrics_endpoint->port() : 0; }
 
     // One pass of the update loop at clock reading now_ms: ticks when one is
     // due and a game runs. Returns how many milliseconds to sleep before the
@@ -194,6 +232,11 @@ private:
     void handler_ended(int slot, const Client_handler* handler);
 
     void tick(double seconds);
+    // Under the game lock: the new board; the failure's report, or "".
+    std::string build_game(const Game_options& options);
+    // Runs work on the loop's thread and returns once it has run (at once
+    // when the loop does not run).
+    void on_the_loop(const std::function<void()>& work);
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);
     // Under the game lock: one extension line for a client, or for all.
@@ -236,6 +279,10 @@ private:
 
     Random_source* forced_random = nullptr;
     Server_settings settings;
+    Metrics own_metrics;
+    Metrics& metrics;
+    Ban_list own_bans;
+    Ban_list& bans;
 
     asio::io_context loop;
     asio::ip::tcp::acceptor acceptor;
@@ -273,6 +320,8 @@ private:
     bool reports_end = false;
     // What peers cause (a failed client, a failed accept) passes here first.
     Report_limiter peer_reports;
+
+    std::optional<Metrics_endpoint> metrics_endpoint;
 
     std::thread network_thread;
     std::thread report_thread;

@@ -66,6 +66,24 @@ std::optional<std::string> set_metrics(Server_config& config, std::string_view t
     return std::nullopt;
 }
 
+std::optional<std::string> set_bans_file(Server_config& config, std::string_view text)
+{
+    if (text.empty())
+        return "the bans file needs a name";
+    config.bans_file = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_command_rate(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, highest_command_rate);
+    if (!number)
+        return "the command rate is a whole number of commands a second from 1 to " +
+               std::to_string(highest_command_rate);
+    config.command_rate = *number;
+    return std::nullopt;
+}
+
 constexpr Config_key keys[] = {
     {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
     {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
@@ -76,6 +94,9 @@ constexpr Config_key keys[] = {
     {"log-file", "FILE", "append log lines to FILE instead of standard error", set_log_file},
     {"metrics", "ADDRESS:PORT", "serve metrics over HTTP at ADDRESS:PORT (a port alone: loopback; default off)",
      set_metrics},
+    {"bans-file", "FILE", "keep bans in FILE across restarts", set_bans_file},
+    {"command-rate", "N", "let each connection send N commands a second on average (default 200)",
+     set_command_rate},
 };
 
 }  // namespace

@@ -32,10 +32,16 @@ struct Server_config {
     std::string log_file;
     // The metrics endpoint; none: off.
     std::optional<Listen_address> metrics;
+    // Where bans are kept across restarts; empty: only while the server runs.
+    std::string bans_file;
+    // Commands a second that one connection may send, on average; the
+    // excess is dropped and counted.
+    int command_rate = 200;
     bool operator==(const Server_config&) const = default;
 };
 
 inline constexpr int fastest_speed = 10;
+inline constexpr int highest_command_rate = 100000;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"

@@ -32,6 +32,20 @@ std::string log_line(const std::string& time, std::string_view game, std::string
     return line;
 }
 
+std::string peer_report(std::string_view peer, std::string_view text)
+{
+    return "peer " + std::string(peer) + ": " + std::string(text);
+}
+
+std::pair<std::string_view, std::string_view> split_peer_report(std::string_view report)
+{
+    constexpr std::string_view mark = "peer ";
+    const auto end = report.find(": ");
+    if (!report.starts_with(mark) || end == std::string_view::npos || report.substr(0, end).find(' ', mark.size()) != std::string_view::npos)
+        return {{}, report};
+    return {report.substr(mark.size(), end - mark.size()), report.substr(end + 2)};
+}
+
 Server_log::Server_log(Sink errors) : errors(std::move(errors)) {}
 
 std::optional<std::string> Server_log::open_file(const std::string& path)
@@ -39,10 +53,7 @@ std::optional<std::string> Server_log::open_file(const std::string& path)
     std::lock_guard guard(lock);
     file.open(path, std::ios::app | std::ios::binary);
     if (!file) {
-        std::string reason = system_error_text(errno);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-            reason.pop_back();
-        return "cannot open the log file " + path + ": " + reason;
+        return "cannot open the log file " + path + ": " + system_error_reason(errno);
     }
     return std::nullopt;
 }

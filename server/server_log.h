@@ -13,12 +13,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace hexmarch {
 
 // One line of the log for text, without its line feed; the text's own line
 // breaks become "; " so that each entry stays one line.
 std::string log_line(const std::string& time, std::string_view game, std::string_view peer, std::string_view text);
+
+// A report that a peer caused, as the server's report paths carry it:
+// "peer ADDRESS: text"; the log puts the peer in its place on the line.
+std::string peer_report(std::string_view peer, std::string_view text);
+// The peer and the text of such a report; an empty peer for any other.
+std::pair<std::string_view, std::string_view> split_peer_report(std::string_view report);
 
 class Server_log {
 public:

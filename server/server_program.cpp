@@ -1,6 +1,5 @@
 #include "server/server_program.h"
 
-#include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "server/console_main.h"
 
@@ -10,7 +9,8 @@ namespace hexmarch {
 
 int run_server_program(int argc, char** argv, const Program_modes& modes)
 {
-    enable_fp_traps();
+    // No floating-point traps here: this thread runs the control panel's
+    // toolkit; the rules run on the server's network loop, which has them.
     int status = 0;
     run_guarded(Place::server_main, [&] {
         const auto line = parse_command_line(argc, argv, static_cast<bool>(modes.window));

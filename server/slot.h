@@ -20,6 +20,10 @@ struct Slot {
     bool counted = false;
     // The name its "connect" announced, as it came.
     std::string name;
+    // Where its command connection comes from, "ADDRESS:PORT"; and the
+    // address alone, as bans name it.
+    std::string peer;
+    std::string address;
     // When the listener gave the slot out (on the server's silence clock),
     // and whether a whole "connect" has come since: one that has not loses
     // the slot (server/listener.cpp).

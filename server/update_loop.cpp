@@ -52,6 +52,7 @@ void Server::tick(double seconds)
 {
     End_events events;
     std::string winner_name;
+    const auto started = std::chrono::steady_clock::now();
     {
         std::lock_guard guard(game_lock);
         // A win found by the tick before may have stopped the game since
@@ -78,6 +79,8 @@ void Server::tick(double seconds)
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
         }
     }
+    Metrics::add(metrics.ticks);
+    metrics.tick_seconds.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     show_end(events, winner_name);
 }
 

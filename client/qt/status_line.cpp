@@ -36,10 +36,21 @@ Status_line::Status_line(QWidget* parent) : QStatusBar(parent)
     state = add_part("state");
     cells = add_part("cells");
     troops = add_part("troops");
+    said = add_part("said");
     // The state is what a glance looks for.
     QFont bold = state->font();
     bold.setBold(true);
     state->setFont(bold);
+    cell = new QLabel(this);
+    cell->setObjectName("cell");
+    cell->setContentsMargins(4, 0, 8, 0);
+    cell->hide();
+    addPermanentWidget(cell);
+}
+
+void Status_line::show_cell(const std::string& text)
+{
+    set_part(cell, text);
 }
 
 QLabel* Status_line::add_part(const char* name)
@@ -68,6 +79,7 @@ void Status_line::show_texts(const Status_texts& texts, std::int32_t own_side)
     set_part(state, texts.state);
     set_part(cells, texts.cells);
     set_part(troops, texts.troops);
+    set_part(said, texts.said);
 }
 
 }  // namespace hexmarch

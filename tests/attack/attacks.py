@@ -4,9 +4,10 @@ each bounded in time and count, on loopback only (scripts/attack.sh runs
 this inside a private network namespace). Prints one line per attack: what
 the attack achieved.
 
-    attacks.py SERVER [CLIENT]
+    attacks.py SERVER [CLIENT [BOT]]
 
-Without CLIENT the attacks on the client are left out.
+Without CLIENT the attacks on the client are left out, without BOT those
+on the computer player.
 """
 import os
 import resource
@@ -264,6 +265,275 @@ def port_in_use(server_binary):
     return result
 
 
+def join_within(limit, name="newcomer"):
+    """An honest player trying again every half second: the seconds it took
+    to get a slot, or None."""
+    began = time.monotonic()
+    while time.monotonic() - began < limit:
+        try:
+            player = Player(name, timeout=1.0)
+        except OSError:
+            time.sleep(0.5)
+            continue
+        joined = player.joined()
+        player.close()
+        if joined:
+            return time.monotonic() - began
+        time.sleep(0.5)
+    return None
+
+
+def half_connects(server_binary):
+    server = Server(server_binary)
+    forms = [b"connect x\n", b"connect\n", b"one-connection\nconnect x\n"]
+    peers = []
+    for form in forms:
+        for _ in range(2):
+            peer = socket.create_connection(("127.0.0.1", PORT))
+            peer.sendall(form)
+            peers.append((form, peer))
+    took = join_within(15)
+    let_go = {form: 0 for form in forms}
+    for form, peer in peers:
+        peer.setblocking(False)
+        try:
+            # Let go: the server closed it (a reply first, perhaps).
+            while True:
+                got = peer.recv(4096)
+                if not got:
+                    let_go[form] += 1
+                    break
+        except BlockingIOError:
+            pass
+        except OSError:
+            let_go[form] += 1
+        peer.close()
+    server.stop()
+    joined = f"honest player joined after {took:.1f} s" if took is not None else "honest player refused for 15 s"
+    return joined + "; let go by the server: " + ", ".join(
+        f"{form.decode().strip().replace(chr(10), ' + ')!r} {count}/2" for form, count in let_go.items())
+
+
+def connect_flood(server_binary):
+    import threading
+
+    server = Server(server_binary)
+    slow = Player("slow")
+    # The flooder takes its boards on its command connection and reads them,
+    # so that only its connects count.
+    flooder = socket.create_connection(("127.0.0.1", PORT), timeout=3)
+    flooder.sendall(b"one-connection\nconnect flood 1\n")
+    stop = threading.Event()
+
+    def drain():
+        flooder.settimeout(0.2)
+        while not stop.is_set():
+            try:
+                if not flooder.recv(1 << 16):
+                    break
+            except socket.timeout:
+                pass
+            except OSError:
+                break
+
+    drainer = threading.Thread(target=drain, daemon=True)
+    drainer.start()
+    if not slow.joined():
+        stop.set()
+        server.stop()
+        return "could not join the honest player"
+    time.sleep(0.3)
+    burst = b"connect flood 1\n" * 1000
+    sent = 0
+    received = b""
+    end = time.monotonic() + 5
+    slow.link.setblocking(False)
+    next_read = time.monotonic()
+    flooder.setblocking(True)
+    while time.monotonic() < end and sent < 200000:
+        try:
+            flooder.sendall(burst)
+            sent += 1000
+        except OSError:
+            break
+        # The honest player reads about 80 KB a second.
+        while time.monotonic() >= next_read:
+            next_read += 0.1
+            try:
+                received += slow.link.recv(8192)
+            except BlockingIOError:
+                pass
+            except OSError:
+                break
+    # Then it reads what is left, quickly.
+    slow.link.settimeout(2)
+    kept = True
+    try:
+        while True:
+            got = slow.link.recv(1 << 16)
+            if not got:
+                kept = False
+                break
+            received += got
+    except socket.timeout:
+        pass
+    except OSError:
+        kept = False
+    stop.set()
+    drainer.join(1)
+    players = sum(1 for l in received.split(b"\n") if l.startswith(b"player "))
+    slow.close()
+    flooder.close()
+    server.stop()
+    return (f"{sent} repeated connects in 5 s from one joined player (name unchanged): the slow reader got "
+            f"{players} player lines and was {'kept' if kept else 'dropped'}")
+
+
+def server_queue_bytes(local_port, remote_port):
+    """The kernel's send queue of the server's end of a loopback connection."""
+    most = 0
+    for name in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(name) as table:
+                next(table)
+                for row in table:
+                    fields = row.split()
+                    local = int(fields[1].rsplit(":", 1)[1], 16)
+                    remote = int(fields[2].rsplit(":", 1)[1], 16)
+                    if local == local_port and remote == remote_port:
+                        most = max(most, int(fields[4].split(":")[0], 16))
+        except OSError:
+            pass
+    return most
+
+
+def one_connection_send_buffer(server_binary):
+    server = Server(server_binary)
+    # Neither reads its boards; small receive buffers, so what waits is the server's.
+    one = socket.socket()
+    one.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    one.connect(("127.0.0.1", PORT))
+    # As our client asks, with the port it would listen on.
+    one.sendall(b"one-connection\nconnect one 1\n")
+    one.settimeout(5)
+    reply = b""
+    while not reply.endswith(b"\n"):
+        got = one.recv(1)
+        if not got:
+            break
+        reply += got
+    back = socket.socket()
+    back.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    back.bind(("127.0.0.1", 0))
+    back.listen(1)
+    command = socket.create_connection(("127.0.0.1", PORT))
+    command.sendall(f"connect two {back.getsockname()[1]}\n".encode())
+    back.settimeout(5)
+    try:
+        link, _ = back.accept()
+    except OSError:
+        link = None
+    if not reply.startswith(b"on-this-connection") or link is None:
+        server.stop()
+        return f"could not set up (reply {reply!r})"
+    one_port = one.getsockname()[1]
+    # The server's end of the back connection: from its port to our listener.
+    server_end = link.getpeername()[1]
+    back_port = back.getsockname()[1]
+    most_one = most_back = 0
+    # Whole boards, one after another, toward both, until the queue bound
+    # drops them.
+    for _ in range(40):
+        server.say("stop\nstart\n")
+        time.sleep(0.1)
+        most_one = max(most_one, server_queue_bytes(PORT, one_port))
+        most_back = max(most_back, server_queue_bytes(server_end, back_port))
+    for s in (one, command, link, back):
+        s.close()
+    server.stop()
+    return (f"server's system send queue toward a client that does not read: one connection {most_one // 1024} KB, "
+            f"back connection {most_back // 1024} KB")
+
+
+def console_output_unread(server_binary):
+    server = Server(server_binary)
+    leaving = Player("leaving")
+    staying = Player("staying")
+    if not (leaving.joined() and staying.joined()):
+        server.stop()
+        return "could not join two players"
+    # The console's output is never read: fill it, then a marker that
+    # answers on standard error once every status is through.
+    server.say("status\n" * 4000 + "marker\n")
+    end = time.monotonic() + 5
+    reached = False
+    while time.monotonic() < end and not reached:
+        server.errors.flush()
+        with open(server.errors.name, "rb") as errors:
+            reached = b"unknown command: marker" in errors.read()
+        time.sleep(0.05)
+    began = time.monotonic()
+    leaving.command.sendall(b"disconnect\n")
+    leaving.link.settimeout(5)
+    shut = b""
+    try:
+        while b"shut-down" not in shut:
+            got = leaving.link.recv(4096)
+            if not got:
+                break
+            shut += got
+    except OSError:
+        pass
+    left_after = time.monotonic() - began if b"shut-down" in shut else None
+    began = time.monotonic()
+    server.say("exit\n")
+    try:
+        server.process.wait(timeout=10)
+        exit_after = time.monotonic() - began
+    except subprocess.TimeoutExpired:
+        exit_after = None
+    leaving.close()
+    staying.close()
+    server.stop()
+    return ("commands read on: " + ("yes" if reached else "no") +
+            "; leaving player's shut-down " + (f"after {left_after:.2f} s" if left_after is not None else "never (5 s)") +
+            "; exit " + (f"after {exit_after:.2f} s" if exit_after is not None else "did nothing for 10 s"))
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def console_endless_line(server_binary):
+    server = Server(server_binary)
+    before = peak_kb(server.process.pid)
+    block = b"x" * 65536
+    began = time.monotonic()
+    sent = 0
+    try:
+        while sent < (64 << 20) and time.monotonic() - began < 20:
+            server.process.stdin.write(block)
+            sent += len(block)
+        server.say("\nstatus\n")
+    except OSError:
+        pass
+    answered = None
+    end = began + 30
+    while time.monotonic() < end:
+        if any(line.startswith("status ") for line in server.lines(0.1)):
+            answered = time.monotonic() - began
+            break
+    after = peak_kb(server.process.pid)
+    server.stop()
+    return (f"{sent >> 20} MB line then status: " +
+            (f"answered after {answered:.2f} s" if answered is not None else "not answered in 30 s") +
+            f"; server's peak memory {before // 1024} MB -> {after // 1024} MB")
+
+
 class Scripted_server:
     """Plays the server for one real client, on the game's port."""
 
@@ -274,17 +544,22 @@ class Scripted_server:
         self.listener.listen(1)
 
     def accept_connect(self, timeout=10):
-        """The client's command connection and the back port it announces."""
+        """The client's command connection and the back port it announces.
+        The client may ask for one connection first, in the same write; as a
+        server that does not know the word, this one skips it."""
         self.listener.settimeout(timeout)
         command, _ = self.listener.accept()
         command.settimeout(timeout)
-        line = b""
-        while not line.endswith(b"\n"):
+        data = b""
+        while True:
+            for line in data.split(b"\n")[:-1]:
+                words = line.split()
+                if len(words) == 3 and words[0] == b"connect":
+                    return command, int(words[2])
             got = command.recv(256)
             if not got:
                 raise RuntimeError("no connect")
-            line += got
-        return command, int(line.split()[2])
+            data += got
 
     def close(self):
         self.listener.close()
@@ -360,7 +635,87 @@ def stranger_on_the_back_port(client_binary):
         server.close()
 
 
+def bad_server(port, answer, ready):
+    """Plays a server that answers "connect" badly, until the bot goes."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(1)
+    listener.settimeout(25)
+    ready.set()
+    try:
+        peer, _ = listener.accept()
+    except OSError:
+        listener.close()
+        return
+    peer.settimeout(1)
+    try:
+        peer.recv(4096)
+    except OSError:
+        pass
+    end = time.monotonic() + 21
+    try:
+        if answer == "blank lines":
+            blanks = b"\n" * (1 << 20)
+            sent = 0
+            while time.monotonic() < end and sent < (1 << 30):
+                peer.sendall(blanks)
+                sent += len(blanks)
+        else:
+            if answer == "2 MB line":
+                peer.sendall(b"7" * (2 << 20))
+            elif answer != "silent":
+                peer.sendall(answer.encode() + b"\n")
+            # Then nothing, until the bot lets go.
+            while time.monotonic() < end:
+                try:
+                    if not peer.recv(4096):
+                        break
+                except socket.timeout:
+                    pass
+    except OSError:
+        pass
+    peer.close()
+    listener.close()
+
+
+def bot_against_bad_servers(bot_binary):
+    import threading
+
+    answers = ["silent", "hello", "on-this-connection 99", "on-this-connection -1", "on-this-connection",
+               "on-this-connection 12345678901234567890", "99", "blank lines", "2 MB line"]
+    runs = []
+    for index, answer in enumerate(answers):
+        port = PORT + 100 + index
+        ready = threading.Event()
+        thread = threading.Thread(target=bad_server, args=(port, answer, ready), daemon=True)
+        thread.start()
+        ready.wait(5)
+        bot = subprocess.Popen([bot_binary, "--port", str(port), "127.0.0.1"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        runs.append((answer, bot, time.monotonic(), thread))
+    outcomes = []
+    for answer, bot, began, thread in runs:
+        try:
+            status = bot.wait(timeout=max(0.1, 20 - (time.monotonic() - began)))
+            took = time.monotonic() - began
+            message = bot.stderr.read().decode(errors="replace").strip().splitlines()
+            first = message[0][:60] if message else "no message"
+            outcomes.append(f"{answer!r}: ended after {took:.1f} s, status {status}, \"{first}\"")
+        except subprocess.TimeoutExpired:
+            bot.kill()
+            bot.wait()
+            outcomes.append(f"{answer!r}: still running after 20 s")
+        thread.join(1)
+    return "; ".join(outcomes)
+
+
 SERVER_ATTACKS = [
+    ("six half-connects", half_connects),
+    ("connect flood from a joined player", connect_flood),
+    ("one-connection client that does not read", one_connection_send_buffer),
+    ("console output nobody reads", console_output_unread),
+    ("endless console line", console_endless_line),
     ("six silent connections", silent_connections),
     ("five idle connections and one player, 9 bases", idle_connections_get_bases),
     ("connect back to the server's own port", connect_back_to_itself),
@@ -372,15 +727,20 @@ CLIENT_ATTACKS = [
     ("endless word on the back connection", endless_word_to_the_client),
     ("stranger on the back port first", stranger_on_the_back_port),
 ]
+BOT_ATTACKS = [
+    ("computer player against servers that answer badly", bot_against_bad_servers),
+]
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    if len(sys.argv) not in (2, 3, 4):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     runs = [(name, attack, sys.argv[1]) for name, attack in SERVER_ATTACKS]
-    if len(sys.argv) == 3:
+    if len(sys.argv) >= 3:
         runs += [(name, attack, sys.argv[2]) for name, attack in CLIENT_ATTACKS]
+    if len(sys.argv) == 4:
+        runs += [(name, attack, sys.argv[3]) for name, attack in BOT_ATTACKS]
     for name, attack, binary in runs:
         try:
             outcome = attack(binary)

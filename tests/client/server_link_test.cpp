@@ -7,15 +7,19 @@
 #include "common/exception.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/private_network.h"
+#include "tests/support/listening_ports.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace hexmarch;
 using namespace hexmarch::testing;
@@ -208,13 +212,15 @@ TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
     client.start_server_link();
     server.accept_client();
     ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-    const auto began = std::chrono::steady_clock::now();
     client.send_connect();
     client.send_mouse(0, 10, 20);
     client.send_key('a');
     EXPECT_EQ(server.word(), protocol::one_connection_word);
-    EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
+    // No grant: the port follows, once the client listens.
+    const std::string line = server.command_line();
+    EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
     // No reply: the lines after "connect" wait for it, the window does not.
+    const auto began = std::chrono::steady_clock::now();
     client.stop_server_link();
     client.end_server_link();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
@@ -228,12 +234,13 @@ TEST_F(Server_link, ABackConnectionFromAnotherAddressIsClosedAndTheServersIsTake
     client.start_server_link();
     server.accept_client();
     ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-    // Another process that found the port, with a word that would end the
-    // link; it is taken, and closed, once the answer says to take one.
+    client.send_connect();
+    // No grant: the client listens. Another process that found the port,
+    // with a word that would end the link; it is taken, and closed, once
+    // the answer says to take one.
+    ASSERT_TRUE(eventually([&] { return client.listen_port.load() != 0; }));
     Raw_peer stranger = connect_from_other_address(client.listen_port.load());
     stranger.send_piece(protocol::encode_shut_down());
-
-    client.send_connect();
     server.answer_connect(2);
     ASSERT_TRUE(eventually([&] { return client.side_known(); }));
     EXPECT_TRUE(eventually([&] { return !stranger.take_waiting(1); })) << "the stranger was not closed";
@@ -272,7 +279,8 @@ TEST(Server_link_reply, NoSideOrNoReplyLeavesTheClientUnjoinedAndSaysWhy)
         ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
         client.send_connect();
         EXPECT_EQ(server.word(), protocol::one_connection_word);
-        EXPECT_EQ(server.command_line(), protocol::encode_connect(computer_name(), client.listen_port.load()));
+        const std::string line = server.command_line();
+        EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
         if (!c.reply.empty())
             server.command << c.reply.c_str() << std::flush;
         if (c.then_close)
@@ -490,6 +498,47 @@ TEST_F(Server_link, StoppingTheClientWhileItWaitsOrReadsEndsTheLinkWithoutABox)
     }  // destroyed while it reads the back connection
     EXPECT_TRUE(boxes.shown().empty());
 }
+
+#ifndef _WIN32
+// The system's tables of listeners are Linux's; the Windows tests ask
+// elsewhere.
+TEST(Server_link_listening, TheClientListensOnlyWhenTheServerDoesNotGrantOneConnection)
+{
+    if (rerun_in_private_network())
+        return;
+    for (const bool grants : {true, false}) {
+        SCOPED_TRACE(grants ? "granted" : "not granted");
+        Box_recorder boxes;
+        Scripted_server server;
+        Recording_client_window window;
+        Client client(server.port());
+        client.server_host = "127.0.0.1";
+        client.window = &window;
+        client.start_server_link();
+        server.accept_client();
+        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
+        client.send_connect();
+        if (grants) {
+            EXPECT_EQ(server.answer_connect_here(1), computer_name());
+            ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+            // Past the time after which the client would listen after all.
+            std::this_thread::sleep_for(protocol::ask_limit + std::chrono::milliseconds(500));
+            EXPECT_EQ(listening_ports(), std::vector<std::int32_t>{server.port()});
+            EXPECT_EQ(client.listen_port.load(), 0);
+        } else {
+            // A server that reads words waits for the port, and gets it.
+            ASSERT_TRUE(eventually([&] { return client.listen_port.load() != 0; }));
+            const std::int32_t port = client.listen_port.load();
+            EXPECT_EQ(listening_ports(), (std::vector<std::int32_t>{std::min(port, server.port()),
+                                                                    std::max(port, server.port())}));
+            EXPECT_EQ(server.answer_connect(1), port);
+            ASSERT_TRUE(eventually([&] { return client.side_known(); }));
+        }
+        client.end_server_link();
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+}
+#endif
 
 TEST(Server_link_start, NoServerThrowsTheConnectionErrorAndStartsNoLink)
 {

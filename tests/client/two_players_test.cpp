@@ -4,6 +4,7 @@
 #include "client/client.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/child_process.h"
+#include "tests/support/listening_ports.h"
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace hexmarch;
 using namespace hexmarch::testing;
@@ -96,6 +98,9 @@ TEST(Two_players, BothGetTheNewBoardAndEachOrderShowsOnTheOthersBoard)
     const Point other = second_base->centre();
     second.client.send_mouse(0, other.x, other.y - 8);
     EXPECT_TRUE(eventually([&] { return first.cell(second_base->index()).vectors[4]; }));
+    // Our server grants one connection: neither client ever listened.
+    EXPECT_TRUE(first.client.on_one_connection() && second.client.on_one_connection());
+    EXPECT_EQ(listening_ports(), std::vector<std::int32_t>{game_port});
 
     server.write("exit\n");
     EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }));

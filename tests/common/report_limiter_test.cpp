@@ -45,6 +45,19 @@ TEST(Report_limiter, DifferentTextsPassEachOnTheirOwn)
     EXPECT_EQ(l.passed, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(Report_limiter, ACrowdFailingOneWayIsLimitedByTheKind)
+{
+    Limited l;
+    for (int port = 1000; port < 1100; ++port)
+        l.limiter.report("Unable to read", "peer 192.0.2.7:" + std::to_string(port) + ": Unable to read");
+    l.limiter.report("Unable to write", "peer 192.0.2.8:1: Unable to write");
+    l.now += 1s;
+    l.limiter.flush();
+    EXPECT_EQ(l.passed, (std::vector<std::string>{"peer 192.0.2.7:1000: Unable to read",
+                                                  "peer 192.0.2.8:1: Unable to write",
+                                                  "99 more like this were left out: Unable to read\n"}));
+}
+
 TEST(Report_limiter, CountLineComesFromTheClockOrTheEndWithoutANewReport)
 {
     std::vector<std::string> at_end;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ std::vector<std::string> every_line()
     lines.push_back(encode_time_up());
     lines.push_back(encode_game_clock(0));
     lines.push_back(encode_game_clock(86399));
+    for (const char* text : {"Server restarts in 5 minutes", "shut-down now\nshut-down", "new-board 1 1",
+                             "\"update-board\" say player 3"})
+        lines.push_back(*encode_say(text));
+    lines.push_back(*encode_say(std::string(230, 'x') + " " + std::string(40, 'y')));
     return lines;
 }
 
@@ -138,7 +144,7 @@ TEST(Extension_lines, AReaderOfExtensionsTakesEachLineAsAMessageInItsPlace)
     const std::string update = encode_update(some_records(2));
     const std::string bytes = encode_player(3, "Ann") + encode_player(4, "new-board") + encode_game_clock(75) +
                               update + encode_side_out(4) + encode_game_over(3) + "game-stopped \n" +
-                              encode_shut_down();
+                              *encode_say("Be kind,  shut-down at 6") + encode_shut_down();
     const struct {
         Board_message::Kind kind;
         std::string_view word;
@@ -151,6 +157,7 @@ TEST(Extension_lines, AReaderOfExtensionsTakesEachLineAsAMessageInItsPlace)
         {Board_message::Kind::extension, side_out_word, {"4"}},
         {Board_message::Kind::extension, game_over_word, {"3"}},
         {Board_message::Kind::extension, game_stopped_word, {}},
+        {Board_message::Kind::extension, say_word, {"Be", "kind,", "\"shut-down\"", "at", "6"}},
         {Board_message::Kind::shut_down, {}, {}},
     };
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{SIZE_MAX}}) {
@@ -207,9 +214,48 @@ TEST(Extension_lines, EachIsOneListedWordAndItsFieldsOfSafeForms)
         std::vector<std::string> fields;
         for (std::string field; in >> field;)
             fields.push_back(field);
+        EXPECT_LE(line.size(), longest_line);
+        if (entry->fields == any_fields) {
+            // Free words: none of the game's.
+            EXPECT_FALSE(fields.empty());
+            for (const std::string& field : fields)
+                EXPECT_FALSE(is_game_word(field)) << field;
+            continue;
+        }
         ASSERT_EQ(static_cast<int>(fields.size()), entry->fields);
         for (const std::string& field : fields)
             EXPECT_TRUE(plain_decimal(field) || usable_name(field)) << field;
+    }
+}
+
+TEST(Extension_lines, TheOperatorsTextIsMadeSafeAndComesBackAsItWasMeant)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::string> line;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Hello all", "say Hello all\n", "Hello all"},
+        {"  shut-down\tsoon\r\n", "say \"shut-down\" soon\n", "shut-down soon"},
+        {"caf\xc3\xa9 ok", "say caf ok\n", "caf ok"},
+        {"say 12 player", "say \"say\" 12 \"player\"\n", "say 12 player"},
+        {"   ", std::nullopt, ""},
+        {"\xff\x01", std::nullopt, ""},
+        // Cut at a word's end to fit a line.
+        {std::string(250, 'a') + " bb cc", "say " + std::string(250, 'a') + "\n", std::string(250, 'a')},
+        {std::string(300, 'a'), std::nullopt, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text.substr(0, 20));
+        const auto line = encode_say(test.text);
+        EXPECT_EQ(line, test.line);
+        if (!line)
+            continue;
+        const Read got = read_all(*line + encode_shut_down(), SIZE_MAX, true);
+        ASSERT_EQ(got.messages.size(), 2u);
+        EXPECT_EQ(got.messages[0].extension, say_word);
+        EXPECT_EQ(said_text(got.messages[0].fields), test.shown);
     }
 }
 
@@ -246,3 +292,25 @@ TEST(Player_name, UsableNamesAndWhatIsShownOtherwise)
                       (usable_name(c.announced) ? c.announced : std::string(no_name)) + "\n");
     }
 }
+
+namespace {
+
+// The fuzzers mutate with the words of both connections; a word missing
+// from their dictionary is one they rarely stumble on.
+TEST(Extension_lines, TheFuzzDictionaryHoldsEveryWordOfBothConnections)
+{
+    std::ifstream dictionary(std::string(HEXMARCH_SOURCE_DIR) + "/fuzz/words.dict");
+    ASSERT_TRUE(dictionary);
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(dictionary, line);)
+        if (line.size() > 2 && line.front() == '"' && line.back() == '"')
+            entries.push_back(line.substr(1, line.size() - 2));
+    std::vector<std::string_view> words{connect_word,  disconnect_word,   key_word,      mouse_word,
+                                        new_board_word, update_board_word, shut_down_word};
+    for (const Extension_line& line : extension_lines)
+        words.push_back(line.word);
+    for (std::string_view word : words)
+        EXPECT_NE(std::find(entries.begin(), entries.end(), word), entries.end()) << word;
+}
+
+}  // namespace

@@ -53,6 +53,8 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--metrics", "9333"}, true, Program_mode::window, ""},
         {{"--metrics", "localhost:9333"}, true, Program_mode::usage_error,
          "--metrics localhost:9333: the metrics address is ADDRESS:PORT (127.0.0.1:9333), a port alone for loopback, or off"},
+        {{"--command-rate", "0"}, true, Program_mode::usage_error,
+         "--command-rate 0: the command rate is a whole number of commands a second from 1 to 100000"},
         {{"--config"}, true, Program_mode::usage_error, "--config needs the name of a file"},
         // The file is not read for help, so a missing one does not matter then.
         {{"--config", "/nonexistent/server.conf", "--help"}, true, Program_mode::help, ""},

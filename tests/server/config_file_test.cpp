@@ -20,6 +20,10 @@ TEST(Config_file, SetsKeysAndNamesTheLineOfAProblem)
         {"# only a comment\n\n   \n", ""},
         {"port = 4000\r\nspeed=3\n  log-file =  a.log  \n", ""},
         {"metrics = off\n", ""},
+        {"bans-file = bans\ncommand-rate = 50", ""},
+        {"command-rate = 100001\n", "server.conf:1: command-rate: the command rate is a whole number of commands a "
+                                    "second from 1 to 100000"},
+        {"bans-file =\n", "server.conf:1: bans-file: the bans file needs a name"},
         {"metrics = 127.0.0.1\n", "server.conf:1: metrics: the metrics address is ADDRESS:PORT (127.0.0.1:9333), a "
                                   "port alone for loopback, or off"},
         {"metrics = ::1:9333\n", "server.conf:1: metrics: the metrics address is ADDRESS:PORT (127.0.0.1:9333), a "
@@ -45,11 +49,14 @@ TEST(Config_file, ValuesLandInTheConfiguration)
 {
     Server_config config;
     ASSERT_FALSE(apply_config_text("port = 4000\nspeed = 3\nlog-file = a b.log\nmetrics = 9333\n", "x", config));
+    ASSERT_FALSE(apply_config_text("bans-file = /tmp/bans\ncommand-rate = 50\n", "y", config));
     Server_config expected;
     expected.port = 4000;
     expected.speed = 3;
     expected.log_file = "a b.log";
     expected.metrics = Listen_address{"127.0.0.1", 9333};
+    expected.bans_file = "/tmp/bans";
+    expected.command_rate = 50;
     EXPECT_EQ(config, expected);
 }
 

@@ -1,5 +1,5 @@
 #include "server/metrics.h"
-#include "server/metrics_thread.h"
+#include "server/metrics_endpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +113,12 @@ TEST(Metrics_endpoint, AnswersTheMetricsPageAndRefusesTheRest)
 {
     Metrics metrics;
     Metrics::add(metrics.ticks, 7);
-    Metrics_thread endpoint(metrics);
+    asio::io_context loop;
+    Metrics_endpoint endpoint(loop, [&] { return prometheus_text(metrics); });
     ASSERT_FALSE(endpoint.open({"127.0.0.1", 0}));
     const int port = endpoint.port();
     ASSERT_NE(port, 0);
+    std::thread serve([&] { loop.run(); });
 
     const std::string page = ask(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n")) << page;
@@ -142,6 +144,8 @@ TEST(Metrics_endpoint, AnswersTheMetricsPageAndRefusesTheRest)
     const std::string head = ask(port, "HEAD /metrics HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(head.ends_with("\r\n\r\n"));
+    loop.stop();
+    serve.join();
 }
 
 TEST(Metrics_endpoint, ASilentConnectionIsClosedAtTheDeadline)

@@ -237,7 +237,12 @@ TEST(Console_program, RunsTheSameFewThreadsWithNoClientAndWithSix)
     // The main thread (the console's commands), the network loop, the report
     // writer, and the writers of standard output and error.
     EXPECT_EQ(threads_of(server.pid()), idle);
+#ifdef __SANITIZE_THREAD__
+    // And ThreadSanitizer's own.
+    EXPECT_LE(threads_of(server.pid()), 6u);
+#else
     EXPECT_LE(threads_of(server.pid()), 5u);
+#endif
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
 }

@@ -293,5 +293,29 @@ TEST_F(Protocol, OneConnectionClientGetsEverythingOnItsCommandConnection)
     EXPECT_TRUE(boxes.all().empty());
 }
 
+// On one connection the commands and the boards share the connection both
+// ways at once: orders keep acting while updates stream the other way.
+TEST_F(Protocol, OrdersOnOneConnectionActWhileItsBoardsFlow)
+{
+    Scripted_client client(port());
+    ASSERT_EQ(client.join_on_one_connection(), 0);
+    ASSERT_TRUE(counts(*server, 1));
+    ASSERT_TRUE(server->start_game(Game_options{}));
+    const Probe_cell own{20, 12};
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        server->inspect([](Board& board, const auto&) {
+            for (Cell& cell : board.cells)
+                cell.changed = true;
+            return 0;
+        });
+        tick();
+        const Point centre = give_base(*server, 0, own);
+        client.send(protocol::encode_key(protocol::key_scuttle, centre.x, centre.y));
+        EXPECT_TRUE(eventually([&] { return base_size_at(*server, own) == 90; }));
+    }
+    EXPECT_TRUE(boxes.all().empty());
+}
+
 }  // namespace
 }  // namespace hexmarch::testing

@@ -26,6 +26,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -316,6 +317,14 @@ private:
             if (word != entry.word)
                 continue;
             std::string line = word;
+            if (entry.fields == protocol::any_fields) {
+                // The rest of the line, its words one blank apart.
+                std::string rest;
+                std::getline(*boards, rest);
+                std::istringstream words(rest);
+                for (std::string text; words >> text;)
+                    line += " " + text;
+            }
             for (int field = 0; field < entry.fields; ++field) {
                 std::string text;
                 *boards >> text;

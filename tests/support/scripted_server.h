@@ -103,18 +103,16 @@ public:
     }
 
     // As our server answers a client that asked for one connection: the
-    // request, "connect", then "on-this-connection SIDE"; the boards follow
-    // on the command connection. Returns the announced port.
-    std::int32_t answer_connect_here(std::int32_t side)
+    // request, "connect NAME", then at once "on-this-connection SIDE"; the
+    // boards follow on the command connection. Returns the name.
+    std::string answer_connect_here(std::int32_t side)
     {
         EXPECT_EQ(word(), protocol::one_connection_word);
         EXPECT_EQ(word(), protocol::connect_word);
-        word();
-        std::int32_t back_port = 0;
-        command >> back_port;
+        const std::string name = word();
         command << protocol::encode_on_this_connection(side);
         boards = &command;
-        return back_port;
+        return name;
     }
 
     // Words and board payloads on the back connection, or on the command
