@@ -2,6 +2,7 @@
 // server on a port the system chooses.
 
 #include "common/exception.h"
+#include "server/computer_players.h"
 #include "server/qt/control.h"
 #include "server/qt/control_panel.h"
 #include "server/server.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +271,72 @@ TEST_F(Control_panel_window, AWinShowsTheWinnerAndStopsTheGameUntilTheNextStart)
     control<QPushButton>(1001)->click();
     EXPECT_TRUE(server.running());
     EXPECT_EQ(winner->text(), "");
+}
+
+TEST_F(Control_panel_window, TheTimeLimitEndsTheGameAndThePanelSaysSo)
+{
+    auto* limit = panel->findChild<QSpinBox*>("time-limit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->value(), 30);
+    EXPECT_EQ(limit->minimum(), 0);
+    limit->setValue(1);
+    Scripted_client ann(server.port());
+    ASSERT_EQ(ann.join("Ann"), 0);
+    Scripted_client bob(server.port());
+    ASSERT_EQ(bob.join("Bob"), 1);
+    ASSERT_TRUE(counts(server, 2));
+    control<QPushButton>(1001)->click();
+    // A minute of game time on the fake clock; both still hold their bases.
+    std::uint32_t now = 1000;
+    server.update_pass(now);
+    for (int tick = 0; tick < 150 && server.running(); ++tick)
+        server.update_pass(now += tick_period_ms);
+    EXPECT_FALSE(server.running());
+    auto* winner = control<QLabel>(1014);
+    EXPECT_TRUE(settles([&] { return winner->text().endsWith("won at time limit"); })) << winner->text().toStdString();
+    EXPECT_FALSE(winner->toolTip().isEmpty());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+}
+
+// Stands in for the programs the server starts.
+class Recorded_bots : public Computer_players {
+public:
+    bool add(int level, std::string& name, std::string& problem) override
+    {
+        levels.push_back(level);
+        if (refuse) {
+            problem = "cannot find hexmarch-bot beside the server or on PATH";
+            return false;
+        }
+        name = "Bot";
+        return true;
+    }
+    int running() override { return static_cast<int>(levels.size()); }
+
+    std::vector<int> levels;
+    bool refuse = false;
+};
+
+TEST_F(Control_panel_window, AddBotStartsAComputerPlayerOfTheChosenLevel)
+{
+    auto* add = panel->findChild<QPushButton*>("add-bot");
+    auto* level = panel->findChild<QComboBox*>("bot-level");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(add->isEnabled()) << "nothing to start them with yet";
+    EXPECT_EQ(level->currentText(), "Beginner");
+    Recorded_bots bots;
+    panel->use_computer_players(&bots);
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    level->setCurrentText("Hard");
+    add->click();
+    EXPECT_EQ(bots.levels, (std::vector<int>{0, 3}));
+    EXPECT_TRUE(boxes.all().empty());
+
+    bots.refuse = true;
+    add->click();
+    EXPECT_TRUE(boxes.saw("Could not start a computer player: cannot find hexmarch-bot"));
 }
 
 TEST(Control, MissingControlIsReported)
