@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "common/socket.h"
 #include "game/board.h"
+#include "game/player_view.h"
 #include "protocol/connect_reply.h"
 #include "protocol/words.h"
 
@@ -30,10 +31,10 @@ class Quiet_window : public Client_window {
 };
 
 // A client joined on one connection to a server end that sends one message
-// each time it is asked to.
+// each time it is asked to; in the compact form when granted that.
 class Link {
 public:
-    explicit Link(std::string message_bytes) : message(std::move(message_bytes))
+    explicit Link(std::string message_bytes, bool compact = false) : message(std::move(message_bytes))
     {
         client.server_host = "127.0.0.1";
         client.window = &window;
@@ -45,7 +46,7 @@ public:
         }
         std::int32_t port = 0;
         listening >> word >> port;
-        listening << protocol::encode_on_this_connection(0).c_str();
+        listening << (compact ? protocol::encode_compact_side(0, true) : protocol::encode_on_this_connection(0)).c_str();
         while (!client.side_known())
             std::this_thread::yield();
         writer = std::thread([this] {
@@ -132,7 +133,43 @@ void update_of_300_cells(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 300);
 }
 
+// The same two in the compact form, as our client reads them from our server.
+void compact_whole_board(benchmark::State& state)
+{
+    const auto server_board = busy_board();
+    server_board->explore = false;  // every cell with its terrain
+    const std::string message = Player_view(0, Board_form::compact).encode_board(*server_board);
+    Link link(message, true);
+    for (auto _ : state)
+        link.send_and_wait(link.client.boards_read);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
+}
+
+void compact_update_of_300_cells(benchmark::State& state)
+{
+    const auto server_board = busy_board();
+    server_board->explore = false;
+    Player_view view(2, Board_form::compact);
+    view.encode_board(*server_board);
+    for (int i = 0; i < 300; ++i) {
+        Cell& c = server_board->cells[(i * 5) % cell_count];
+        c.troops = c.troops > 50 ? c.troops - 7.5 : c.troops + 7.5;
+        c.owner = (c.owner + 2) % 7 - 1;
+    }
+    Link link(view.encode_update(*server_board), true);
+    {
+        std::lock_guard guard(link.client.board.cells_lock);
+        link.client.board.explore = true;
+        link.client.board.own_side = 2;
+    }
+    for (auto _ : state)
+        link.send_and_wait(link.client.updates_read);
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+
 }  // namespace
 
+BENCHMARK(compact_whole_board)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(compact_update_of_300_cells)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(whole_board)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(update_of_300_cells)->Unit(benchmark::kMicrosecond)->UseRealTime();

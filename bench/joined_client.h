@@ -10,6 +10,7 @@
 #include "common/socket.h"
 #include "game/random.h"
 #include "protocol/board_message_decoder.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 #include "server/server.h"
 #include "server/server_view.h"
@@ -49,12 +50,18 @@ public:
     // the count moves on; it is given the client's slot.
     using Watcher = std::function<void(std::int32_t slot, const protocol::Board_message&)>;
 
-    explicit Joined_client(std::int32_t port, Watcher on_message = {}, bool no_delay = false)
-        : watcher(std::move(on_message))
+    // compact: asks for the compact form and reads it.
+    explicit Joined_client(std::int32_t port, Watcher on_message = {}, bool no_delay = false, bool compact = false)
+        : watcher(std::move(on_message)), compact_boards(compact)
     {
         command.connect_to("127.0.0.1", port);
         command.connection().set_no_delay(no_delay);
+        if (compact)
+            command << protocol::encode_compact_boards();
         command << protocol::encode_connect("bench", back.local_port());
+        std::string granted;
+        if (compact && !(command >> granted))
+            throw std::runtime_error("no reply to connect");
         if (!(command >> slot))
             throw std::runtime_error("no reply to connect");
         back.listen_and_accept();
@@ -85,6 +92,8 @@ private:
     void read_back_connection()
     {
         protocol::Board_message_decoder decoder;
+        if (compact_boards)
+            decoder.use_compact();
         std::vector<char> block(1 << 16);
         for (;;) {
             const long got = back.connection().read_some(block.data(), static_cast<long>(block.size()));
@@ -107,6 +116,7 @@ private:
     }
 
     Watcher watcher;
+    bool compact_boards;
     Socket back{0};
     std::atomic<std::uint64_t> whole_messages{0};
     std::atomic<std::uint64_t> bytes_read{0};

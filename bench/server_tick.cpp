@@ -1,6 +1,6 @@
 // A busy tick of the server with six clients on loopback, each decoding its
 // back connection as a client would: the time the tick holds the game lock
-// (advancing, encoding once, queueing), and the time until every client has
+// (advancing, encoding per client, queueing), and the time until every client has
 // decoded the whole update. Arguments: ticks played first (0: the opening,
 // where only the bases change; 300: a busy board), Nagle's algorithm on the
 // back connections (1) or off (0), and for the second a pause between ticks
@@ -24,12 +24,12 @@ using namespace hexmarch::bench;
 
 class Six_clients {
 public:
-    Six_clients(std::int64_t ticks_first, bool nagle)
+    Six_clients(std::int64_t ticks_first, bool nagle, bool compact)
         : server(random, Server_settings{.port = 0, .run_update_loop = false, .back_no_delay = !nagle})
     {
         server.open(view);
         for (int slot = 0; slot < slot_count; ++slot)
-            clients.push_back(std::make_unique<Joined_client>(server.port()));
+            clients.push_back(std::make_unique<Joined_client>(server.port(), Joined_client::Watcher{}, false, compact));
         while (server.player_count() < slot_count)
             std::this_thread::yield();
         if (!server.start_game({}))
@@ -83,7 +83,7 @@ private:
 
 void busy_tick_under_the_lock(benchmark::State& state)
 {
-    Six_clients game(state.range(0), state.range(1) != 0);
+    Six_clients game(state.range(0), state.range(1) != 0, state.range(2) != 0);
     for (auto _ : state) {
         game.next_tick();
         // Outside the timing: the next tick starts with every queue empty,
@@ -96,7 +96,7 @@ void busy_tick_under_the_lock(benchmark::State& state)
 
 void busy_tick_until_every_client_has_it(benchmark::State& state)
 {
-    Six_clients game(state.range(0), state.range(1) != 0);
+    Six_clients game(state.range(0), state.range(1) != 0, state.range(3) != 0);
     const std::uint64_t before = game.bytes_to_first();
     const auto spacing = std::chrono::milliseconds(state.range(2));
     for (auto _ : state) {
@@ -112,9 +112,10 @@ void busy_tick_until_every_client_has_it(benchmark::State& state)
 
 void arguments(benchmark::internal::Benchmark* bench)
 {
-    bench->ArgNames({"ticks_first", "nagle"})
-        ->Args({0, 1})
-        ->Args({300, 1})
+    bench->ArgNames({"ticks_first", "nagle", "compact"})
+        ->Args({0, 1, 0})
+        ->Args({300, 1, 0})
+        ->Args({300, 1, 1})
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
@@ -125,10 +126,11 @@ BENCHMARK(busy_tick_under_the_lock)->Apply(arguments);
 
 void spaced_arguments(benchmark::internal::Benchmark* bench)
 {
-    bench->ArgNames({"ticks_first", "nagle", "pause_ms"});
-    for (const std::int64_t pause : {0, 50})
-        for (const std::int64_t nagle : {1, 0})
-            bench->Args({300, nagle, pause});
+    bench->ArgNames({"ticks_first", "nagle", "pause_ms", "compact"});
+    for (const std::int64_t compact : {0, 1})
+        for (const std::int64_t pause : {0, 50})
+            for (const std::int64_t nagle : {1, 0})
+                bench->Args({300, nagle, pause, compact});
     bench->Iterations(100)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 }
 

@@ -45,10 +45,16 @@ Back_reader::Step Back_reader::take(std::string_view bytes)
         return {result.consumed, false};
     const protocol::Board_message& message = decoder.message();
     if (message.kind == protocol::Board_message::Kind::new_board) {
-        board.store_board(message.header, message.records);
+        if (message.compact)
+            board.store_compact_board(message.header, message.deltas);
+        else
+            board.store_board(message.header, message.records);
     } else if (message.kind == protocol::Board_message::Kind::update) {
         touched_cells.clear();
-        board.store_update(message.records, touched_cells);
+        if (message.compact)
+            board.store_compact_update(message.deltas, touched_cells);
+        else
+            board.store_update(message.records, touched_cells);
     }
     return {result.consumed, true};
 }

@@ -31,6 +31,9 @@ public:
         bool whole = false;
     };
     Step take(std::string_view bytes);
+    // From the next message on, boards and updates come in the compact
+    // form: the server granted it.
+    void use_compact() { decoder.use_compact(); }
 
     // The connection ended or failed, as how says: throws Sock_exception
     // "Lost socket IO stream" between messages, "Socket binary read failed"

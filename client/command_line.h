@@ -9,6 +9,7 @@
 // host as a link, "hexmarch://HOST/", which names HOST.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,9 +27,14 @@ struct Command_line {
 
 Command_line parse_command_line(int argc, const char* const* argv);
 
-// Carries out help, version and a usage error (on standard output or
-// error) and gives the program's exit status; none when the line asks to run.
-std::optional<int> answer_without_window(const Command_line& line);
+// Where an answer goes: error is true for a usage error's. The standard
+// one prints on standard output or error.
+using Answer_output = std::function<void(const std::string& text, bool error)>;
+void print_answer(const std::string& text, bool error);
+
+// Carries out help, version and a usage error (through say) and gives the
+// program's exit status; none when the line asks to run.
+std::optional<int> answer_without_window(const Command_line& line, const Answer_output& say = print_answer);
 
 inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";

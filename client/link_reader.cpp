@@ -100,6 +100,9 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
         client.status.reply_not_understood();
     }
     client.one_connection = reply.kind == protocol::Connect_reply::Kind::one_connection;
+    // Whichever connection the boards take, they come in the form granted.
+    if (reply.compact)
+        reader.use_compact();
     if (!client.one_connection) {
         // A server that answers before it has the port cannot connect back;
         // the link listens all the same and waits.

@@ -203,7 +203,9 @@ void Server_link::ask_to_join(std::string name)
 {
     // One write: a server that grants the request must see it first. The
     // loop reads the answer.
-    queue_line({protocol::encode_one_connection() + protocol::encode_connect_asking(name), true, false});
+    queue_line({protocol::encode_one_connection() + protocol::encode_compact_boards() +
+                    protocol::encode_connect_asking(name),
+                true, false});
 }
 
 void Server_link::leave()

@@ -6,6 +6,7 @@
 
 #include "fuzz/split_input.h"
 #include "protocol/command_decoder.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
@@ -59,6 +60,10 @@ std::string encoded(const Command& command)
         return encode_key(static_cast<std::uint32_t>(command.code), command.x, command.y);
     case Command::Kind::mouse:
         return encode_mouse(command.code, command.x, command.y);
+    case Command::Kind::one_connection:
+        return encode_one_connection();
+    case Command::Kind::compact_boards:
+        return encode_compact_boards();
     }
     std::abort();
 }

@@ -13,6 +13,7 @@
 #include "game/geometry.h"
 #include "game/random.h"
 #include "protocol/cell_record.h"
+#include "protocol/compact_cell.h"
 #include "protocol/encode.h"
 
 #include <array>
@@ -107,16 +108,27 @@ public:
     // touched every cell it changed or revealed, in the order a drawing
     // must follow (each record's newly explored cells, then its cell).
     // Records that do not fit the board are skipped (a whole board's cell
-    // stays reset). Each takes cells_lock itself, cell by cell.
+    // stays reset). Each takes cells_lock once for the whole message.
     void store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records);
     void store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched);
-    // The same one piece at a time.
+    // The same from the compact form (a whole board's cells by their place,
+    // each missing field at its reset value; an update's fields over what
+    // the cell holds).
+    void store_compact_board(protocol::Board_header header, std::span<const protocol::Cell_delta> deltas);
+    void store_compact_update(std::span<const protocol::Cell_delta> deltas, std::vector<const Cell*>& touched);
+    // The full form one piece at a time, each taking cells_lock itself.
     void start_board(bool explore, bool hide_enemy_vectors);
     void store_board_cell(int index, const protocol::Cell_record& parsed);
     Stored_cell store_changed_cell(const protocol::Cell_record& parsed);
 
 private:
     Clock_seeded_random own_draws;
+
+    // Under cells_lock.
+    void store_board_record(int index, const protocol::Cell_record& parsed);
+    static void store_delta(const protocol::Cell_delta& delta, Cell& cell);
+    Stored_cell reveal_from(Cell& cell);
+    static void touch(const Stored_cell& stored, std::vector<const Cell*>& touched);
     Random_source* random_source = &own_draws;
 };
 

@@ -52,10 +52,13 @@ void Board::clear_changes()
 
 void Board::store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records)
 {
-    start_board(header.explore, header.hide_enemy_vectors);
+    // One lock for the whole message: the window waits one board, not 1540 times.
+    std::lock_guard guard(cells_lock);
+    explore = header.explore;
+    hide_enemy_vectors = header.hide_enemy_vectors;
     const std::size_t count = std::min<std::size_t>(records.size(), cell_count);
     for (std::size_t i = 0; i < count; ++i)
-        store_board_cell(static_cast<int>(i), records[i]);
+        store_board_record(static_cast<int>(i), records[i]);
 }
 
 void Board::start_board(bool new_explore, bool new_hide)
@@ -67,11 +70,16 @@ void Board::start_board(bool new_explore, bool new_hide)
 
 void Board::store_board_cell(int index, const protocol::Cell_record& parsed)
 {
+    std::lock_guard guard(cells_lock);
+    store_board_record(index, parsed);
+}
+
+void Board::store_board_record(int index, const protocol::Cell_record& parsed)
+{
     // The i-th record fills the i-th cell; one naming another cell would
     // move this one, so it is skipped like any broken record.
     const bool fits =
         record_fits_board(parsed) && parsed.column == cells[index].column && parsed.row == cells[index].row;
-    std::lock_guard guard(cells_lock);
     cells[index].reset(explore);
     if (fits)
         store_record(parsed, cells[index]);
@@ -79,24 +87,79 @@ void Board::store_board_cell(int index, const protocol::Cell_record& parsed)
 
 void Board::store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched)
 {
+    std::lock_guard guard(cells_lock);
     for (const protocol::Cell_record& record : records) {
-        const Stored_cell stored = store_changed_cell(record);
-        if (stored.target == nullptr)
-            continue;
-        touched.insert(touched.end(), stored.newly_explored.begin(), stored.newly_explored.begin() + stored.newly);
-        touched.push_back(stored.target);
+        if (!record_fits_board(record))
+            continue;  // read whole and skipped: the next record is still in step
+        Cell& cell = cells[record.row * columns + record.column];
+        store_record(record, cell);
+        touch(reveal_from(cell), touched);
     }
 }
 
 Stored_cell Board::store_changed_cell(const protocol::Cell_record& parsed)
 {
-    Stored_cell stored;
     if (!record_fits_board(parsed))
-        return stored;  // read whole and skipped: the next record is still in step
-
+        return {};
     std::lock_guard guard(cells_lock);
     Cell& cell = cells[parsed.row * columns + parsed.column];
     store_record(parsed, cell);
+    return reveal_from(cell);
+}
+
+void Board::store_compact_board(protocol::Board_header header, std::span<const protocol::Cell_delta> deltas)
+{
+    std::lock_guard guard(cells_lock);
+    explore = header.explore;
+    hide_enemy_vectors = header.hide_enemy_vectors;
+    for (const protocol::Cell_delta& delta : deltas) {
+        if (delta.index >= cell_count)
+            continue;
+        Cell& cell = cells[delta.index];
+        cell.reset(explore);
+        store_delta(delta, cell);
+    }
+}
+
+void Board::store_compact_update(std::span<const protocol::Cell_delta> deltas, std::vector<const Cell*>& touched)
+{
+    std::lock_guard guard(cells_lock);
+    for (const protocol::Cell_delta& delta : deltas) {
+        if (delta.index >= cell_count)
+            continue;
+        Cell& cell = cells[delta.index];
+        store_delta(delta, cell);
+        touch(reveal_from(cell), touched);
+    }
+}
+
+void Board::store_delta(const protocol::Cell_delta& delta, Cell& cell)
+{
+    const protocol::Compact_cell& f = delta.fields;
+    if (delta.mask & protocol::compact_owner)
+        cell.owner = f.owner;
+    if (delta.mask & protocol::compact_troops)
+        cell.troops = protocol::troops_of(f);
+    if (delta.mask & protocol::compact_base) {
+        cell.is_base = f.is_base;
+        cell.base_size = protocol::base_size_of(f);
+    }
+    if (delta.mask & protocol::compact_vectors)
+        for (int d = 0; d < 6; ++d)
+            cell.vectors[d] = (f.vectors >> d & 1) != 0;
+    if (delta.mask & protocol::compact_height)
+        cell.height = protocol::height_of(f);
+}
+
+void Board::touch(const Stored_cell& stored, std::vector<const Cell*>& touched)
+{
+    touched.insert(touched.end(), stored.newly_explored.begin(), stored.newly_explored.begin() + stored.newly);
+    touched.push_back(stored.target);
+}
+
+Stored_cell Board::reveal_from(Cell& cell)
+{
+    Stored_cell stored;
     stored.target = &cell;
     // An own cell lights up its surroundings once; only a new board
     // makes them unexplored again.

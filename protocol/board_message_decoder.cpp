@@ -46,6 +46,7 @@ bool Board_message_decoder::end_extension()
         return false;
     current.kind = Board_message::Kind::extension;
     current.records.clear();
+    current.deltas.clear();
     return true;
 }
 
@@ -64,8 +65,13 @@ void Board_message_decoder::expect_number(Stage next)
 void Board_message_decoder::expect_records(std::size_t count)
 {
     records_wanted = count;
+    current.compact = compact;
     current.records.clear();
-    current.records.reserve(count);
+    current.deltas.clear();
+    if (compact)
+        current.deltas.reserve(count);
+    else
+        current.records.reserve(count);
     partial_size = 0;
     stage = Stage::line_end;
     line_left = longest_line;
@@ -91,6 +97,23 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
             }
             current.records.push_back(record);
             if (current.records.size() == records_wanted) {
+                expect_word();
+                return {Decode_status::message, at};
+            }
+            continue;
+        }
+        if (stage == Stage::cells) {
+            const Compact_cell_reader::Step step = cell_reader.feed(data, bytes.size(), at);
+            if (step == Compact_cell_reader::Step::more)
+                continue;
+            if (step == Compact_cell_reader::Step::malformed) {
+                expect_word();
+                return {Decode_status::malformed, at};
+            }
+            current.deltas.push_back(cell_reader.delta());
+            if (current.kind == Board_message::Kind::new_board)
+                current.deltas.back().index = static_cast<std::uint16_t>(current.deltas.size() - 1);
+            if (current.deltas.size() == records_wanted) {
                 expect_word();
                 return {Decode_status::message, at};
             }
@@ -124,7 +147,12 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
                     expect_word();
                     return {Decode_status::message, at};
                 }
-                stage = Stage::records;
+                if (compact) {
+                    stage = Stage::cells;
+                    cell_reader.start(current.kind == Board_message::Kind::update);
+                } else {
+                    stage = Stage::records;
+                }
                 continue;
             }
             if ((byte != ' ' && byte != '\t' && byte != '\v' && byte != '\f') || line_left == 0) {
@@ -152,6 +180,7 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
             } else if (word == shut_down_word) {
                 current.kind = Board_message::Kind::shut_down;
                 current.records.clear();
+                current.deltas.clear();
                 expect_word();
                 return {Decode_status::message, at};
             } else if (!start_extension(word)) {
@@ -184,6 +213,7 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
             break;
         case Stage::line_end:
         case Stage::records:
+        case Stage::cells:
         case Stage::extension:
             break;  // handled above
         }

@@ -13,11 +13,16 @@
 // than longest_line, is skipped as a plain reader skips it, and never
 // reaches past its line end into the next message.
 //
-// Bounded: the decoder keeps at most one word, one board of records and one
-// partial record, however the bytes are split. One decoder per connection,
-// used by one thread at a time.
+// A decoder switched to the compact form (compact_cell.h), once the server
+// has granted it, reads the same heads and then compact cells instead of
+// records; a cell outside the rules there makes the stream malformed.
+//
+// Bounded: the decoder keeps at most one word, one board of records (or
+// cells) and one partial record, however the bytes are split. One decoder
+// per connection, used by one thread at a time.
 
 #include "protocol/cell_record.h"
+#include "protocol/compact_cell.h"
 #include "protocol/decode_result.h"
 #include "protocol/encode.h"
 #include "protocol/text_field.h"
@@ -35,11 +40,15 @@ struct Board_message {
     std::vector<Cell_record> records;  // new_board: every cell; update: the changed ones
     std::string_view extension;        // extension: its word, from extension_lines.h
     std::vector<std::string> fields;   // extension: as many as its entry lists
+    bool compact = false;              // new_board, update: deltas in place of records
+    std::vector<Cell_delta> deltas;    // the records' compact form; a board's by place
 };
 
 class Board_message_decoder {
 public:
     explicit Board_message_decoder(bool read_extensions = false);
+    // Boards and updates from the next message on come in the compact form.
+    void use_compact() { compact = true; }
     // Takes bytes until one message is whole, they run out or they break
     // the rules. After a message, message() holds it until the next call.
     Decode_result decode(std::string_view bytes);
@@ -49,8 +58,10 @@ public:
     bool between_messages() const { return stage == Stage::word || stage == Stage::extension; }
 
 private:
-    enum class Stage { word, explore, hide, count, line_end, records, extension };
+    enum class Stage { word, explore, hide, count, line_end, records, cells, extension };
     const bool read_extensions;
+    bool compact = false;
+    Compact_cell_reader cell_reader;
     Stage stage = Stage::word;
     int extension_fields = 0;  // extension: how many its entry lists
     std::string line;          // extension: the rest of its line

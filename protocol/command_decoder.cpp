@@ -60,6 +60,10 @@ Decode_result Command_decoder::decode(std::string_view bytes)
                 port_optional = true;
                 expect_word(Stage::word);
                 return {Decode_status::message, at};
+            } else if (word == compact_boards_word) {
+                current.kind = Command::Kind::compact_boards;
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
             } else if (word == key_word || word == mouse_word) {
                 current.kind = word == key_word ? Command::Kind::key : Command::Kind::mouse;
                 expect_number(Stage::code);

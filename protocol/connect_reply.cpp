@@ -69,15 +69,33 @@ std::string encode_on_this_connection(std::int32_t side)
     return line;
 }
 
+std::string encode_compact_boards()
+{
+    std::string line(compact_boards_word);
+    line += '\n';
+    return line;
+}
+
+std::string encode_compact_side(std::int32_t side, bool on_this_connection)
+{
+    std::string line(on_this_connection ? compact_on_this_connection_word : compact_side_word);
+    line += ' ';
+    line += std::to_string(side);
+    line += '\n';
+    return line;
+}
+
 Connect_reply parse_connect_reply(std::string_view line)
 {
     const std::string_view first = next_word(line);
     if (first.empty())
         return {Connect_reply::Kind::blank, 0};
     Connect_reply reply;
-    if (first == on_this_connection_word) {
+    const bool one = first == on_this_connection_word || first == compact_on_this_connection_word;
+    if (one || first == compact_side_word) {
+        reply.compact = first != on_this_connection_word;
         if (read_side(next_word(line), reply.side))
-            reply.kind = Connect_reply::Kind::one_connection;
+            reply.kind = one ? Connect_reply::Kind::one_connection : Connect_reply::Kind::side;
         else
             reply.kind = Connect_reply::Kind::unreadable;
         return reply;

@@ -14,6 +14,12 @@
 // request is a word no command, which our server skips. So a client that
 // asked reads the answer's first word to learn which way the server chose.
 // Pure functions: any thread.
+//
+// The compact-boards exchange goes beside it: "compact-boards" before
+// "connect" (after "one-connection" when the client asks both), and a
+// server that grants it answers "compact-side SIDE" (boards on the back
+// connection) or "compact-on-this-connection SIDE" in place of the answers
+// above; one that does not answers as above.
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +38,12 @@ std::string encode_connect_asking(std::string_view name);
 // Client to server, when the request was not granted in time: "PORT\n",
 // which completes "connect NAME PORT" for a server that reads words.
 std::string encode_back_port(std::int32_t port);
+// Client to server: "compact-boards\n", just before "connect".
+std::string encode_compact_boards();
+// Server to client, the answer to "connect" of a client that asked for the
+// compact form: "compact-side SIDE\n", or with one connection
+// "compact-on-this-connection SIDE\n".
+std::string encode_compact_side(std::int32_t side, bool on_this_connection);
 // Server to client, the answer to "connect" of a client that asked:
 // "on-this-connection SIDE\n".
 std::string encode_on_this_connection(std::int32_t side);
@@ -45,6 +57,7 @@ struct Connect_reply {
     };
     Kind kind = Kind::blank;
     std::int32_t side = 0;
+    bool compact = false;  // side, one_connection: the boards come in the compact form
 };
 
 // One line of the answer to "connect", carriage returns already dropped.

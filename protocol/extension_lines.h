@@ -9,10 +9,16 @@
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
 //
-// All but the last two go from the server to the client on the back
-// connection, each whole between two messages; those two are the
-// one-connection exchange on the command connection (connect_reply.h). A
-// side is 0..5; seconds and sides are plain decimals.
+// All but the last five go from the server to the client on the back
+// connection, each whole between two messages; those five are the
+// one-connection and compact-boards exchanges on the command connection
+// (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
+//
+// A mode that changes the bytes themselves is never an extension line and
+// never sent unasked: our program asks with an extension line, and only a
+// server that grants it in its answer to "connect" switches. A peer that
+// knows no extension never asks, so it never sees such bytes.
+// negotiated_modes lists each mode, who asks, and the answer that grants it.
 
 #include <array>
 #include <cstdint>
@@ -41,6 +47,15 @@ inline constexpr std::string_view no_name = "0";
 inline constexpr std::string_view one_connection_word = "one-connection";
 inline constexpr std::string_view on_this_connection_word = "on-this-connection";
 
+// On the command connection (protocol/connect_reply.h): a client asks that
+// boards and updates come in the compact form (compact_cell.h), and a
+// server grants it with one of two answers: the boards come compact on the
+// back connection, or (to a client that asked for one connection too) on
+// the command connection.
+inline constexpr std::string_view compact_boards_word = "compact-boards";
+inline constexpr std::string_view compact_side_word = "compact-side";
+inline constexpr std::string_view compact_on_this_connection_word = "compact-on-this-connection";
+
 // In place of a count of fields: any number, up to the line's end.
 inline constexpr int any_fields = -1;
 
@@ -50,7 +65,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 10> extension_lines{{
+inline constexpr std::array<Extension_line, 13> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -73,6 +88,30 @@ inline constexpr std::array<Extension_line, 10> extension_lines{{
     {on_this_connection_word, 1,
      "SIDE: server to client, in place of the side alone, to a client that asked: the answer to \"connect\", "
      "after which everything the back connection would carry comes on the command connection and none is opened"},
+    {compact_boards_word, 0,
+     "client to server, just before \"connect\" (and after \"one-connection\" when both are asked): send boards "
+     "and updates in the compact form; a server that skips it sends the full form"},
+    {compact_side_word, 1,
+     "SIDE: server to client, in place of the side alone, to a client that asked: the answer to \"connect\", after "
+     "which boards and updates on the back connection come in the compact form"},
+    {compact_on_this_connection_word, 1,
+     "SIDE: as \"on-this-connection SIDE\", and the boards and updates on the command connection come in the "
+     "compact form"},
+}};
+
+// A mode that changes the bytes of the boards' stream.
+struct Negotiated_mode {
+    std::string_view name;
+    std::string_view asked_by;  // who asks, with which line
+    std::string_view granted_by;
+    std::string_view meaning;
+};
+
+inline constexpr std::array<Negotiated_mode, 1> negotiated_modes{{
+    {"compact boards", "our client and computer player: \"compact-boards\" before \"connect\"",
+     "the answer \"compact-side SIDE\" or \"compact-on-this-connection SIDE\"",
+     "after \"new-board\" and \"update-board\" and their text lines come compact cells (compact_cell.h) in "
+     "place of 64-byte records; the rest of the stream is unchanged"},
 }};
 
 // Takes the name as "connect" announced it and writes no_name in its place

@@ -13,8 +13,8 @@ cd "$top"
 seconds=${1:-5}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder cell_record client_handler board_reader
-  connect_reply extension_lines)
+[ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder compact_decoder cell_record client_handler
+  board_reader connect_reply extension_lines)
 
 # Quiet unless the build fails.
 build_log=$(mktemp)
@@ -27,7 +27,7 @@ rm -f "$build_log"
 # The largest input each target takes: the board reader needs a whole board.
 max_len() {
   case "$1" in
-    board_reader | board_message_decoder) echo 100000 ;;
+    board_reader | board_message_decoder | compact_decoder) echo 100000 ;;
     connect_reply) echo 1024 ;;
     cell_record) echo 65 ;;
     *) echo 4096 ;;

@@ -3,6 +3,7 @@
 #include "common/exception.h"
 #include "common/outermost.h"
 #include "common/tcp_options.h"
+#include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 #include "server/server.h"
 #include "server/server_log.h"
@@ -130,6 +131,9 @@ void Client_handler::carry_out(const protocol::Command& next)
     case Kind::one_connection:
         one_connection_asked = true;
         break;
+    case Kind::compact_boards:
+        compact_asked = true;
+        break;
     }
 }
 
@@ -168,6 +172,7 @@ void Client_handler::connect(const protocol::Command& next)
         if (!here) {
             asio::error_code ignored;
             command->set_option(asio::socket_base::send_buffer_size(server.settings.back_send_buffer_bytes), ignored);
+            command->set_option(asio::ip::tcp::no_delay(server.settings.back_no_delay), ignored);
             here = std::make_shared<Back_connection>(
                 loop, command, true, Back_connection::Limits{server.settings.queue_limit_bytes, server.write_limit()},
                 [weak = weak_from_this()] {
@@ -176,13 +181,13 @@ void Client_handler::connect(const protocol::Command& next)
                 },
                 &server.metrics);
         }
-        if (auto replaced = server.record_connect_here(slot, here, name))
+        if (auto replaced = server.record_connect_here(slot, here, name, form()))
             replaced->close();
         server.show_player_count();
         return;
     }
     paused = true;
-    reply = protocol::encode_connect_reply(slot);
+    reply = compact_asked ? protocol::encode_compact_side(slot, false) : protocol::encode_connect_reply(slot);
     asio::async_write(*command, asio::buffer(reply), [self = shared_from_this(), port = next.port](
                                                          const asio::error_code& error, std::size_t) {
         if (self->ended)
@@ -261,7 +266,7 @@ void Client_handler::back_connection_opened(const std::shared_ptr<Socket>& back)
         },
         &server.metrics);
     connection->start();
-    if (auto replaced = server.record_connect(slot, std::move(connection), name))
+    if (auto replaced = server.record_connect(slot, std::move(connection), name, form()))
         replaced->close();
     server.show_player_count();
     resume();

@@ -23,6 +23,7 @@
 // Threads: everything on the loop; the Server makes one per accepted
 // connection and keeps it until it ends.
 
+#include "game/player_view.h"
 #include "protocol/command_decoder.h"
 #include "server/back_connection.h"
 #include "server/command_rate.h"
@@ -86,6 +87,8 @@ private:
     std::string peer;  // with its port, for the reports
     std::optional<Command_rate> rate;
     bool one_connection_asked = false;
+    bool compact_asked = false;
+    Board_form form() const { return compact_asked ? Board_form::compact : Board_form::full; }
     bool joined = false;
     std::string name;
     std::optional<std::chrono::steady_clock::time_point> renamed_at;

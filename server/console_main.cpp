@@ -81,12 +81,7 @@ int run_console(const Server_config& config)
         log.write("", "", *problem);
         return 1;
     }
-    Server server(Server_settings{.port = config.port,
-                                  .speed = config.speed,
-                                  .command_rate = config.command_rate,
-                                  .metrics = &metrics,
-                                  .bans = &bans,
-                                  .metrics_address = config.metrics});
+    Server server(settings_from(config, &metrics, &bans));
     Game_options options;
     options.time_limit_minutes = config.time_limit_minutes;
     std::unique_ptr<Computer_players> bots;

@@ -51,7 +51,7 @@ std::string Server::build_game(const Game_options& options)
         return box_text(error);
     }
     board = std::move(fresh);
-    queue_for_all(std::make_shared<const std::string>(board->encode_board()));
+    queue_boards_for_all();
     game_end.reset();
     game_end.set_time_limit(options.time_limit_minutes * 60.0);
     game_begun = true;
@@ -94,7 +94,7 @@ void Server::catch_up(Slot& slot)
     if (!game_begun || !slot.back_connection)
         return;
     queue_line(slot, protocol::encode_game_clock(static_cast<std::int32_t>(game_seconds)));
-    slot.back_connection->queue(std::make_shared<const std::string>(board->encode_board()));
+    queue_board(slot);
     for (int side = 0; side < slot_count; ++side)
         if (game_end.is_out(side))
             queue_line(slot, protocol::encode_side_out(side));

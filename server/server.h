@@ -102,12 +102,12 @@ struct Server_settings {
     // loopback. The command connection of a client that asked for one
     // connection carries its boards, and gets the same cap.
     int back_send_buffer_bytes = 64 * 1024;
-    // Nagle's algorithm stays on for the back connections (bench/
-    // server_tick.cpp): with each message one write and ticks apart, as in
-    // play, it made no difference. Only ticks back to back, which play never
-    // has, made the next update wait for the last one's delayed
-    // acknowledgement.
-    bool back_no_delay = false;
+    // Nagle's algorithm is off for the connections the boards go on (back
+    // connections, and command connections that carry them): with ticks
+    // apart it made little difference, but an update written straight after
+    // another waited for the last one's delayed acknowledgement, several
+    // times longer (bench/server_tick.cpp), as after a catch-up or a slow tick.
+    bool back_no_delay = true;
     // A connection that has not sent a whole "connect" this long after it
     // was accepted is closed and its slot freed; a newcomer that finds every
     // slot taken takes the slot of the one that has been silent longest, once
@@ -133,6 +133,11 @@ struct Server_settings {
     // The metrics endpoint, served on the network loop; none: off.
     std::optional<Listen_address> metrics_address{};
 };
+
+// The settings an operator's configuration gives (port, speed, rate, the
+// metrics endpoint); the figures and the bans are the server's own unless
+// given.
+Server_settings settings_from(const Server_config& config, Metrics* metrics = nullptr, Ban_list* bans = nullptr);
 
 // A player as the console lists it.
 struct Player_entry {
@@ -242,6 +247,12 @@ private:
     // Under the game lock: one extension line for a client, or for all.
     void queue_line(Slot& slot, std::string line);
     void queue_line_for_all(std::string line);
+    // Under the game lock (server/slot_boards.cpp): the board as each
+    // client may see it, encoded for that client alone from its view; a
+    // whole board for one slot or all, and after a tick every slot's update.
+    void queue_board(Slot& slot);
+    void queue_boards_for_all();
+    void queue_updates_for_all();
     // Under the game lock: what a client that joins a begun game is missing.
     void catch_up(Slot& slot);
     // Never under the game lock.
@@ -261,13 +272,13 @@ private:
     // Both return the back connection the slot held before, for the caller
     // to close; none when it stays.
     std::shared_ptr<Back_connection> record_connect(int slot, std::shared_ptr<Back_connection> back_connection,
-                                                    std::string name);
+                                                    std::string name, Board_form form);
     // "connect" of a client that asked for one connection: the answer and,
     // from then on, its boards are queued on its command connection (here).
     std::shared_ptr<Back_connection> record_connect_here(int slot, std::shared_ptr<Back_connection> here,
-                                                         std::string name);
+                                                         std::string name, Board_form form);
     // What both kinds of "connect" record, under the game lock.
-    void record_joined(int slot, std::string name);
+    void record_joined(int slot, std::string name, Board_form form);
     // "disconnect": queues "shut-down" and takes the back connection out of
     // the slot, so that nothing follows it there; the caller waits for it to
     // go out and closes it.
@@ -294,6 +305,8 @@ private:
 
     std::mutex game_lock;
     std::unique_ptr<Board> board;
+    // Under the game lock: the board's records as the last message took them.
+    std::unique_ptr<Board_records> board_records = std::make_unique<Board_records>();
     std::array<Slot, slot_count> slot_table;
     std::atomic<int> players{0};  // written under the game lock
     std::atomic<bool> game_running{false};

@@ -2,6 +2,7 @@
 // One of the server's six places for a client; its number is the side of
 // the player who holds it. Read and written under the game lock.
 
+#include "game/player_view.h"
 #include "server/back_connection.h"
 
 #include <chrono>
@@ -32,6 +33,9 @@ struct Slot {
     // Shared so that Exit can wait for it to drain without the game lock;
     // whoever takes it out of the slot closes it on the network loop.
     std::shared_ptr<Back_connection> back_connection;
+    // What its client holds of the board: every board and update it gets
+    // is encoded from this, in the form it asked for.
+    std::unique_ptr<Player_view> view;
 };
 
 }  // namespace hexmarch

@@ -7,17 +7,17 @@
 namespace hexmarch {
 
 std::shared_ptr<Back_connection> Server::record_connect(int number, std::shared_ptr<Back_connection> back_connection,
-                                                        std::string name)
+                                                        std::string name, Board_form form)
 {
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
     auto replaced = std::exchange(slot.back_connection, std::move(back_connection));
-    record_joined(number, std::move(name));
+    record_joined(number, std::move(name), form);
     return replaced;
 }
 
 std::shared_ptr<Back_connection> Server::record_connect_here(int number, std::shared_ptr<Back_connection> here,
-                                                             std::string name)
+                                                             std::string name, Board_form form)
 {
     std::lock_guard guard(game_lock);
     Slot& slot = slot_table[number];
@@ -26,15 +26,20 @@ std::shared_ptr<Back_connection> Server::record_connect_here(int number, std::sh
     if (slot.back_connection != here)
         replaced = std::exchange(slot.back_connection, std::move(here));
     // Queued under the lock like every board, so it comes before the next.
-    slot.back_connection->queue(std::make_shared<const std::string>(protocol::encode_on_this_connection(number)));
-    record_joined(number, std::move(name));
+    slot.back_connection->queue(std::make_shared<const std::string>(
+        form == Board_form::compact ? protocol::encode_compact_side(number, true)
+                                    : protocol::encode_on_this_connection(number)));
+    record_joined(number, std::move(name), form);
     return replaced;
 }
 
-void Server::record_joined(int number, std::string name)
+void Server::record_joined(int number, std::string name, Board_form form)
 {
     Slot& slot = slot_table[number];
     slot.name = std::move(name);
+    // A new connection, or a second "connect" on this one, starts from
+    // nothing: the catch-up's whole board fills it.
+    slot.view = std::make_unique<Player_view>(number, form);
     // A client that says "connect" again with a new name is still one player.
     if (!slot.counted) {
         slot.counted = true;
@@ -69,6 +74,7 @@ std::shared_ptr<Back_connection> Server::release_slot(int number)
     slot.in_use = false;
     slot.connect_said = false;
     slot.name.clear();
+    slot.view.reset();
     if (was_counted)
         queue_line_for_all(protocol::encode_side_free(number));
     return back_connection;

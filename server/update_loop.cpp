@@ -61,10 +61,9 @@ void Server::tick(double seconds)
             return;
         board->advance(seconds);
         game_seconds += seconds;
-        // Encoded once under the lock and queued for each client; the loop
-        // writes them once the lock is let go.
-        queue_for_all(std::make_shared<const std::string>(board->encode_changes()));
-        // Whether anybody got them or not: a change is sent once.
+        // Encoded for each client from its view under the lock and queued;
+        // the loop writes them once the lock is let go.
+        queue_updates_for_all();
         board->clear_changes();
 
         // After the update that shows it.

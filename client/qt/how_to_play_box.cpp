@@ -2,6 +2,7 @@
 
 #include "client/controls.h"
 #include "client/how_to_play.h"
+#include "client/how_to_play_words.h"
 #include "client/qt/board_picture.h"
 #include "client/qt/program_icon.h"
 #include "client/qt/qt_surface.h"
@@ -27,17 +28,12 @@ QString escaped(std::string_view text)
 
 QString page()
 {
-    QString html =
-        "<p>Hold cells and bases; the side that alone holds cells wins. Bases grow troops, "
-        "and troops flow along the vectors of the cells you hold, faster downhill. Flow into "
-        "an enemy cell is an attack: a cell whose defenders are gone changes hands.</p>"
-        "<table cellspacing='0' cellpadding='4' border='1'>"
+    QString html = "<p>" + escaped(how_to_play_opening) + "</p>" +
+                   "<table cellspacing='0' cellpadding='4' border='1'>"
         "<tr><th align='left'>input</th><th align='left'>effect</th></tr>";
     for (const Control& control : controls)
         html += "<tr><td>" + escaped(control.input) + "</td><td>" + escaped(control.effect) + "</td></tr>";
-    html += "</table>"
-            "<p>Every click acts on a cell of your own. The line under the board shows your colour, "
-            "the game's state and your share of the land.</p>";
+    html += "</table><p>" + escaped(how_to_play_closing) + "</p>";
     return html;
 }
 

@@ -23,7 +23,7 @@ constexpr int panel_margin = 16;
 
 }  // namespace
 
-int run_control_panel(int argc, char** argv, std::int32_t port, int speed, int time_limit_minutes)
+int run_control_panel(int argc, char** argv, const Server_config& config)
 {
     if (!display_available()) {
         std::fputs("hexmarch-server: no graphical display for the control panel (DISPLAY is not set);\n"
@@ -36,12 +36,18 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed, int t
     // The desktop's menu entry, so the desktop shows the window under it.
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
-    Server server(Server_settings{.port = port, .speed = speed});
+    // The configuration's bans, figures and endpoint serve the panel too.
+    Ban_list bans(config.bans_file);
+    if (const auto problem = bans.load()) {
+        error_box(*problem);
+        return 1;
+    }
+    Server server(settings_from(config, nullptr, &bans));
     // Made once the port is known; they end after the server's "shut-down".
     std::unique_ptr<Computer_players> bots;
     {
         Control_panel panel(server);
-        panel.set_time_limit(time_limit_minutes);
+        panel.set_time_limit(config.time_limit_minutes);
         // Before the server opens: a client that has joined may count on it.
         // It closes an error box that is waiting for the operator too.
         on_termination_signal([&panel] {

@@ -292,7 +292,10 @@ def half_connects(server_binary):
             peer = socket.create_connection(("127.0.0.1", PORT))
             peer.sendall(form)
             peers.append((form, peer))
+    began = time.monotonic()
     took = join_within(15)
+    # The limit for completing "connect" is 10 s: by 11 s each is let go.
+    time.sleep(max(0.0, 11 - (time.monotonic() - began)))
     let_go = {form: 0 for form in forms}
     for form, peer in peers:
         peer.setblocking(False)
@@ -310,7 +313,7 @@ def half_connects(server_binary):
         peer.close()
     server.stop()
     joined = f"honest player joined after {took:.1f} s" if took is not None else "honest player refused for 15 s"
-    return joined + "; let go by the server: " + ", ".join(
+    return joined + "; let go by the server within 11 s: " + ", ".join(
         f"{form.decode().strip().replace(chr(10), ' + ')!r} {count}/2" for form, count in let_go.items())
 
 
@@ -552,10 +555,13 @@ class Scripted_server:
         command.settimeout(timeout)
         data = b""
         while True:
-            for line in data.split(b"\n")[:-1]:
-                words = line.split()
-                if len(words) == 3 and words[0] == b"connect":
-                    return command, int(words[2])
+            # "connect NAME PORT", or "connect NAME" and the port on a line
+            # of its own once no grant came.
+            words = data.split()
+            if b"connect" in words:
+                at = words.index(b"connect")
+                if len(words) > at + 2 and data.endswith(b"\n"):
+                    return command, int(words[at + 2])
             got = command.recv(256)
             if not got:
                 raise RuntimeError("no connect")

@@ -6,6 +6,7 @@
 #include "client/input.h"
 #include "game/board.h"
 #include "game/cell_record.h"
+#include "game/player_view.h"
 #include "protocol/board_message_decoder.h"
 #include "protocol/command_decoder.h"
 #include "protocol/encode.h"
@@ -115,6 +116,24 @@ TEST(Recorded_exchange, BackConnectionBytesAreUnchanged)
     EXPECT_EQ(messages[2].records.size(), 0u);
     EXPECT_EQ(messages[3].records.size(), 308u);
     EXPECT_EQ(messages[4].kind, protocol::Board_message::Kind::shut_down);
+}
+
+TEST(Recorded_exchange, APlayersViewWithoutFogWritesTheSameBytes)
+{
+    // The encoders above write the recording; a server's per-player view
+    // of a game without explore and hidden vectors writes what they write.
+    auto board = std::make_unique<Board>();
+    board->explore = false;
+    board->hide_enemy_vectors = false;
+    fill_board(*board);
+    Player_view view(2, Board_form::full);
+    EXPECT_EQ(view.encode_board(*board), board->encode_board());
+    for (int round : {1, 3}) {
+        change_board(*board, round);
+        EXPECT_EQ(view.encode_update(*board), board->encode_changes()) << "round " << round;
+        board->clear_changes();
+        EXPECT_EQ(view.encode_update(*board), board->encode_changes()) << "round " << round;
+    }
 }
 
 TEST(Recorded_exchange, CommandConnectionBytesAreUnchanged)

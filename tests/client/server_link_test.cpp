@@ -216,6 +216,7 @@ TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
     client.send_mouse(0, 10, 20);
     client.send_key('a');
     EXPECT_EQ(server.word(), protocol::one_connection_word);
+    EXPECT_EQ(server.word(), protocol::compact_boards_word);
     // No grant: the port follows, once the client listens.
     const std::string line = server.command_line();
     EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
@@ -279,6 +280,7 @@ TEST(Server_link_reply, NoSideOrNoReplyLeavesTheClientUnjoinedAndSaysWhy)
         ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
         client.send_connect();
         EXPECT_EQ(server.word(), protocol::one_connection_word);
+        EXPECT_EQ(server.word(), protocol::compact_boards_word);
         const std::string line = server.command_line();
         EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
         if (!c.reply.empty())
@@ -424,6 +426,8 @@ TEST_F(Server_link, TheAnswerToConnectIsReadAsTheOldServerWroteItOrAsOurs)
         {"2x\n", false, 2},         // the number ends at the first non-digit
         {"on-this-connection 1\n", true, 1},
         {"on-this-connection\t2\r\n", true, 2},
+        {"compact-side 4\n", false, 4},
+        {"compact-on-this-connection 0\n", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -433,6 +437,7 @@ TEST_F(Server_link, TheAnswerToConnectIsReadAsTheOldServerWroteItOrAsOurs)
         start_other(asking, answering, answering_window);
         asking.send_connect();
         EXPECT_EQ(answering.word(), protocol::one_connection_word);
+        EXPECT_EQ(answering.word(), protocol::compact_boards_word);
         EXPECT_EQ(answering.word(), protocol::connect_word);
         answering.word();
         std::int32_t back_port = 0;

@@ -84,6 +84,7 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
          [](Status_window& w) {
              w.on_connect([&] {
                  EXPECT_EQ(w.server.word(), protocol::one_connection_word);
+                 EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
                  EXPECT_EQ(w.server.word(), protocol::connect_word);
                  w.server.command.close_connection();
              });
@@ -173,6 +174,7 @@ TEST(Status_line, AServerThatNeverAnswersConnectIsGivenUpOnWithTheLineAndTheBox)
     Status_window w;
     w.on_connect([&] {
         EXPECT_EQ(w.server.word(), protocol::one_connection_word);
+        EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
         EXPECT_EQ(w.server.word(), protocol::connect_word);
     });
     EXPECT_EQ(w.part("state"), "Connecting ...");

@@ -94,6 +94,7 @@ auto board_messages(std::string_view bytes, std::size_t piece = SIZE_MAX)
 }
 
 const Command asked_one{Command::Kind::one_connection, "", 0, 0, 0, 0};
+const Command asked_compact{Command::Kind::compact_boards, "", 0, 0, 0, 0};
 Command connect(std::string name, std::int32_t port) { return {Command::Kind::connect, std::move(name), port, 0, 0, 0}; }
 Command key(std::int32_t code, std::int32_t x, std::int32_t y) { return {Command::Kind::key, "", 0, code, x, y}; }
 Command mouse(std::int32_t button, std::int32_t x, std::int32_t y) { return {Command::Kind::mouse, "", 0, button, x, y}; }
@@ -187,6 +188,9 @@ TEST(Command_decoder, ReadsWordsAsTheServerDoes)
         {"one connection lets the port go", "one-connection\nconnect tester\nkey 1 2 3 ", {asked_one, connect("tester", 0), key(1, 2, 3)}},
         {"one connection with a port", "one-connection connect tester 4 ", {asked_one, connect("tester", 4)}},
         {"one connection, a blank before the line feed", "one-connection connect t \r\n", {asked_one, connect("t", 0)}},
+        {"one connection and compact boards", "one-connection\ncompact-boards\nconnect t\nkey 1 2 3 ",
+         {asked_one, asked_compact, connect("t", 0), key(1, 2, 3)}},
+        {"compact boards alone keeps the port", "compact-boards\nconnect t 7 ", {asked_compact, connect("t", 7)}},
         {"without it the port is awaited", "connect tester\n\n5 ", {connect("tester", 5)}},
         {"a half-sent connect is no command", "connect tester\n", {}},
         {"bytes above 127 are word characters", "\xC3\xA9 connect \xC3\xA9t\xC3\xA9 1 ", {connect("\xC3\xA9t\xC3\xA9", 1)}},
@@ -277,12 +281,12 @@ TEST(Board_message_decoder, EveryMessageWholeSplitAndByteByByte)
         std::string bytes;
         Board_message expected;
     } cases[] = {
-        {"whole board, explore", encode_new_board({true, false}, board), {Board_message::Kind::new_board, {true, false}, board, {}, {}}},
-        {"whole board, hidden vectors", encode_new_board({false, true}, board), {Board_message::Kind::new_board, {false, true}, board, {}, {}}},
-        {"empty update", encode_update({}), {Board_message::Kind::update, {}, {}, {}, {}}},
-        {"update of three", encode_update(three), {Board_message::Kind::update, {}, three, {}, {}}},
-        {"update of every cell", encode_update(board), {Board_message::Kind::update, {}, board, {}, {}}},
-        {"shut-down", encode_shut_down(), {Board_message::Kind::shut_down, {}, {}, {}, {}}},
+        {"whole board, explore", encode_new_board({true, false}, board), {Board_message::Kind::new_board, {true, false}, board, {}, {}, false, {}}},
+        {"whole board, hidden vectors", encode_new_board({false, true}, board), {Board_message::Kind::new_board, {false, true}, board, {}, {}, false, {}}},
+        {"empty update", encode_update({}), {Board_message::Kind::update, {}, {}, {}, {}, false, {}}},
+        {"update of three", encode_update(three), {Board_message::Kind::update, {}, three, {}, {}, false, {}}},
+        {"update of every cell", encode_update(board), {Board_message::Kind::update, {}, board, {}, {}, false, {}}},
+        {"shut-down", encode_shut_down(), {Board_message::Kind::shut_down, {}, {}, {}, {}, false, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

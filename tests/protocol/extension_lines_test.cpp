@@ -37,8 +37,11 @@ std::vector<std::string> every_line()
         lines.push_back(encode_side_out(side));
         lines.push_back(encode_game_over(side));
         lines.push_back(encode_on_this_connection(side));
+        lines.push_back(encode_compact_side(side, false));
+        lines.push_back(encode_compact_side(side, true));
     }
     lines.push_back(encode_one_connection());
+    lines.push_back(encode_compact_boards());
     lines.push_back(encode_game_stopped());
     lines.push_back(encode_time_up());
     lines.push_back(encode_game_clock(0));

@@ -38,6 +38,16 @@ inline std::vector<double> server_heights(Server& server)
     });
 }
 
+// A game whose every client is sent the whole truth: no fog, no hidden
+// vectors, so each record can be held against the server's cell.
+inline Game_options fog_off()
+{
+    Game_options options;
+    options.explore = false;
+    options.hide_enemy_vectors = false;
+    return options;
+}
+
 inline int changed_cells(Server& server)
 {
     return server.inspect([](Board& board, const auto&) {

@@ -1,6 +1,7 @@
 // What strangers can do to the server from outside, and that none of it
 // holds, steers or breaks a game.
 
+#include "tests/server/board_messages.h"
 #include "tests/support/server_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "protocol/extension_lines.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -316,13 +318,16 @@ TEST_F(Hostile_peers, OneConnectionClientThatStopsReadingIsDroppedWithinAFewBoar
     stalled.send(protocol::encode_one_connection() + protocol::encode_connect("stalled", stalled.listen_port()));
     ASSERT_EQ(stalled.read_reply(), std::string(protocol::on_this_connection_word) + " 0\n");
     ASSERT_TRUE(counts(*server, 1));
-    ASSERT_TRUE(server->start_game(Game_options{}));
+    ASSERT_TRUE(server->start_game(fog_off()));
     int ticks = 0;
-    // A whole board's records each tick, about 100 KB.
+    // A whole board's records each tick, about 100 KB: every cell's height
+    // moves by its last bit toward level, a field the client stores.
     for (; ticks < 30 && !slot_freed_now(0); ++ticks) {
         server->inspect([](Board& board, const auto&) {
-            for (Cell& cell : board.cells)
+            for (Cell& cell : board.cells) {
+                cell.height = std::nextafter(cell.height, 0.0);
                 cell.changed = true;
+            }
             return 0;
         });
         tick();

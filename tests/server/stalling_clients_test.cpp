@@ -4,6 +4,7 @@
 // port where the connection back is never answered. Real loopback, real
 // update loop.
 
+#include "tests/server/board_messages.h"
 #include "tests/support/server_fixture.h"
 #include "tests/support/raw_peer.h"
 #include "protocol/encode.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,10 +41,15 @@ public:
         : thread([this, &server] {
               while (!stopping) {
                   const auto asked = Clock::now();
+                  // Every cell's height moves by its last bit toward level: a
+                  // field every client stores, so every cell goes out again.
                   server.inspect([](Board& board, const auto&) {
                       for (int column = 0; column < columns; ++column)
-                          for (int row = 0; row < rows; ++row)
-                              board.cell(column, row).changed = true;
+                          for (int row = 0; row < rows; ++row) {
+                              Cell& cell = board.cell(column, row);
+                              cell.height = std::nextafter(cell.height, 0.0);
+                              cell.changed = true;
+                          }
                       return 0;
                   });
                   longest_wait_ms = std::max(longest_wait_ms.load(), milliseconds_since(asked));
@@ -163,7 +170,7 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
     ASSERT_EQ(first.join(), 0);
     ASSERT_EQ(second.join(), 1);
     ASSERT_TRUE(counts(server, 2));
-    ASSERT_TRUE(server.start_game({}));
+    ASSERT_TRUE(server.start_game(fog_off()));
     ASSERT_EQ(first.next_word(), protocol::new_board_word);
     ASSERT_EQ(second.next_word(), protocol::new_board_word);
     Churn churn(server);
@@ -190,7 +197,7 @@ TEST_P(Bad_client, IsDroppedWithinTheBoundWhileTheHonestOnesKeepTheirPaceAndGetA
         if (!started_again && eventually([&] { return queue_holds_bytes(server, 2); }, drop_bound)) {
             started_again = true;
             const auto pressed = Clock::now();
-            ASSERT_TRUE(server.start_game({}));
+            ASSERT_TRUE(server.start_game(fog_off()));
             EXPECT_LT(milliseconds_since(pressed), held_up_ms);
             for (Honest& client : honest) {
                 const auto board = client.arrival(protocol::new_board_word, pressed);

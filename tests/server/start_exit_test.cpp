@@ -62,12 +62,12 @@ TEST_F(Start_and_exit, StartSendsTheWholeBoardWithBasesOfTheConnectedSides)
 TEST_F(Start_and_exit, StopThenStartBuildsAWholeNewGame)
 {
     auto client = joined_client(0);
-    ASSERT_TRUE(server->start_game({}));
+    ASSERT_TRUE(server->start_game(fog_off()));
     const auto first = client->next_message();
     tick();
     server->stop_game();
     EXPECT_FALSE(server->running());
-    ASSERT_TRUE(server->start_game({}));
+    ASSERT_TRUE(server->start_game(fog_off()));
     ASSERT_EQ(client->next_word(), protocol::update_board_word);
     const auto second = client->next_message();
     ASSERT_TRUE(first && second);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -19,7 +22,7 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
     auto second = joined_client(1);
     Scripted_client joined_only(port());  // holds slot 2 but has no back connection
     ASSERT_TRUE(eventually([&] { return server->inspect([](Board&, const auto& table) { return table[2].in_use; }); }));
-    ASSERT_TRUE(server->start_game({}));
+    ASSERT_TRUE(server->start_game(fog_off()));
     ASSERT_EQ(first->next_word(), protocol::new_board_word);
     ASSERT_EQ(second->next_word(), protocol::new_board_word);
 
@@ -49,9 +52,14 @@ TEST_F(Ticks, EveryConnectedClientGetsTheSameUpdateOncePerTick)
 TEST_F(Ticks, ChangesAreClearedWithoutClientsAndALateJoinerGetsTheWholeBoardFirst)
 {
     // No client at the start: a board without bases, which the rules leave alone.
-    ASSERT_TRUE(server->start_game({}));
+    ASSERT_TRUE(server->start_game(fog_off()));
+    // A vector on an empty cell: a change the rules leave as it is.
     auto mark_changed = [&](int column, int row) {
-        server->inspect([&](Board& board, const auto&) { return board.cell(column, row).changed = true; });
+        server->inspect([&](Board& board, const auto&) {
+            Cell& cell = board.cell(column, row);
+            cell.vectors[0] = !cell.vectors[0];
+            return cell.changed = true;
+        });
     };
     mark_changed(3, 3);
     tick();
@@ -127,6 +135,52 @@ TEST_F(Ticks, ClientWhoseBackConnectionWentIsDroppedAndTheOthersGoOn)
     tick();
     EXPECT_EQ(next->next_word(), protocol::new_board_word);
     EXPECT_EQ(next->next_word(), protocol::update_board_word);
+}
+
+TEST_F(Ticks, WithFogAClientBuiltToTheWireLearnsOnlyWhatItsRevealUncovers)
+{
+    auto first = joined_client(0);
+    auto second = joined_client(1);
+    ASSERT_TRUE(server->start_game({}));  // explore and hidden vectors on
+    Scripted_client* clients[] = {first.get(), second.get()};
+    // Per client: what its own cells have uncovered so far, by the reveal
+    // rule applied to the records in the order they came.
+    std::array<std::array<bool, cell_count>, 2> uncovered{};
+    std::array<std::array<bool, cell_count>, 2> revealed{};
+    const auto blank = [](const Wire_cell& c) {
+        return c.owner == -1 && c.is_base == 0 && c.troops == 0 && c.height == 0 && c.base_size == 0 &&
+               c.vectors == std::array<bool, 6>{};
+    };
+    int own_bases_seen = 0;
+    for (int round = 0; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0)
+            tick();
+        for (int side = 0; side < 2; ++side) {
+            const auto message = clients[side]->next_message();
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->word, round == 0 ? protocol::new_board_word : protocol::update_board_word);
+            std::vector<int> late;  // records that were still fogged when they came
+            for (const Wire_cell& c : message->cells) {
+                const int index = c.row * columns + c.column;
+                if (!uncovered[side][index] && !blank(c))
+                    late.push_back(index);
+                if (round > 0 && c.owner == side && !revealed[side][index]) {
+                    revealed[side][index] = true;
+                    for (int row = std::max(c.row - 2, 0); row <= std::min(c.row + 2, rows - 1); ++row)
+                        for (int column = std::max(c.column - 3, 0); column <= std::min(c.column + 3, columns - 1);
+                             ++column)
+                            uncovered[side][row * columns + column] = true;
+                }
+                own_bases_seen += c.owner == side && c.is_base == 1 ? 1 : 0;
+            }
+            // A true record may come ahead of the one that uncovers it, in
+            // the same update, never in one where the cell stays fogged.
+            for (int index : late)
+                EXPECT_TRUE(uncovered[side][index]) << "side " << side << " cell " << index;
+        }
+    }
+    EXPECT_GE(own_bases_seen, 4);  // two bases each
 }
 
 TEST(Update_loop, RunsOnTheClockItIsGivenAcrossTheWrap)

@@ -108,6 +108,7 @@ public:
     std::string answer_connect_here(std::int32_t side)
     {
         EXPECT_EQ(word(), protocol::one_connection_word);
+        EXPECT_EQ(word(), protocol::compact_boards_word);
         EXPECT_EQ(word(), protocol::connect_word);
         const std::string name = word();
         command << protocol::encode_on_this_connection(side);
