@@ -51,6 +51,13 @@ Command_line parse_command_line(int argc, const char* const* argv)
             result.port = *number;
             continue;
         }
+        if (word == "--name" || word.starts_with("--name=")) {
+            const bool joined = word.size() > 6;
+            if (!joined && i + 1 >= argc)
+                return refuse("--name needs a value: the name the other players see");
+            result.name = joined ? word.substr(7) : argv[++i];
+            continue;
+        }
         if (word.starts_with('-')) {
             if (word == "-h" || word == "--help")
                 help = true;
@@ -70,6 +77,7 @@ Command_line parse_command_line(int argc, const char* const* argv)
         if (!named.problem.empty())
             return refuse(named.problem);
         result.host = named.host;
+        result.host_given = true;
     }
     if (help)
         result.action = Command_line::Action::help;
@@ -78,18 +86,22 @@ Command_line parse_command_line(int argc, const char* const* argv)
     return result;
 }
 
-std::optional<int> answer_without_window(const Command_line& line)
+void print_answer(const std::string& text, bool error)
+{
+    std::fputs(text.c_str(), error ? stderr : stdout);
+}
+
+std::optional<int> answer_without_window(const Command_line& line, const Answer_output& say)
 {
     switch (line.action) {
     case Command_line::Action::help:
-        std::fputs(client_usage_text, stdout);
+        say(client_usage_text, false);
         return 0;
     case Command_line::Action::version:
-        std::fputs(client_version_text, stdout);
+        say(client_version_text, false);
         return 0;
     case Command_line::Action::usage_error:
-        std::fprintf(stderr, "hexmarch: %s\n", line.problem.c_str());
-        std::fputs(client_usage_text, stderr);
+        say("hexmarch: " + line.problem + "\n" + client_usage_text, true);
         return usage_error_status;
     case Command_line::Action::run:
         break;

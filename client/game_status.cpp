@@ -124,6 +124,8 @@ void Game_status::player(std::int32_t side, const std::string& name)
     known.players_known = true;
     known.names[side] = told_apart(name, side, known);
     known.in_play[side] = true;
+    known.left[side] = false;
+    known.left_names[side].clear();
 }
 
 void Game_status::side_free(std::int32_t side)
@@ -131,6 +133,10 @@ void Game_status::side_free(std::int32_t side)
     if (!valid_side(side))
         return;
     std::lock_guard guard(lock);
+    if (known.in_play[side]) {
+        known.left[side] = true;
+        known.left_names[side] = known.names[side];
+    }
     known.in_play[side] = false;
     known.names[side].clear();
 }
@@ -256,13 +262,13 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
     }
     if (valid_side(facts.winner))
         return std::string(side_names[facts.winner]) + " wins";
-    if (valid_side(facts.own_side) && facts.out[facts.own_side])
-        return "You are out";
     if (!facts.board_seen)
         return "Waiting for the host to press Start";
+    // Out, the player still follows the game and its clock.
+    const std::string out = valid_side(facts.own_side) && facts.out[facts.own_side] ? "You are out, " : "";
     if (facts.stopped || now - facts.last_update >= stall_limit)
-        return "Stopped at " + clock_text(facts.game_time);
-    return "Running " + clock_text(facts.game_time);
+        return out + "Stopped at " + clock_text(facts.game_time);
+    return out + "Running " + clock_text(facts.game_time);
 }
 
 }  // namespace
@@ -301,14 +307,27 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
     return texts;
 }
 
-std::string game_over_text(const Status_facts& facts)
+std::string game_over_text(const Status_facts& facts, Game_host host)
 {
     if (!valid_side(facts.winner))
         return {};
-    std::string text = "Game over\n" + std::string(side_names[facts.winner]) + " wins";
+    std::string text = "Game over: " + std::string(side_names[facts.winner]);
+    if (!facts.names[facts.winner].empty())
+        text += " (" + facts.names[facts.winner] + ")";
+    text += " wins";
     if (facts.winner == facts.own_side)
-        text += ": well done!";
+        text += ", well done!";
+    if (facts.link != Link_state::joined)
+        return text + "\nThe server has gone: no next game here";
+    if (host == Game_host::this_window)
+        return text + "\nGame > New game plays again";
     return text + "\nThe next game begins when the host presses Start";
+}
+
+bool board_revealed(const Status_facts& facts)
+{
+    return facts.board_seen &&
+           (valid_side(facts.winner) || (valid_side(facts.own_side) && facts.out[facts.own_side]));
 }
 
 }  // namespace hexmarch

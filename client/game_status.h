@@ -53,6 +53,9 @@ struct Status_facts {
     std::array<bool, sides> in_play{};
     std::array<std::string, sides> names{};
     std::array<bool, sides> out{};
+    // Left since this window joined: the name it had, kept for the side list.
+    std::array<bool, sides> left{};
+    std::array<std::string, sides> left_names{};
     std::int32_t winner = -1;
     std::string said;  // the host's last message ("say"), until the next
 };
@@ -118,8 +121,16 @@ struct Status_texts {
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
                           Status_clock::time_point now);
 
-// The game over's text over the board, "" while there is no winner.
-std::string game_over_text(const Status_facts& facts);
+// Whose server the window is on: a host's elsewhere, or one this window
+// started and can start a new game on.
+enum class Game_host { elsewhere, this_window };
+
+// The game over's text over the board, "" while there is no winner. It
+// promises a next game only while the server is there to give one.
+std::string game_over_text(const Status_facts& facts, Game_host host = Game_host::elsewhere);
+
+// The board is shown whole: the game is over, or the player is out.
+bool board_revealed(const Status_facts& facts);
 
 // "1:05", "1:02:03": whole seconds.
 std::string clock_text(Status_clock::duration time);

@@ -31,5 +31,5 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(client_error_caption);
     on_termination_signal(close_client_windows);
-    return run_client(line.host, line.port);
+    return run_client(line);
 }

@@ -1,6 +1,7 @@
 #include "client/renderer.h"
 
 #include "game/cell.h"
+#include "game/game_end.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,9 +37,9 @@ void draw_circle(Drawing_surface& surface, std::int32_t cx, std::int32_t cy, std
 
 namespace {
 
-Colour terrain_colour(const Cell& cell)
+Colour terrain_colour(const Cell& cell, bool explored)
 {
-    if (!cell.explored)
+    if (!explored)
         return unexplored_grey;
     const int b = std::abs(static_cast<int>(cell.height * terrain_scale * terrain_span));
     const auto fade = static_cast<std::uint8_t>(terrain_span - b * terrain_fade);
@@ -49,15 +50,27 @@ Colour terrain_colour(const Cell& cell)
 
 }  // namespace
 
-void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side)
+void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side,
+               const Cell_look& look)
 {
-    const Brush terrain(surface, terrain_colour(cell));
+    const bool explored = cell.explored || look.reveal_all;
+    const Brush terrain(surface, terrain_colour(cell, explored));
     std::array<Point, hexagon_outline.size()> outline;
     for (std::size_t i = 0; i < outline.size(); ++i)
         outline[i] = {cell.x + hexagon_outline[i].x, cell.y + hexagon_outline[i].y};
     surface.polygon(outline);
-    if (!cell.explored)
+    if (!explored)
         return;
+    if (look.outline_owners && cell.owner >= 0 && cell.owner < sides && holds(cell.owner, cell.owner, cell.troops, cell.is_base)) {
+        const Pen edge(surface, side_colours[static_cast<std::size_t>(cell.owner)], 1);
+        const Brush_style before = surface.select_brush(Brush_style::none());
+        for (const auto& ring : {owner_ring_outer, owner_ring_inner}) {
+            for (std::size_t i = 0; i < outline.size(); ++i)
+                outline[i] = {cell.x + ring[i].x, cell.y + ring[i].y};
+            surface.polygon(outline);
+        }
+        surface.select_brush(before);
+    }
 
     const Point c = cell.centre();
     // Destroyed in reverse: side brush, side pen, then the terrain brush.

@@ -16,10 +16,19 @@
 
 namespace hexmarch {
 
+// The window's own choices on top of what the board says; the default
+// draws exactly the cell as it is.
+struct Cell_look {
+    bool outline_owners = false;  // a held cell's hexagon edged in its side's colour
+    bool reveal_all = false;      // unexplored cells drawn as explored (the game is over)
+    friend bool operator==(const Cell_look&, const Cell_look&) = default;
+};
+
 // Draws the cell as the player of own_side sees it; with hide_enemy_vectors
 // the vectors of enemy cells without troops stay hidden. The caller holds
 // whatever lock guards the cell.
-void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side);
+void draw_cell(Drawing_surface& surface, const Cell& cell, bool hide_enemy_vectors, std::int32_t own_side,
+               const Cell_look& look = {});
 
 inline const Cell& cell_of(const Cell& cell) { return cell; }
 inline const Cell& cell_of(const Cell* cell) { return *cell; }
@@ -29,7 +38,8 @@ inline const Cell& cell_of(const Cell* cell) { return *cell; }
 // fresh_surface() makes, as a fresh drawing context would be: the switches
 // are read once, each cell under the board's cells_lock.
 template <class Cells, class Fresh_surface>
-void draw_cells_as_seen(const Board& board, const Cells& cells, Fresh_surface fresh_surface)
+void draw_cells_as_seen(const Board& board, const Cells& cells, Fresh_surface fresh_surface,
+                        const Cell_look& look = {})
 {
     bool hide = false;
     std::int32_t side = 0;
@@ -43,13 +53,22 @@ void draw_cells_as_seen(const Board& board, const Cells& cells, Fresh_surface fr
         const Cell& cell = cell_of(item);
         auto surface = fresh_surface();
         const std::lock_guard cells_guard(board.cells_lock);
-        draw_cell(surface, cell, hide, side);
+        draw_cell(surface, cell, hide, side, look);
     }
 }
 
 // Corners relative to the cell's (x, y); the first is repeated at the end.
 inline constexpr std::array<Point, 7> hexagon_outline{{
     {6, 0}, {18, 0}, {24, 12}, {18, 24}, {6, 24}, {0, 12}, {6, 0},
+}};
+
+// The owner's edge: two rings just inside the black outline, so that a
+// neighbour drawn later, which redraws the shared sides, leaves them whole.
+inline constexpr std::array<Point, 7> owner_ring_outer{{
+    {7, 1}, {17, 1}, {22, 12}, {17, 23}, {7, 23}, {2, 12}, {7, 1},
+}};
+inline constexpr std::array<Point, 7> owner_ring_inner{{
+    {8, 2}, {16, 2}, {21, 12}, {16, 22}, {8, 22}, {3, 12}, {8, 2},
 }};
 
 // End of a vector line relative to the centre of a cell with troops, by

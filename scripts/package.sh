@@ -25,7 +25,7 @@ else
 fi
 
 echo "== package"
-(cd "$source" && dpkg-buildpackage -us -uc -b -j"$(nproc)" >"$out/build.log" 2>&1) || {
+(cd "$source" && dpkg-buildpackage -us -uc -b -j"${HEXMARCH_JOBS:-$(nproc)}" >"$out/build.log" 2>&1) || {
   tail -n 15 "$out/build.log" | cut -c1-300; echo "package.sh: the package build failed (log: $out/build.log)" >&2; exit 1; }
 deb=$(ls "$out"/hexmarch_"$version"_*.deb)
 

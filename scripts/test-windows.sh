@@ -18,10 +18,11 @@ fi
 ip link set lo up
 HEXMARCH_WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/hexmarch-wine.XXXXXX")
 export HEXMARCH_WINEPREFIX
-# The windows' tests need an X server for Wine: one of the run's own. Xvfb
+# The windows' tests need an X server for Wine: one of the run's own, large
+# enough for the window at one and a half times the size. Xvfb
 # picks a free display itself and names it on the pipe, so that two runs
 # starting together cannot pick the same one.
-exec 3< <(Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>&1 >/dev/null 2>&1 & echo "pid $!")
+exec 3< <(Xvfb -displayfd 4 -screen 0 2560x1600x24 -nolisten tcp 4>&1 >/dev/null 2>&1 & echo "pid $!")
 read -r _ xvfb <&3
 display=
 read -r -t 30 display <&3 || true
@@ -37,12 +38,16 @@ trap end_wine EXIT
 cmake/wine-run.sh --prepare
 # One Wine server for the whole run, instead of one per test started.
 WINEPREFIX=$HEXMARCH_WINEPREFIX wineserver -p
-# The prefix's own processes (services, device drivers) start with the
-# server's first program and keep its standard error for the whole run: had
-# a test's discovery started them, CTest would wait for that pipe to close
-# and time the test out although it had ended. So they start here, with
-# nothing to hold.
+# Wine's own processes keep the standard error of the program that started
+# them: the services and device drivers start with the server's first
+# program and stay, the desktop (explorer) starts with the first window and
+# stays while any program has one, and it ends a few seconds after the last.
+# Had a test started one, CTest would wait for that pipe to close and time
+# the test out although it had ended. So they start here, with nothing to
+# hold, and a program that stays minimised for the whole run keeps the
+# desktop from ending and starting again with a test's window.
 WINEPREFIX=$HEXMARCH_WINEPREFIX WINEDEBUG=-all wineboot </dev/null >/dev/null 2>&1
+WINEPREFIX=$HEXMARCH_WINEPREFIX WINEDEBUG=-all wine start /min notepad.exe </dev/null >/dev/null 2>&1
 
 echo "== Windows tests under Wine"
 ctest --test-dir "$dir" --output-on-failure -j "${HEXMARCH_TEST_JOBS:-$(nproc)}"

@@ -79,12 +79,7 @@ int run_console(const Server_config& config)
         log.write("", "", *problem);
         return 1;
     }
-    Server server(Server_settings{.port = config.port,
-                                  .speed = config.speed,
-                                  .command_rate = config.command_rate,
-                                  .metrics = &metrics,
-                                  .bans = &bans,
-                                  .metrics_address = config.metrics});
+    Server server(settings_from(config, &metrics, &bans));
     Console_panel panel(server, out.stream(), errors.stream());
     {
         // The server's threads leave the termination requests to this one,

@@ -3,4 +3,21 @@
 
 #include "server/server_program.h"
 
-int main(int argc, char** argv) { return hexmarch::run_server_program(argc, argv, {}); }
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    hexmarch::Program_modes modes;
+#ifdef _WIN32
+    // hexmarch-server.com, which a prompt runs for "hexmarch-server": it
+    // serves only when asked with --console, since the program without it
+    // is the control panel of hexmarch-server.exe.
+    modes.window = [](const hexmarch::Command_line&) {
+        std::cerr << "hexmarch-server: this is the console server, which runs with --console; "
+                     "hexmarch-server.exe opens the control panel\n"
+                  << hexmarch::usage_text();
+        return hexmarch::usage_error_status;
+    };
+#endif
+    return hexmarch::run_server_program(argc, argv, modes);
+}

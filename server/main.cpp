@@ -5,14 +5,17 @@
 #include "server/run_control_panel.h"
 #include "server/server_program.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "gui/win32/program_answer.h"
+#else
 #include "common/program_exec.h"
 #include "common/system.h"
 
 #include <iostream>
-#include <string>
 #include <vector>
 #endif
+
+#include <string>
 
 namespace {
 
@@ -42,9 +45,12 @@ int main(int argc, char** argv)
 {
     hexmarch::Program_modes modes;
     modes.window = [&](const hexmarch::Command_line& line) {
-        return hexmarch::run_control_panel(argc, argv, line.config.port, line.config.speed);
+        return hexmarch::run_control_panel(argc, argv, line.config);
     };
-#ifndef _WIN32
+#ifdef _WIN32
+    // A window program: it may have no output to print on.
+    modes.answer = [](const std::string& text, bool error) { hexmarch::give_answer("Hexmarch Server", text, error); };
+#else
     modes.console = [&](const hexmarch::Command_line&) { return hand_over_to_console(argc, argv); };
 #endif
     return hexmarch::run_server_program(argc, argv, modes);

@@ -23,6 +23,18 @@ std::uint32_t steady_clock_ms()
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
 }
 
+Server_settings settings_from(const Server_config& config, Metrics* metrics, Ban_list* bans)
+{
+    Server_settings settings;
+    settings.port = config.port;
+    settings.speed = config.speed;
+    settings.command_rate = config.command_rate;
+    settings.metrics = metrics;
+    settings.bans = bans;
+    settings.metrics_address = config.metrics;
+    return settings;
+}
+
 Server::Server(Random_source& random_source, Server_settings server_settings)
     : Server(std::move(server_settings))
 {

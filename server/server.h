@@ -134,6 +134,11 @@ struct Server_settings {
     std::optional<Listen_address> metrics_address{};
 };
 
+// The settings an operator's configuration gives (port, speed, rate, the
+// metrics endpoint); the figures and the bans are the server's own unless
+// given.
+Server_settings settings_from(const Server_config& config, Metrics* metrics = nullptr, Ban_list* bans = nullptr);
+
 // A player as the console lists it.
 struct Player_entry {
     int side = 0;

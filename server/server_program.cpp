@@ -10,21 +10,26 @@ namespace hexmarch {
 int run_server_program(int argc, char** argv, const Program_modes& modes)
 {
     // No floating-point traps here: this thread runs the control panel's
-    // toolkit; the rules run on the server's network loop, which has them.
+    // toolkit or the console's commands; the rules run on the server's
+    // network loop, which has them.
     int status = 0;
+    const auto say = [&modes](const std::string& text, bool error) {
+        if (modes.answer)
+            modes.answer(text, error);
+        else
+            (error ? std::cerr : std::cout) << text;
+    };
     run_guarded(Place::server_main, [&] {
         const auto line = parse_command_line(argc, argv, static_cast<bool>(modes.window));
         switch (line.mode) {
         case Program_mode::help:
-            std::cout << usage_text();
+            say(usage_text(), false);
             break;
         case Program_mode::version:
-            std::cout << version_text;
+            say(version_text, false);
             break;
         case Program_mode::usage_error:
-            std::cerr << "hexmarch-server: " << line.problem << "\n";
-            if (line.show_usage)
-                std::cerr << usage_text();
+            say("hexmarch-server: " + line.problem + "\n" + (line.show_usage ? usage_text() : std::string()), true);
             status = usage_error_status;
             break;
         case Program_mode::console:

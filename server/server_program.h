@@ -7,6 +7,7 @@
 #include "server/command_line.h"
 
 #include <functional>
+#include <string>
 
 namespace hexmarch {
 
@@ -15,6 +16,9 @@ struct Program_modes {
     std::function<int(const Command_line&)> window;
     // What --console does; none: the console server in this process.
     std::function<int(const Command_line&)> console;
+    // Where help, version and usage errors go (error: a usage error's);
+    // none: standard output or error.
+    std::function<void(const std::string& text, bool error)> answer;
 };
 
 // Returns the program's exit status.

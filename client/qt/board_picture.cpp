@@ -10,7 +10,7 @@
 namespace hexmarch {
 
 Board_picture::Board_picture(const Board& board)
-    : board(board), image(width, height, QImage::Format_RGB32)
+    : board(&board), image(width, height, QImage::Format_RGB32)
 {
     image.fill(QPalette().color(QPalette::Window));
 }
@@ -32,7 +32,7 @@ void Board_picture::paint_cells(const Cells& cells)
     // A fresh surface for each cell: black pen, white brush, as a new
     // drawing context starts; whatever the renderer leaves selected goes
     // with it.
-    draw_cells_as_seen(board, cells, [&] { return Qt_surface(painter, &stamps); });
+    draw_cells_as_seen(*board, cells, [&] { return Qt_surface(painter, &stamps); }, chosen_look);
 }
 
 void Board_picture::draw_cells(std::span<const Cell* const> cells)
@@ -50,7 +50,8 @@ void Board_picture::draw_cells(std::span<const Cell* const> cells)
 
 void Board_picture::draw_board()
 {
-    paint_cells(board.cells);
+    // The board is only ever swapped on this thread, which also calls this.
+    paint_cells(board->cells);
     if (on_painted)
         on_painted(QRect(0, 0, width, height));
 }
@@ -65,6 +66,36 @@ QImage Board_picture::snapshot() const
 {
     const std::lock_guard guard(image_lock);
     return image.copy();
+}
+
+}  // namespace hexmarch
+
+namespace hexmarch {
+
+void Board_picture::show_board(const Board& shown)
+{
+    {
+        const std::lock_guard guard(image_lock);
+        board = &shown;
+    }
+    draw_board();
+}
+
+void Board_picture::set_look(const Cell_look& look)
+{
+    {
+        const std::lock_guard guard(image_lock);
+        if (look == chosen_look)
+            return;
+        chosen_look = look;
+    }
+    draw_board();
+}
+
+Cell_look Board_picture::look() const
+{
+    const std::lock_guard guard(image_lock);
+    return chosen_look;
 }
 
 }  // namespace hexmarch

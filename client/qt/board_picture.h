@@ -11,6 +11,7 @@
 // order: image lock, then cells_lock.
 
 #include "client/board_window.h"
+#include "client/renderer.h"
 #include "client/qt/shape_stamps.h"
 #include "game/board.h"
 
@@ -61,6 +62,14 @@ public:
     // A copy of the picture between two paintings (never inside a pass).
     QImage snapshot() const;
 
+    // Another board to show (the window joined another game), drawn whole.
+    // Window thread, while no server link draws into this picture.
+    void show_board(const Board& shown);
+    // The window's choices over the cells; a change draws the board again.
+    // Window thread.
+    void set_look(const Cell_look& look);
+    Cell_look look() const;
+
     // The rectangle a cell's painting may touch: its box and the tips of
     // its vector lines.
     static QRect cell_rect(const Cell& cell);
@@ -70,8 +79,9 @@ private:
     template <class Cells>
     void paint_cells(const Cells& cells);
 
-    const Board& board;
+    const Board* board;  // under image_lock
     mutable std::mutex image_lock;
+    Cell_look chosen_look;  // under image_lock
     QImage image;
     Shape_stamps stamps;  // under image_lock
 };

@@ -1,10 +1,17 @@
 #pragma once
-// The main window's client area: the board picture at the top left, the
-// rest in the window colour. Every press and typed character anywhere in it
-// goes to the server as the player's command; every movement is remembered
-// as the pointer.
+// The main window's board: the board picture at the top left, scaled by the
+// zoom (client/zoom.h), the rest in the window colour. Every press and typed
+// character anywhere in it goes to the game's client as the player's
+// command, at the board pixel under the pointer, so the server gets what an
+// unzoomed window would send; every movement is remembered as the pointer
+// and reported to on_hover. Without a client (no game) input goes nowhere.
+// Window thread only.
+
+#include "game/geometry.h"
 
 #include <QWidget>
+
+#include <functional>
 
 namespace hexmarch {
 
@@ -15,9 +22,19 @@ class Board_view : public QWidget {
     Q_OBJECT
 
 public:
-    Board_view(Client& client, const Board_picture& picture, QWidget* parent = nullptr);
+    Board_view(Client* client, const Board_picture& picture, QWidget* parent = nullptr);
+
+    void set_client(Client* game) { client = game; }
+    void set_picture(const Board_picture& shown) { picture = &shown; }
+    // 100 to 300: the picture's pixels are drawn that many times larger.
+    void set_zoom(int percent);
+    int zoom() const { return zoom_percent; }
+    // Board pixel under the pointer, for the window's cell description.
+    std::function<void(Point)> on_hover;
+    std::function<void()> on_resized;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -27,12 +44,15 @@ protected:
     // A double click is the second press of two.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void press(QMouseEvent* event);
+    Point board_point(QMouseEvent* event) const;
 
-    Client& client;
-    const Board_picture& picture;
+    Client* client;
+    const Board_picture* picture;
+    int zoom_percent = 100;
 };
 
 }  // namespace hexmarch

@@ -2,18 +2,28 @@
 
 #include "client/client.h"
 #include "client/qt/main_window.h"
+#include "client/qt/window_settings.h"
 #include "common/outermost.h"
 
 #include <QApplication>
 
 namespace hexmarch {
 
-int run_client(const std::string& host, std::int32_t port)
+int run_client(const Command_line& line)
 {
     int status = 1;
     run_guarded(Place::client_main, [&] {
-        Client client(port);
-        client.server_host = host;
+        if (!line.host_given) {
+            Main_window window(Main_window::Start{nullptr, true, line.name});
+            window.show();
+            QApplication::exec();
+            status = 0;
+            return;
+        }
+        Client client(line.port);
+        client.server_host = line.host;
+        // A host on the command line never asks; a name chosen before is used.
+        client.player_name = !line.name.empty() ? line.name : load_window_choices().player_name;
         Main_window window(client);
         client.start_server_link();
         window.show();

@@ -18,7 +18,7 @@ Game_over_banner::Game_over_banner(QWidget* board_view) : QLabel(board_view)
     large.setPointSizeF(large.pointSizeF() * 1.6);
     large.setBold(true);
     setFont(large);
-    setMargin(24);
+    setMargin(12);
     hide();
 }
 
@@ -32,9 +32,16 @@ void Game_over_banner::show_text(const std::string& text)
     if (shown != this->text() || !isVisible()) {
         setText(shown);
         adjustSize();
-        move((Board_picture::width - width()) / 2, (Board_picture::height - height()) / 2);
+        place(zoom);
         show();
     }
+}
+
+void Game_over_banner::place(int zoom_percent)
+{
+    zoom = zoom_percent;
+    const int across = Board_picture::width * zoom / 100;
+    move((across - width()) / 2, 8);
 }
 
 }  // namespace hexmarch

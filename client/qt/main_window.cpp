@@ -1,65 +1,160 @@
 #include "client/qt/main_window.h"
 
+#include "client/cell_info.h"
 #include "client/client.h"
+#include "client/computer_name.h"
+#include "client/local_game.h"
+#include "client/side_list.h"
+#include "client/zoom.h"
 #include "client/qt/about_box.h"
 #include "client/qt/board_view.h"
+#include "client/qt/game_dialogs.h"
 #include "client/qt/game_over_banner.h"
 #include "client/qt/how_to_play_box.h"
 #include "client/qt/program_icon.h"
+#include "client/qt/score_screen.h"
+#include "client/qt/side_panel.h"
 #include "client/qt/status_line.h"
+#include "client/qt/window_settings.h"
+#include "common/error_box.h"
+#include "common/exception.h"
 #include "common/outermost.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace hexmarch {
 
-Main_window::Main_window(Client& client) : client(client), board_picture(client.board)
+struct Main_window::Session {
+    std::unique_ptr<Client> owned;  // none when the window was given it
+    Client* client = nullptr;
+    std::unique_ptr<Board_picture> picture;
+    std::unique_ptr<Client_window> link;
+    bool stopped = false;  // stop_server_link has run
+    std::string host;
+};
+
+// The server link's requests, queued into the window thread for the
+// session that made them; a session gone by then has them dropped.
+class Main_window::Session_link : public Client_window {
+public:
+    Session_link(Main_window& window, int number) : window(&window), number(number) {}
+
+    void post_connect() override
+    {
+        QMetaObject::invokeMethod(
+            window, [w = window, n = number] {
+                if (w && w->session_number == n && w->game() != nullptr)
+                    run_guarded(Place::process_message, [&] { w->game()->send_connect(); });
+            },
+            Qt::QueuedConnection);
+    }
+    void post_repaint() override
+    {
+        QMetaObject::invokeMethod(
+            window, [w = window, n = number] {
+                if (w && w->session_number == n)
+                    run_guarded(Place::process_message, [&] { w->session->picture->draw_board(); });
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<Main_window> window;
+    int number;
+};
+
+
+Main_window::Main_window(Start start)
+    : chosen(load_window_choices()), command_line_name(start.name), idle_picture(idle_board)
 {
     setWindowTitle("Hexmarch");
     setWindowIcon(program_icon());
 
-    board_view = new Board_view(client, board_picture, this);
-    setCentralWidget(board_view);
+    board_view = new Board_view(nullptr, idle_picture);
+    panel = new Side_panel;
+    auto* middle = new QWidget(this);
+    auto* row = new QHBoxLayout(middle);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(board_view, 1);
+    row->addWidget(panel, 0, Qt::AlignTop);
+    setCentralWidget(middle);
     banner = new Game_over_banner(board_view);
     status = new Status_line(this);
     setStatusBar(status);
+    score = new Score_screen(this);
     build_menus();
     board_view->setFocus();
+    board_view->on_hover = [this](Point at) { show_cell_at(at); };
+    board_view->on_resized = [this] { apply_zoom(); };
 
-    board_picture.on_painted = [view = board_view](QRect rect) {
-        QMetaObject::invokeMethod(view, [view, rect] { view->update(rect); }, Qt::QueuedConnection);
+    idle_picture.on_painted = [view = QPointer<Board_view>(board_view)](QRect) {
+        QMetaObject::invokeMethod(view, [view] { if (view) view->update(); }, Qt::QueuedConnection);
     };
-    // The grey board until the first one arrives.
-    board_picture.draw_board();
-
-    client.board_window = &board_picture;
-    client.window = this;
+    idle_picture.draw_board();
+    if (start.client != nullptr)
+        start_session(nullptr, start.client);
+    apply_look();
 
     refresh_status();
     // Often enough for the clock's seconds and a stop to show promptly.
     status_timer.setInterval(200);
-    connect(&status_timer, &QTimer::timeout, this,
-            [this] { run_guarded(Place::process_message, [this] { refresh_status(); }); });
+    connect(&status_timer, &QTimer::timeout, this, [this] {
+        run_guarded(Place::process_message, [this] {
+            poll_hosted();
+            refresh_status();
+        });
+    });
     status_timer.start();
 
     // The client area one pixel larger than the board picture each way
     // (not adjustSize, which would keep it within part of the screen).
     resize(sizeHint());
+    if (start.client == nullptr)
+        QTimer::singleShot(0, this, [this, may_ask = start.may_ask_name] { first_start(may_ask); });
 }
 
 Main_window::~Main_window()
 {
-    client.end_server_link();
-    client.board_window = nullptr;
-    client.window = nullptr;
+    status_timer.stop();
+    if (session) {
+        session->client->end_server_link();
+        session->client->board_window = nullptr;
+        session->client->window = nullptr;
+        session.reset();
+    }
+    for (std::thread& thread : retiring)
+        thread.join();
+    hosted.reset();
+}
+
+const Board_picture& Main_window::picture() const
+{
+    return session ? *session->picture : idle_picture;
+}
+
+Client* Main_window::game() const
+{
+    return session ? session->client : nullptr;
+}
+
+QAction* Main_window::action(const char* name) const
+{
+    return findChild<QAction*>(name);
 }
 
 void Main_window::build_menus()
 {
+    const auto named = [](QAction* action, const char* name) {
+        action->setObjectName(name);
+        return action;
+    };
     QMenu* file = menuBar()->addMenu("&File");
     QAction* exit = file->addAction("E&xit", this, [this] {
         exiting = true;
@@ -68,38 +163,342 @@ void Main_window::build_menus()
     // The window-wide shortcut wins over the board's typed characters.
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     exit->setShortcutContext(Qt::WindowShortcut);
+
+    QMenu* game = menuBar()->addMenu("&Game");
+    named(game->addAction("&Play against the computer...", this,
+                          [this] {
+                              Play_dialog dialog(chosen.last_setup, !chosen.played_computer, this);
+                              if (dialog.exec() == QDialog::Accepted)
+                                  play_against_computer(dialog.setup());
+                          }),
+          "play-computer");
+    named(game->addAction("&Join a game...", this,
+                          [this] {
+                              Join_dialog dialog(chosen.recent_servers, this);
+                              if (dialog.exec() == QDialog::Accepted)
+                                  join_game(dialog.server());
+                          }),
+          "join");
+    named(game->addAction("&New game", this, [this] { new_game(); }), "new-game");
+    named(game->addAction("&Leave", this, [this] { leave_game(); }), "leave");
+    game->addSeparator();
+    named(game->addAction("&Settings...", this,
+                          [this] {
+                              Name_dialog dialog(Name_dialog::Purpose::settings, chosen, this);
+                              if (dialog.exec() == QDialog::Accepted) {
+                                  chosen.player_name = dialog.name();
+                                  set_outline(dialog.outline());
+                              }
+                          }),
+          "settings");
+
+    QMenu* view = menuBar()->addMenu("&View");
+    QAction* outline = named(view->addAction("&Outline cells by owner"), "outline");
+    outline->setCheckable(true);
+    outline->setChecked(chosen.outline_cells);
+    connect(outline, &QAction::toggled, this, [this](bool on) { set_outline(on); });
+    QMenu* zoom = view->addMenu("&Zoom");
+    QAction* fit = named(zoom->addAction("Scale with the &window"), "zoom-window");
+    fit->setCheckable(true);
+    fit->setChecked(chosen.zoom_to_window);
+    connect(fit, &QAction::toggled, this, [this](bool on) { set_zoom_to_window(on); });
+    QAction* in = named(zoom->addAction("Zoom &in", this, [this] { zoom_by(1); }), "zoom-in");
+    in->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QAction* out = named(zoom->addAction("Zoom &out", this, [this] { zoom_by(-1); }), "zoom-out");
+    out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QAction* actual = named(zoom->addAction("&Actual size", this, [this] { zoom_by(0); }), "zoom-actual");
+    actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    for (QAction* each : {in, out, actual})
+        each->setShortcutContext(Qt::WindowShortcut);
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&How to play", this, [] { How_to_play_box::open_one(); });
     help->addAction("&About ...", this, [] { About_box::open_one(); });
+    refresh_actions();
+}
+
+void Main_window::refresh_actions()
+{
+    const bool in_game = session != nullptr;
+    action("leave")->setEnabled(in_game || hosted != nullptr);
+    action("new-game")->setEnabled(last_hosted != nullptr);
+}
+
+void Main_window::first_start(bool may_ask)
+{
+    if (!command_line_name.empty() || !may_ask || !chosen.player_name.empty())
+        return;
+    Window_choices offered = chosen;
+    offered.player_name = computer_name();
+    Name_dialog dialog(Name_dialog::Purpose::first_start, offered, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    chosen.player_name = dialog.name();
+    set_outline(dialog.outline());
+    save_choices();
+    if (dialog.play_now()) {
+        Play_dialog play(chosen.last_setup, !chosen.played_computer, this);
+        if (play.exec() == QDialog::Accepted)
+            play_against_computer(play.setup());
+    }
+}
+
+void Main_window::save_choices()
+{
+    save_window_choices(chosen);
+}
+
+void Main_window::start_session(std::unique_ptr<Client> owned, Client* client)
+{
+    auto next = std::make_unique<Session>();
+    next->owned = std::move(owned);
+    next->client = client;
+    next->host = client->server_host;
+    next->picture = std::make_unique<Board_picture>(client->board);
+    const int number = ++session_number;
+    next->link = std::make_unique<Session_link>(*this, number);
+    next->picture->on_painted = [this, view = QPointer<Board_view>(board_view), number](QRect rect) {
+        QMetaObject::invokeMethod(
+            view, [this, view, rect, number] {
+                if (view && session_number == number)
+                    view->update(board_view->zoom() == least_zoom ? rect : view->rect());
+            },
+            Qt::QueuedConnection);
+    };
+    next->picture->set_look(idle_picture.look());
+    next->picture->draw_board();
+    client->board_window = next->picture.get();
+    client->window = next->link.get();
+    session = std::move(next);
+    history.clear();
+    score_shown = false;
+    score->hide();
+    board_view->set_picture(*session->picture);
+    board_view->set_client(client);
+    board_view->update();
+    refresh_actions();
+}
+
+void Main_window::retire_session()
+{
+    if (!session)
+        return;
+    ++session_number;
+    board_view->set_client(nullptr);
+    board_view->set_picture(idle_picture);
+    board_view->update();
+    banner->show_text("");
+    status->show_cell("");
+    if (!session->stopped) {
+        session->stopped = true;
+        run_guarded(Place::process_message, [this] { session->client->stop_server_link(); });
+    }
+    // Its link may wait for an error box that this thread shows: ended apart.
+    retiring.emplace_back([gone = std::shared_ptr<Session>(std::move(session))] {
+        gone->client->end_server_link();
+        gone->client->board_window = nullptr;
+        gone->client->window = nullptr;
+    });
+    refresh_actions();
+}
+
+void Main_window::join_game(const Server_address& server)
+{
+    remember_server(chosen.recent_servers, server);
+    save_choices();
+    leave_game();
+    try {
+        auto client = std::make_unique<Client>(server.port);
+        client->server_host = server.host;
+        client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+        Client* joined = client.get();
+        start_session(std::move(client), joined);
+        joined->start_server_link();
+    } catch (const Exception& failure) {
+        retire_session();
+        error_box(failure.report());
+    }
+}
+
+void Main_window::play_against_computer(const Local_game_setup& setup)
+{
+    leave_game();
+    chosen.last_setup = setup;
+    chosen.played_computer = true;
+    save_choices();
+    try {
+        hosted = std::make_unique<Local_game>(setup);
+        last_hosted = std::make_unique<Local_game_setup>(setup);
+    } catch (const Exception& failure) {
+        hosted.reset();
+        error_box("Cannot start a game against the computer.\n" + failure.message);
+    }
+    refresh_actions();
+    refresh_status();
+}
+
+void Main_window::poll_hosted()
+{
+    if (!hosted)
+        return;
+    switch (hosted->poll()) {
+    case Local_game::Event::join: {
+        try {
+            auto client = std::make_unique<Client>(hosted->port());
+            client->server_host = "127.0.0.1";
+            client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+            Client* joined = client.get();
+            start_session(std::move(client), joined);
+            joined->start_server_link();
+            hosted->joined();
+        } catch (const Exception& failure) {
+            retire_session();
+            hosted.reset();
+            error_box("Cannot start a game against the computer.\n" + failure.report());
+        }
+        break;
+    }
+    case Local_game::Event::failed: {
+        const std::string why = hosted->failure();
+        retire_session();
+        hosted.reset();
+        refresh_actions();
+        error_box("The game against the computer could not begin.\n" + why);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Main_window::new_game()
+{
+    if (hosted && session && hosted->new_game()) {
+        history.clear();
+        score_shown = false;
+        score->hide();
+        return;
+    }
+    if (last_hosted) {
+        const Local_game_setup again = *last_hosted;
+        play_against_computer(again);
+    }
+}
+
+void Main_window::leave_game()
+{
+    retire_session();
+    // The server goes with the game, and its computer players with it.
+    hosted.reset();
+    score->hide();
+    refresh_actions();
+}
+
+void Main_window::set_outline(bool on)
+{
+    chosen.outline_cells = on;
+    if (QAction* outline = action("outline"); outline != nullptr && outline->isChecked() != on)
+        outline->setChecked(on);
+    save_choices();
+    apply_look();
+}
+
+void Main_window::apply_look()
+{
+    Cell_look look;
+    look.outline_owners = chosen.outline_cells;
+    look.reveal_all = session && board_revealed(session->client->status.facts());
+    idle_picture.set_look({look.outline_owners, false});
+    if (session)
+        session->picture->set_look(look);
+}
+
+void Main_window::set_zoom_to_window(bool on)
+{
+    chosen.zoom_to_window = on;
+    if (QAction* fit = action("zoom-window"); fit != nullptr && fit->isChecked() != on)
+        fit->setChecked(on);
+    save_choices();
+    apply_zoom();
+}
+
+void Main_window::zoom_by(int steps)
+{
+    const int now = board_view->zoom();
+    chosen.zoom_percent = steps > 0 ? zoomed_in(now) : steps < 0 ? zoomed_out(now) : least_zoom;
+    set_zoom_to_window(false);
+}
+
+void Main_window::apply_zoom()
+{
+    const int zoom = chosen.zoom_to_window
+                         ? fitting_zoom({Board_picture::width, Board_picture::height},
+                                        {board_view->width(), board_view->height()})
+                         : std::clamp(chosen.zoom_percent, least_zoom, most_zoom);
+    board_view->set_zoom(zoom);
+    banner->place(zoom);
+}
+
+void Main_window::show_cell_at(Point at)
+{
+    if (!session) {
+        status->show_cell("");
+        return;
+    }
+    Board& board = session->client->board;
+    const Status_facts facts = session->client->status.facts();
+    std::string text;
+    if (facts.board_seen) {
+        const std::lock_guard guard(board.cells_lock);
+        if (const Cell* cell = board.cell_at_pixel(at.x, at.y))
+            text = cell_info(*cell, facts, board_revealed(facts));
+    }
+    status->show_cell(text);
 }
 
 void Main_window::refresh_status()
 {
+    if (!session) {
+        Status_texts texts;
+        texts.state = hosted ? "Starting a game against the computer ..."
+                             : "Not in a game: Game > Play against the computer, or Join a game";
+        status->show_texts(texts, -1);
+        panel->show_rows({});
+        banner->show_text("");
+        return;
+    }
+    Client& client = *session->client;
     const Status_facts facts = client.status.facts();
     const Side_count count = count_side(client.board, facts.own_side);
-    status->show_texts(status_texts(facts, count, client.server_host, Status_clock::now()), facts.own_side);
-    banner->show_text(game_over_text(facts));
-}
-
-void Main_window::post_connect()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { run_guarded(Place::process_message, [this] { client.send_connect(); }); },
-        Qt::QueuedConnection);
-}
-
-void Main_window::post_repaint()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { run_guarded(Place::process_message, [this] { board_picture.draw_board(); }); },
-        Qt::QueuedConnection);
+    status->show_texts(status_texts(facts, count, session->host, Status_clock::now()), facts.own_side);
+    const auto figures = side_figures(client.board);
+    bool explore = false;
+    {
+        const std::lock_guard guard(client.board.cells_lock);
+        explore = client.board.explore;
+    }
+    const bool revealed = board_revealed(facts);
+    panel->show_rows(side_rows(facts, figures, explore && !revealed));
+    const Game_host host = hosted && hosted->serving() ? Game_host::this_window : Game_host::elsewhere;
+    banner->show_text(game_over_text(facts, host));
+    if (revealed != session->picture->look().reveal_all)
+        apply_look();
+    history.note(facts, figures);
+    if (facts.winner >= 0 && !score_shown) {
+        score_shown = true;
+        score->show_score(score_summary(history, facts), history);
+    } else if (facts.winner < 0 && score_shown) {
+        // A new game has begun.
+        score_shown = false;
+        score->hide();
+    }
 }
 
 void Main_window::closeEvent(QCloseEvent* event)
 {
-    if (!exiting && !stopped) {
-        stopped = true;
-        run_guarded(Place::process_message, [this] { client.stop_server_link(); });
+    if (!exiting && session && !session->stopped) {
+        session->stopped = true;
+        run_guarded(Place::process_message, [this] { session->client->stop_server_link(); });
     }
     event->accept();
     end_event_loop();

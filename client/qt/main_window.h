@@ -1,61 +1,128 @@
 #pragma once
 // The client's one window: title "Hexmarch", the menus File / Exit (also
-// Ctrl+Q) and Help / How to play, About, the board view as its client area
-// and the status line under it. It owns the board picture and is the
-// board's window; the server link reaches it through Client_window, whose
-// calls it queues into the GUI thread. A timer on the GUI thread refreshes
-// the status line and the game-over banner from the client's Game_status.
+// Ctrl+Q), Game (Play against the computer, Join a game, New game, Leave,
+// Settings), View (outline cells by owner, zoom) and Help (How to play,
+// About), the board view as its client area with the side panel beside it
+// and the status line under it. A game is one session: a Client with the
+// picture of its board; the window starts with the client it is given (a
+// host on the command line) or with none, and its Game menu replaces the
+// session. A timer on the GUI thread refreshes the status line, the side
+// panel, the game-over banner and the score screen from the session's
+// Game_status, and drives a game this window serves itself (Local_game).
+//
+// A session that goes ends its server link on a thread of its own (the link
+// may be waiting for an error box that this thread must show), and takes its
+// picture with it; the window's destructor waits for them all.
 //
 // Closing it (title bar, system menu, a termination signal) runs the
 // client's stop_server_link and ends the event loop; Exit ends the loop at
-// once, without "disconnect". Destroying it first ends the server-link
-// thread, which draws into its picture.
+// once, without "disconnect". Destroying it ends the server links, the
+// server and the computer players this window started.
 
 #include "client/client_window.h"
 #include "client/qt/board_picture.h"
+#include "client/score.h"
+#include "client/window_choices.h"
+#include "game/board.h"
 
 #include <QMainWindow>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QAction;
 
 namespace hexmarch {
 
 class Board_view;
 class Client;
 class Game_over_banner;
+class Local_game;
+class Score_screen;
+class Side_panel;
 class Status_line;
 
-class Main_window : public QMainWindow, public Client_window {
+class Main_window : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit Main_window(Client& client);
-    ~Main_window() override;
+    struct Start {
+        // A game joined already (a host on the command line), or none.
+        Client* client = nullptr;
+        // Ask for the player's name when none has been chosen.
+        bool may_ask_name = false;
+        std::string name;  // --name, for the games this window joins
+    };
 
-    // Client_window: from the server-link thread.
-    void post_connect() override;
-    void post_repaint() override;
+    explicit Main_window(Start start);
+    // A window on a game joined already, as a host on the command line gives.
+    explicit Main_window(Client& client) : Main_window(Start{&client, false, {}}) {}
+    ~Main_window() override;
 
     Board_view* view() const { return board_view; }
     Status_line* status_line() const { return status; }
     Game_over_banner* game_over_banner() const { return banner; }
-    // Shows what the client's Game_status says now (the timer's work).
+    Side_panel* side_panel() const { return panel; }
+    Score_screen* score_screen() const { return score; }
+    // Shows what the session's Game_status says now (the timer's work).
     void refresh_status();
-    const Board_picture& picture() const { return board_picture; }
+    const Board_picture& picture() const;
+    // The session's client; none between games.
+    Client* game() const;
+    Local_game* local_game() const { return hosted.get(); }
+    const Window_choices& choices() const { return chosen; }
+    QAction* action(const char* name) const;
+
+    // The Game menu's work, also for tests (the dialogs give the values).
+    void play_against_computer(const Local_game_setup& setup);
+    void join_game(const Server_address& server);
+    void new_game();
+    void leave_game();
+    void set_outline(bool on);
+    void set_zoom_to_window(bool on);
+    void zoom_by(int steps);  // +1 in, -1 out, 0 back to 100 %
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Session;
+    class Session_link;
+
     void build_menus();
     void end_event_loop();
+    void start_session(std::unique_ptr<Client> owned, Client* client);
+    void retire_session();
+    void poll_hosted();
+    void apply_zoom();
+    void apply_look();
+    void show_cell_at(Point at);
+    void save_choices();
+    void first_start(bool may_ask);
+    void refresh_actions();
 
-    Client& client;
-    Board_picture board_picture;
+    Window_choices chosen;
+    std::string command_line_name;
+    Board idle_board;
+    Board_picture idle_picture;
+    std::unique_ptr<Session> session;
+    std::atomic<int> session_number{0};
+    std::vector<std::thread> retiring;
+    std::unique_ptr<Local_game> hosted;
+    std::unique_ptr<Local_game_setup> last_hosted;  // for New game
+    Score_history history;
+    bool score_shown = false;
+
     Board_view* board_view = nullptr;
+    Side_panel* panel = nullptr;
     Status_line* status = nullptr;
     Game_over_banner* banner = nullptr;
+    Score_screen* score = nullptr;
     QTimer status_timer;
-    bool stopped = false;  // stop_server_link has run
     bool exiting = false;  // Exit was chosen: leave without "disconnect"
 };
 

@@ -41,6 +41,16 @@ Status_line::Status_line(QWidget* parent) : QStatusBar(parent)
     QFont bold = state->font();
     bold.setBold(true);
     state->setFont(bold);
+    cell = new QLabel(this);
+    cell->setObjectName("cell");
+    cell->setContentsMargins(4, 0, 8, 0);
+    cell->hide();
+    addPermanentWidget(cell);
+}
+
+void Status_line::show_cell(const std::string& text)
+{
+    set_part(cell, text);
 }
 
 QLabel* Status_line::add_part(const char* name)

@@ -5,7 +5,8 @@
 // thread only.
 //
 // Object names for finding the labels: "colour", "side", "server",
-// "players", "state", "cells", "troops", "said". A part without text is
+// "players", "state", "cells", "troops", "said" (the host's last word), and
+// "cell" at the right for the cell under the pointer. A part without text is
 // hidden.
 
 #include "client/game_status.h"
@@ -25,6 +26,7 @@ public:
     explicit Status_line(QWidget* parent = nullptr);
 
     void show_texts(const Status_texts& texts, std::int32_t own_side);
+    void show_cell(const std::string& text);
 
 private:
     QLabel* add_part(const char* name);
@@ -37,6 +39,7 @@ private:
     QLabel* cells = nullptr;
     QLabel* troops = nullptr;
     QLabel* said = nullptr;
+    QLabel* cell = nullptr;
     std::int32_t colour_side = -1;  // the side the swatch shows
 };
 

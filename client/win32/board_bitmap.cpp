@@ -17,12 +17,20 @@ RECT cell_rect(const Cell& cell)
 
 }  // namespace
 
-Board_bitmap::Board_bitmap(const Board& board) : board(board)
+Board_bitmap::Board_bitmap(const Board& board, int dpi) : board(board), scale_dpi(dpi > 0 ? dpi : 96)
 {
+    make_bitmap();
+}
+
+Board_bitmap::~Board_bitmap() { free_bitmap(); }
+
+void Board_bitmap::make_bitmap()
+{
+    const SIZE size = device_size();
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;  // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -31,16 +39,38 @@ Board_bitmap::Board_bitmap(const Board& board) : board(board)
     bits = static_cast<std::uint32_t*>(data);
     memory = CreateCompatibleDC(nullptr);
     first_bitmap = SelectObject(memory, bitmap);
-    RECT all{0, 0, width, height};
+    RECT all{0, 0, size.cx, size.cy};
     FillRect(memory, &all, GetSysColorBrush(COLOR_WINDOW));
+    // The renderer draws in board pixels; the transform takes them to the
+    // device's.
+    SetGraphicsMode(memory, GM_ADVANCED);
+    const float scale = static_cast<float>(scale_dpi) / 96.0f;
+    const XFORM transform{scale, 0, 0, scale, 0, 0};
+    SetWorldTransform(memory, &transform);
 }
 
-Board_bitmap::~Board_bitmap()
+void Board_bitmap::free_bitmap()
 {
     SelectObject(memory, first_bitmap);
     DeleteDC(memory);
     DeleteObject(bitmap);
 }
+
+void Board_bitmap::set_dpi(int dpi)
+{
+    const std::lock_guard guard(bitmap_lock);
+    if (dpi <= 0 || dpi == scale_dpi)
+        return;
+    free_bitmap();
+    scale_dpi = dpi;
+    make_bitmap();
+}
+
+SIZE Board_bitmap::device_size() const { return SIZE{to_device(width), to_device(height)}; }
+
+int Board_bitmap::to_device(int board_pixels) const { return MulDiv(board_pixels, scale_dpi, 96); }
+
+int Board_bitmap::to_board(int device_pixels) const { return MulDiv(device_pixels, 96, scale_dpi); }
 
 template <class Cells>
 void Board_bitmap::paint_cells(const Cells& cells)
@@ -64,6 +94,9 @@ void Board_bitmap::draw_cells(std::span<const Cell* const> cells)
         changed = RECT{std::min(changed.left, box.left), std::min(changed.top, box.top),
                        std::max(changed.right, box.right), std::max(changed.bottom, box.bottom)};
     }
+    // In device pixels, rounded outward.
+    changed = RECT{to_device(changed.left) - 1, to_device(changed.top) - 1, to_device(changed.right) + 1,
+                   to_device(changed.bottom) + 1};
     InvalidateRect(window, &changed, FALSE);
 }
 
@@ -77,17 +110,26 @@ void Board_bitmap::draw_board()
 void Board_bitmap::paint(HDC target, const RECT& exposed) const
 {
     const std::lock_guard guard(bitmap_lock);
-    const LONG right = std::min<LONG>(exposed.right, width);
-    const LONG bottom = std::min<LONG>(exposed.bottom, height);
-    if (right > exposed.left && bottom > exposed.top)
-        BitBlt(target, exposed.left, exposed.top, right - exposed.left, bottom - exposed.top, memory, exposed.left,
-               exposed.top, SRCCOPY);
+    const SIZE size = device_size();
+    const LONG right = std::min<LONG>(exposed.right, size.cx);
+    const LONG bottom = std::min<LONG>(exposed.bottom, size.cy);
+    if (right <= exposed.left || bottom <= exposed.top)
+        return;
+    // A copy reads its source through the source's transform, which would
+    // shrink the picture back; it copies device pixels as they are.
+    XFORM drawing;
+    GetWorldTransform(memory, &drawing);
+    ModifyWorldTransform(memory, nullptr, MWT_IDENTITY);
+    BitBlt(target, exposed.left, exposed.top, right - exposed.left, bottom - exposed.top, memory, exposed.left,
+           exposed.top, SRCCOPY);
+    SetWorldTransform(memory, &drawing);
 }
 
 std::vector<std::uint32_t> Board_bitmap::pixels() const
 {
     const std::lock_guard guard(bitmap_lock);
-    return std::vector<std::uint32_t>(bits, bits + static_cast<std::size_t>(width) * height);
+    const SIZE size = device_size();
+    return std::vector<std::uint32_t>(bits, bits + static_cast<std::size_t>(size.cx) * size.cy);
 }
 
 }  // namespace hexmarch

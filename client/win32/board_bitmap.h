@@ -1,8 +1,9 @@
 #pragma once
 // The client window's picture of the board on Windows: a bitmap one pixel
-// larger each way than the board picture (the window's client area is),
-// painted cell by cell by the renderer through GDI and copied to the window
-// when it paints.
+// larger each way than the board picture, at the monitor's scale (dots per
+// inch over 96: the renderer's board pixels drawn through a GDI world
+// transform, so lines and discs stay sharp), painted cell by cell by the
+// renderer and copied to the window when it paints.
 //
 // Two threads draw into it: the window thread (draw_board) and the
 // server-link thread (draw_cells). Each pass paints under the bitmap lock,
@@ -16,6 +17,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -29,7 +31,7 @@ public:
     static constexpr int height = picture_height + 1;  // 685
 
     // Starts in the system window colour, like the rest of the client area.
-    explicit Board_bitmap(const Board& board);
+    explicit Board_bitmap(const Board& board, int dpi = 96);
     ~Board_bitmap() override;
     Board_bitmap(const Board_bitmap&) = delete;
     Board_bitmap& operator=(const Board_bitmap&) = delete;
@@ -41,16 +43,28 @@ public:
     void draw_cells(std::span<const Cell* const> cells) override;
     // Every cell in index order, then the whole bitmap is shown.
     void draw_board();
+    // A new scale (the window moved to another monitor): the bitmap is made
+    // again, blank; draw_board follows. Window thread.
+    void set_dpi(int dpi);
+    int dpi() const { return scale_dpi; }
+    // The bitmap's size in device pixels, and between the two kinds of pixel.
+    SIZE device_size() const;
+    int to_device(int board_pixels) const;
+    int to_board(int device_pixels) const;
     // Copies the bitmap to the same place in the painted context (WM_PAINT).
     void paint(HDC target, const RECT& exposed) const;
-    // The bitmap's pixels, 0x00RRGGBB, row by row from the top (tests).
+    // The bitmap's pixels, 0x00RRGGBB, row by row from the top, device_size
+    // wide (tests).
     std::vector<std::uint32_t> pixels() const;
 
 private:
     template <class Cells>
     void paint_cells(const Cells& cells);
+    void make_bitmap();
+    void free_bitmap();
 
     const Board& board;
+    std::atomic<int> scale_dpi;  // the link thread reads it for its invalidations
     mutable std::mutex bitmap_lock;
     HDC memory = nullptr;
     HBITMAP bitmap = nullptr;

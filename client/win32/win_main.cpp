@@ -6,6 +6,7 @@
 #include "client/win32/main_window.h"
 #include "common/error_box.h"
 #include "common/outermost.h"
+#include "gui/win32/program_answer.h"
 #include "gui/win32/win32_error_box.h"
 
 #include <windows.h>
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
     // No floating-point traps: the window thread runs the system's drawing
     // code, where a harmless underflow must stay one.
     const Command_line line = parse_command_line(argc, argv);
-    if (const auto status = answer_without_window(line))
+    if (const auto status = answer_without_window(line, [](const std::string& text, bool error) {
+            give_answer("Hexmarch", text, error);
+        }))
         return *status;
 
     install_win32_error_box(client_error_caption);

@@ -21,7 +21,7 @@ constexpr int panel_margin = 16;
 
 }  // namespace
 
-int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
+int run_control_panel(int argc, char** argv, const Server_config& config)
 {
     if (!display_available()) {
         std::fputs("hexmarch-server: no graphical display for the control panel (DISPLAY is not set);\n"
@@ -34,7 +34,13 @@ int run_control_panel(int argc, char** argv, std::int32_t port, int speed)
     // The desktop's menu entry, so the desktop shows the window under it.
     QApplication::setDesktopFileName(HEXMARCH_DESKTOP_ID);
     install_qt_error_box(server_error_caption);
-    Server server(Server_settings{.port = port, .speed = speed});
+    // The configuration's bans, figures and endpoint serve the panel too.
+    Ban_list bans(config.bans_file);
+    if (const auto problem = bans.load()) {
+        error_box(*problem);
+        return 1;
+    }
+    Server server(settings_from(config, nullptr, &bans));
     {
         Control_panel panel(server);
         // Before the server opens: a client that has joined may count on it.

@@ -11,13 +11,19 @@
 
 namespace hexmarch {
 
-int run_control_panel(int, char**, std::int32_t port, int speed)
+int run_control_panel(int, char**, const Server_config& config)
 {
     // The up-down control is one of the bar classes.
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     install_win32_error_box(server_error_caption);
-    Server server(Server_settings{.port = port, .speed = speed});
+    // The configuration's bans, figures and endpoint serve the panel too.
+    Ban_list bans(config.bans_file);
+    if (const auto problem = bans.load()) {
+        error_box(*problem);
+        return 1;
+    }
+    Server server(settings_from(config, nullptr, &bans));
     {
         Control_panel panel(server);
         panel.run(GetModuleHandleA(nullptr));

@@ -85,6 +85,37 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
     }
 }
 
+TEST(Command_line, NameOptionAndWhetherAHostWasGiven)
+{
+    struct Case {
+        std::vector<const char*> words;
+        Command_line::Action action;
+        std::string name;
+        bool host_given;
+    };
+    using Action = Command_line::Action;
+    const Case cases[] = {
+        {{}, Action::run, "", false},
+        {{"localhost"}, Action::run, "", true},
+        {{"hexmarch://gameserver/"}, Action::run, "", true},
+        {{"--name", "Ann"}, Action::run, "Ann", false},
+        {{"--name=Ann", "gameserver"}, Action::run, "Ann", true},
+        {{"gameserver", "--name", "Ann"}, Action::run, "Ann", true},
+        // The value is the next word, even one that looks like an option.
+        {{"--name", "--port"}, Action::run, "--port", false},
+        {{"--name"}, Action::usage_error, "", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"hexmarch"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const Command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(c.words.empty() ? "(none)" : c.words.back());
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.name, c.name);
+        EXPECT_EQ(line.host_given, c.host_given);
+    }
+}
+
 TEST(Computer_name, IsOneWordOfAtMostFifteenCharacters)
 {
     EXPECT_EQ(announced_name("vm"), "vm");

@@ -65,7 +65,7 @@ TEST(Game_status, StateTextFollowsWhatTheClientKnows)
              running(s);
              s.side_out(1);
          },
-         1s, "You are out"},
+         1s, "You are out, Running 0:00"},
         {"a winner after being out",
          [&](Game_status& s) {
              running(s);
@@ -211,7 +211,7 @@ TEST(Game_status, ExtensionLinesWithFieldsThatAreNoSideChangeNothing)
     status.extension_line(side_out_word, {"1"});
     const Status_texts after = status_texts(status.facts(), {}, "h", t0);
     EXPECT_EQ(after.names, "White: Player 3");
-    EXPECT_EQ(after.state, "You are out");
+    EXPECT_EQ(after.state, "You are out, Running 0:00");
 }
 
 TEST(Game_status, AToldClockCountsOnlyWhenTheRulesCanHaveReachedIt)
@@ -307,12 +307,18 @@ TEST(Game_status, GameOverTextUntilTheNextBoard)
     status.joined(2);
     status.board_arrived(t0);
     EXPECT_EQ(game_over_text(status.facts()), "");
+    status.player(2, "Ann");
     status.game_over(2);
     EXPECT_EQ(game_over_text(status.facts()),
-              "Game over\nWhite wins: well done!\nThe next game begins when the host presses Start");
+              "Game over: White (Ann) wins, well done!\nThe next game begins when the host presses Start");
+    EXPECT_EQ(game_over_text(status.facts(), Game_host::this_window),
+              "Game over: White (Ann) wins, well done!\nGame > New game plays again");
     status.game_over(0);
-    EXPECT_EQ(game_over_text(status.facts()),
-              "Game over\nRed wins\nThe next game begins when the host presses Start");
+    EXPECT_EQ(game_over_text(status.facts()), "Game over: Red wins\nThe next game begins when the host presses Start");
+    // Once the server has gone, no next game is promised.
+    status.shut_down();
+    EXPECT_EQ(game_over_text(status.facts(), Game_host::this_window),
+              "Game over: Red wins\nThe server has gone: no next game here");
     status.board_arrived(t0 + 1s);
     EXPECT_EQ(game_over_text(status.facts()), "");
 }

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,9 @@ inline void ensure_application()
         static char name[] = "test_client_gui";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);  // lives as long as the test program
+        // The window's remembered choices go to a folder of the test's own.
+        static const QTemporaryDir settings;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     }
 }
 

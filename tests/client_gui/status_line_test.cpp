@@ -9,6 +9,7 @@
 #include "client/qt/game_over_banner.h"
 #include "client/qt/how_to_play_box.h"
 #include "client/qt/main_window.h"
+#include "client/renderer.h"
 #include "client/qt/status_line.h"
 #include "tests/client_gui/window_on_server.h"
 #include "protocol/encode.h"
@@ -100,7 +101,7 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
              w.server.send(protocol::encode_game_stopped());
          },
          true, false},
-        {"You are out",
+        {"You are out, Stopped at 0:00",
          [](Status_window& w) {
              w.play();
              w.server.send(protocol::encode_side_out(w.side));
@@ -155,8 +156,8 @@ TEST(Status_line, TheGameOverStaysOverTheBoardUntilTheNextBoard)
     w.server.send(protocol::encode_game_over(w.side));
     ASSERT_TRUE(pump_until([&] { return w.banner_shown(); }));
     const QString text = w.window->game_over_banner()->text();
-    EXPECT_TRUE(text.contains("White wins")) << text.toStdString();
-    // Over the middle of the board, and presses still reach the server.
+    EXPECT_TRUE(text.contains("White") && text.contains("wins")) << text.toStdString();
+    // At the top of the board, off its middle, and presses still reach the server.
     const QRect over = w.window->game_over_banner()->geometry();
     EXPECT_TRUE(QRect(0, 0, 997, 685).contains(over));
     EXPECT_NEAR(over.center().x(), 997 / 2, 2);
@@ -192,7 +193,7 @@ TEST(Help_menu, HowToPlayShowsTheControlsAndLeavesTheBoardPlaying)
 {
     Status_window w;
     w.join();
-    const QList<QAction*> help = w.window->menuBar()->actions()[1]->menu()->actions();
+    const QList<QAction*> help = w.window->menuBar()->actions()[3]->menu()->actions();
     ASSERT_EQ(help.size(), 2);
     EXPECT_EQ(help[0]->text(), "&How to play");
     help[0]->trigger();
@@ -206,6 +207,22 @@ TEST(Help_menu, HowToPlayShowsTheControlsAndLeavesTheBoardPlaying)
     for (const Control& control : controls) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(control.input.data(), control.input.size()).toHtmlEscaped()));
         EXPECT_TRUE(text.contains(QString::fromUtf8(control.effect.data(), control.effect.size()).toHtmlEscaped()));
+    }
+    // The pictures come from the board's renderer: the first shows the
+    // discs of the sides it names, every one shows some cells.
+    for (int page = 0; page < 6; ++page) {
+        auto* picture = box->findChild<QLabel*>(QString("picture-%1").arg(page));
+        ASSERT_NE(picture, nullptr) << page;
+        EXPECT_GT(picture->pixmap().width(), 48) << page;
+    }
+    const QImage first = box->findChild<QLabel*>("picture-0")->pixmap().toImage();
+    for (const std::size_t side : {0u, 2u, 4u}) {
+        const QRgb colour = qRgb(side_colours[side].red, side_colours[side].green, side_colours[side].blue);
+        int seen = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                seen += first.pixel(x, y) == colour;
+        EXPECT_GT(seen, 20) << "side " << side;
     }
     // A second choice raises the same box; nothing is modal.
     help[0]->trigger();

@@ -35,7 +35,11 @@ TEST(Toolkit_underflow, AnUnderflowInsideAQtCallOnTheWindowThreadDoesNotEndThePr
         went_on = tiny.x() == 0.0;
         close_client_windows();
     });
-    EXPECT_EQ(run_client("127.0.0.1", server.port()), 0);
+    Command_line line;
+    line.host = "127.0.0.1";
+    line.host_given = true;
+    line.port = server.port();
+    EXPECT_EQ(run_client(line), 0);
     EXPECT_TRUE(underflowed) << "the call did not underflow: the test proves nothing";
     EXPECT_TRUE(went_on);
     EXPECT_TRUE(boxes.shown().empty());

@@ -7,6 +7,7 @@
 #include "client/qt/board_view.h"
 #include "client/qt/client_program.h"
 #include "client/qt/main_window.h"
+#include "client/qt/side_panel.h"
 #include "gui/termination_signals.h"
 #include "tests/client_gui/gui_test_support.h"
 #include "tests/client_gui/window_on_server.h"
@@ -127,22 +128,27 @@ TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
     EXPECT_EQ(window->windowTitle(), "Hexmarch");
     EXPECT_FALSE(window->windowIcon().isNull());
     const QList<QAction*> menus = window->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), "&File");
-    EXPECT_EQ(menus[1]->text(), "&Help");
+    EXPECT_EQ(menus[1]->text(), "&Game");
+    EXPECT_EQ(menus[2]->text(), "&View");
+    EXPECT_EQ(menus[3]->text(), "&Help");
     ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
     EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "E&xit");
     EXPECT_EQ(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+Q"));
-    ASSERT_EQ(menus[1]->menu()->actions().size(), 2);
-    EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), "&How to play");
-    EXPECT_EQ(menus[1]->menu()->actions()[1]->text(), "&About ...");
+    ASSERT_EQ(menus[3]->menu()->actions().size(), 2);
+    EXPECT_EQ(menus[3]->menu()->actions()[0]->text(), "&How to play");
+    EXPECT_EQ(menus[3]->menu()->actions()[1]->text(), "&About ...");
 
     EXPECT_EQ(view()->size(), QSize(997, 685));
-    EXPECT_EQ(view()->x(), 0);
-    EXPECT_EQ(view()->y(), window->menuBar()->geometry().bottom() + 1);
+    const QPoint corner = view()->mapTo(window.get(), QPoint(0, 0));
+    EXPECT_EQ(corner.x(), 0);
+    EXPECT_EQ(corner.y(), window->menuBar()->geometry().bottom() + 1);
 
-    window->resize(1300, 950);
-    ASSERT_TRUE(pump_until([&] { return view()->width() == 1300; }));
+    // At a fixed zoom the board keeps its size.
+    window->set_zoom_to_window(false);
+    window->resize(1300 + window->side_panel()->width(), 950);
+    ASSERT_TRUE(pump_until([&] { return view()->width() >= 1300; }));
     const QImage shown = view()->grab().toImage();
     // Before any board every cell is grey; beyond the board the window colour.
     EXPECT_EQ(shown.pixel(12, 12), qRgb(128, 128, 128));
@@ -156,7 +162,7 @@ TEST_F(Client_window, TitleMenusAndTheBoardAtTheTopLeftWhateverTheWindowSize)
 
 About_box* open_about_box(Main_window& window)
 {
-    window.menuBar()->actions()[1]->menu()->actions()[1]->trigger();
+    window.menuBar()->actions()[3]->menu()->actions()[1]->trigger();
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<About_box*>(widget); box != nullptr && box->isVisible())
             return box;
@@ -321,7 +327,11 @@ TEST(Client_start, NoServerShowsTheConnectionErrorAndNeverShowsTheWindow)
             window_shown = window_shown || (qobject_cast<Main_window*>(widget) && widget->isVisible());
     });
     watch.start(1);
-    run_client("127.0.0.1", nobody.port());
+    Command_line line;
+    line.host = "127.0.0.1";
+    line.host_given = true;
+    line.port = nobody.port();
+    run_client(line);
 
     const auto shown = boxes.shown();
     ASSERT_EQ(shown.size(), 1u);

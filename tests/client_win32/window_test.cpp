@@ -1,8 +1,13 @@
-// The Windows client's window and its GDI board bitmap, with the menu and
-// icons of the resources linked into this test, over a server played by
-// the test. The window is never shown; its messages are sent to it.
+// The Windows client's window and its GDI board bitmap, with the menu,
+// boxes and icons of the resources linked into this test, over a server
+// played by the test over the wire, extension lines and all: the status
+// line's states (the same table as the other window's), the game-over
+// banner, the Help boxes. The window is never shown; its messages are sent
+// or posted to it.
 
 #include "client/client.h"
+#include "client/controls.h"
+#include "client/how_to_play_words.h"
 #include "client/renderer.h"
 #include "client/win32/board_bitmap.h"
 #include "client/win32/main_window.h"
@@ -11,10 +16,14 @@
 #include "tests/support/scripted_server.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,12 +35,17 @@ std::uint32_t rgb(Colour colour)
     return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
 }
 
-// Handles the window thread's posted messages until ready() holds.
-bool pumped_until(const std::function<bool()>& ready)
+// Handles the window thread's messages until ready() holds, as the
+// program's loop does (dispatch) when there is a window.
+bool pumped_until(const std::function<bool()>& ready, Main_window* window = nullptr)
 {
     return eventually([&] {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (window != nullptr) {
+                window->dispatch(message);
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
@@ -76,14 +90,47 @@ TEST(Board_bitmap, CellsShowTheirTerrainTroopsAndBaseThroughGdi)
                         (std::uint32_t{GetGValue(GetSysColor(COLOR_WINDOW))} << 8) | GetBValue(GetSysColor(COLOR_WINDOW)));
 }
 
-class Win32_window : public ::testing::Test {
-protected:
-    Win32_window()
+TEST(Board_bitmap, AtAMonitorsScaleTheCellsAreDrawnLargerInTheSamePlaces)
+{
+    Board board;
+    Board_bitmap bitmap(board, 144);
+    const SIZE size = bitmap.device_size();
+    EXPECT_EQ(size.cx, 1496);
+    EXPECT_EQ(size.cy, 1028);
+    Cell& base = board.cell(20, 10);
+    base.explored = true;
+    base.height = 50;
+    base.owner = 3;
+    base.troops = 100;
+    base.is_base = 1;
+    base.base_size = 100;
+    Cell& water = board.cell(10, 5);
+    water.explored = true;
+    water.height = -50;
+    const Cell* changed[] = {&water, &base};
+    bitmap.draw_cells(changed);
+    const std::vector<std::uint32_t> pixels = bitmap.pixels();
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size.cx) * size.cy);
+    const auto pixel = [&](int board_x, int board_y) {
+        return pixels[static_cast<std::size_t>(bitmap.to_device(board_y)) * size.cx + bitmap.to_device(board_x)];
+    };
+    EXPECT_EQ(pixel(base.x + 12, base.y + 12), rgb(side_colours[3]));
+    EXPECT_EQ(pixel(water.x + 12, water.y + 12), 146u);
+    // The disc 17 board pixels across is about 25 device pixels across.
+    const int cx = bitmap.to_device(base.x + 12), cy = bitmap.to_device(base.y + 12);
+    EXPECT_EQ(pixels[static_cast<std::size_t>(cy) * size.cx + cx + 11], rgb(side_colours[3]));
+    EXPECT_EQ(bitmap.to_board(bitmap.to_device(431)), 431);
+}
+
+// The window over a server played by the test.
+class Window_on_server {
+public:
+    Window_on_server()
     {
         client.server_host = "127.0.0.1";
         window.emplace(client, GetModuleHandleA(nullptr));
     }
-    ~Win32_window() override
+    ~Window_on_server()
     {
         window.reset();
         // A closed window leaves the quit message, which would end the next
@@ -94,21 +141,38 @@ protected:
     }
 
     HWND handle() const { return window->handle(); }
+    bool pump_until(const std::function<bool()>& ready) { return pumped_until(ready, &*window); }
 
-    // Starts the link and answers its "connect", as a server would.
-    void join()
+    // Starts the link and accepts its command connection; then answer runs
+    // on a thread of its own while the window's messages are handled.
+    void start() 
     {
         client.start_server_link();
         server.accept_client();
-        std::thread answer([&] { server.answer_connect(2); });
-        EXPECT_TRUE(pumped_until([&] { return client.board.own_side == 2; }));
-        answer.join();
+    }
+    void on_connect(const std::function<void()>& answer)
+    {
+        auto answered = std::async(std::launch::async, answer);
+        EXPECT_TRUE(pump_until([&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        answered.get();
+    }
+    // Starts the link and answers its "connect", as a server would.
+    void join(std::int32_t side = 2)
+    {
+        start();
+        on_connect([&] { server.answer_connect(side); });
+        EXPECT_TRUE(pump_until([&] { return client.board.own_side == side; }));
     }
 
+    std::string part(Status_part which) const { return window->status_line().text(which); }
+
+    Box_recorder boxes;  // a lost server's box
     Scripted_server server;
     Client client{server.port()};
     std::optional<Main_window> window;
 };
+
+class Win32_window : public ::testing::Test, public Window_on_server {};
 
 TEST_F(Win32_window, ClassTitleMenuAndClientAreaAsTheProgramHasThem)
 {
@@ -124,6 +188,7 @@ TEST_F(Win32_window, ClassTitleMenuAndClientAreaAsTheProgramHasThem)
     HMENU menu = GetMenu(handle());
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(GetMenuItemCount(menu), 2);
+    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 2);
     const auto item_text = [](HMENU in, UINT id, UINT by) {
         char text[64] = {};
         GetMenuStringA(in, id, text, sizeof text, by);
@@ -132,13 +197,22 @@ TEST_F(Win32_window, ClassTitleMenuAndClientAreaAsTheProgramHasThem)
     EXPECT_EQ(item_text(menu, 0, MF_BYPOSITION), "&File");
     EXPECT_EQ(item_text(menu, 1, MF_BYPOSITION), "&Help");
     EXPECT_EQ(item_text(GetSubMenu(menu, 0), 105, MF_BYCOMMAND), "E&xit");
+    EXPECT_EQ(item_text(GetSubMenu(menu, 1), 0, MF_BYPOSITION), "&How to play");
     EXPECT_EQ(item_text(GetSubMenu(menu, 1), 104, MF_BYCOMMAND), "&About ...");
 
-    // One pixel larger than the board picture each way, as the bitmap is.
+    // One pixel larger than the board picture each way, as the bitmap is,
+    // and the status line below it across the window.
     RECT area;
     GetClientRect(handle(), &area);
     EXPECT_EQ(area.right, Board_bitmap::width);
-    EXPECT_EQ(area.bottom, Board_bitmap::height);
+    const HWND line = window->status_line().handle();
+    RECT under;
+    GetWindowRect(line, &under);
+    MapWindowPoints(nullptr, handle(), reinterpret_cast<POINT*>(&under), 2);
+    EXPECT_GT(window->status_line().height(), 10);
+    EXPECT_EQ(area.bottom, Board_bitmap::height + window->status_line().height());
+    EXPECT_EQ(under.top, Board_bitmap::height);
+    EXPECT_EQ(under.right - under.left, area.right);
 }
 
 TEST_F(Win32_window, PressesAndCharactersBecomeCommandsAtThePointer)
@@ -159,6 +233,44 @@ TEST_F(Win32_window, PressesAndCharactersBecomeCommandsAtThePointer)
     // The pointer of the last press, not of the moment of typing.
     SendMessageA(handle(), WM_CHAR, 'a', 0);
     EXPECT_EQ(server.command_line(), "key 97 131 251\n");
+}
+
+TEST(Win32_window_scaled, At144DpiTheBoardFillsALargerAreaAndClicksCarryBoardPixels)
+{
+    Scripted_server server;
+    Client client(server.port());
+    client.server_host = "127.0.0.1";
+    Main_window window(client, GetModuleHandleA(nullptr), 144);
+    RECT area;
+    GetClientRect(window.handle(), &area);
+    EXPECT_EQ(area.right, 1496);
+    EXPECT_EQ(area.bottom, 1028 + window.status_line().height());
+    // What the window paints is the bitmap at its scale, the grey board's
+    // last cell near the far corner.
+    {
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP picture = CreateCompatibleBitmap(screen, 1496, 1028);
+        HGDIOBJ before = SelectObject(memory, picture);
+        window.paint(memory, RECT{0, 0, 1496, 1028});
+        const Cell& last = client.board.cell(54, 27);
+        const COLORREF seen = GetPixel(memory, window.bitmap().to_device(last.x + 12), window.bitmap().to_device(last.y + 12));
+        EXPECT_EQ(seen, RGB(unexplored_grey.red, unexplored_grey.green, unexplored_grey.blue));
+        SelectObject(memory, before);
+        DeleteObject(picture);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    client.start_server_link();
+    server.accept_client();
+    std::thread answer([&] { server.answer_connect(2); });
+    EXPECT_TRUE(pumped_until([&] { return client.board.own_side == 2; }, &window));
+    answer.join();
+    SendMessageA(window.handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(150, 90));
+    EXPECT_EQ(server.command_line(), "mouse 0 100 60\n");
+    SendMessageA(window.handle(), WM_MOUSEMOVE, 0, MAKELPARAM(1494, 1026));
+    SendMessageA(window.handle(), WM_CHAR, 'a', 0);
+    EXPECT_EQ(server.command_line(), "key 97 996 684\n");
 }
 
 TEST_F(Win32_window, ExitEndsTheLoopAndTheProgramWithoutDisconnect)
@@ -204,26 +316,87 @@ HWND thread_window(DWORD thread, const char* title)
     return search.found;
 }
 
-TEST_F(Win32_window, AboutBoxClosesOnlyWithOkAndLeavesTheWindowWorking)
+TEST_F(Win32_window, AboutBoxIsModalOverTheWindowAndClosesByOkEscapeOrItsCloseButton)
 {
+    struct Way {
+        const char* name;
+        UINT message;
+        WPARAM first;
+    };
+    // Posted as the user's keys and clicks arrive, for the box's own loop.
+    const Way ways[] = {
+        {"Escape", WM_KEYDOWN, VK_ESCAPE},
+        {"close button", WM_SYSCOMMAND, SC_CLOSE},
+        {"Enter", WM_KEYDOWN, VK_RETURN},
+    };
+    SetWindowPos(handle(), nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const DWORD window_thread = GetCurrentThreadId();
-    std::thread user([&] {
-        HWND box = nullptr;
-        ASSERT_TRUE(eventually([&] { return (box = thread_window(window_thread, "About")) != nullptr; }));
-        HWND line = FindWindowExA(box, nullptr, "Static", "Hexmarch Client Version 1.0");
-        EXPECT_NE(line, nullptr);
-        EXPECT_NE(SendMessageA(GetDlgItem(box, 2), STM_GETICON, 0, 0), 0);
-        // No owner: the main window still takes input meanwhile.
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::thread user([&] {
+            HWND box = nullptr;
+            ASSERT_TRUE(eventually([&] { return (box = thread_window(window_thread, "About")) != nullptr; }));
+            EXPECT_NE(FindWindowExA(box, nullptr, "Static", "Hexmarch Client Version 1.0"), nullptr);
+            EXPECT_NE(SendMessageA(GetDlgItem(box, 2), STM_GETICON, 0, 0), 0);
+            // Owned by the window, which waits meanwhile, and over its middle.
+            EXPECT_EQ(GetWindow(box, GW_OWNER), handle());
+            EXPECT_FALSE(IsWindowEnabled(handle()));
+            RECT over, own;
+            GetWindowRect(handle(), &over);
+            GetWindowRect(box, &own);
+            EXPECT_NEAR((own.left + own.right) / 2, (over.left + over.right) / 2, 2);
+            EXPECT_NEAR((own.top + own.bottom) / 2, (over.top + over.bottom) / 2, 2);
+            // Keys go to the control with the focus, OK.
+            PostMessageA(way.message == WM_KEYDOWN ? GetDlgItem(box, IDOK) : box, way.message, way.first, 0);
+            EXPECT_TRUE(eventually([&] { return !IsWindow(box); })) << "the box stayed open";
+        });
+        // The box's own loop runs here until it closes.
+        SendMessageA(handle(), WM_COMMAND, 104, 0);
+        user.join();
         EXPECT_TRUE(IsWindowEnabled(handle()));
-        SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
-        SendMessageA(box, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(IsWindow(box)) << "Escape or the close button closed the box";
-        SendMessageA(box, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(eventually([&] { return !IsWindow(box); }));
-    });
-    // The box's own loop runs here until it closes.
-    SendMessageA(handle(), WM_COMMAND, 104, 0);
-    user.join();
+    }
+}
+
+TEST_F(Win32_window, HowToPlayListsTheControlsAndLeavesTheBoardPlaying)
+{
+    join();
+    SendMessageA(handle(), WM_COMMAND, 106, 0);
+    const HWND box = window->how_to_play();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(IsWindowVisible(box));
+    char title[64] = {};
+    GetWindowTextA(box, title, sizeof title);
+    EXPECT_STREQ(title, "How to play");
+    const auto text_of = [](HWND control) {
+        std::string text(static_cast<std::size_t>(GetWindowTextLengthA(control)), '\0');
+        GetWindowTextA(control, text.data(), static_cast<int>(text.size()) + 1);
+        return text;
+    };
+    EXPECT_EQ(text_of(GetDlgItem(box, 111)), how_to_play_opening);
+    EXPECT_EQ(text_of(GetDlgItem(box, 113)), how_to_play_closing);
+    const HWND list = GetDlgItem(box, 112);
+    ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(controls.size()));
+    for (std::size_t row = 0; row < controls.size(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            char cell[160] = {};
+            LVITEMA item{};
+            item.iSubItem = column;
+            item.pszText = cell;
+            item.cchTextMax = sizeof cell;
+            SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+            EXPECT_EQ(std::string(cell), column == 0 ? controls[row].input : controls[row].effect);
+        }
+    }
+    // A second choice raises the same box; nothing is modal, and the board
+    // still takes presses.
+    SendMessageA(handle(), WM_COMMAND, 106, 0);
+    EXPECT_EQ(window->how_to_play(), box);
+    EXPECT_TRUE(IsWindowEnabled(handle()));
+    SendMessageA(handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(50, 60));
+    EXPECT_EQ(server.command_line(), "mouse 0 50 60\n");
+    // Escape, through the window's loop, closes it.
+    PostMessageA(GetDlgItem(box, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(pump_until([&] { return !IsWindow(box); }));
 }
 
 TEST_F(Win32_window, ANewBoardIsDrawnWholeOnTheWindowThread)
@@ -239,6 +412,169 @@ TEST_F(Win32_window, ANewBoardIsDrawnWholeOnTheWindowThread)
         return window->bitmap().pixels()[static_cast<std::size_t>(probe.y + 12) * Board_bitmap::width + probe.x + 12];
     };
     EXPECT_TRUE(pumped_until([&] { return centre() == 146u; })) << std::hex << centre();
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
+
+namespace hexmarch::testing {
+namespace {
+
+// The window, and a board for the server with one base of side 2.
+class Status_window : public Window_on_server {
+public:
+    Status_window()
+    {
+        source.explore = false;
+        Cell& base = source.cell(20, 10);
+        base.owner = side;
+        base.is_base = 1;
+        base.base_size = 100;
+        base.troops = 55.5;
+    }
+
+    // The sides in play, as our server names them to a new player, then a
+    // game.
+    void play(const std::string& before_board = {})
+    {
+        join(side);
+        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
+                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
+        server.send_board(source);
+        source.clear_changes();
+        server.send_changes(source);
+        ASSERT_TRUE(pump_until([&] { return client.status.facts().board_seen; }));
+    }
+
+    // The window's picture as it paints it, 0x00RRGGBB.
+    std::uint32_t painted(int x, int y)
+    {
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP picture = CreateCompatibleBitmap(screen, Board_bitmap::width, Board_bitmap::height);
+        HGDIOBJ before = SelectObject(memory, picture);
+        const RECT whole{0, 0, Board_bitmap::width, Board_bitmap::height};
+        window->paint(memory, whole);
+        const COLORREF colour = GetPixel(memory, x, y);
+        SelectObject(memory, before);
+        DeleteObject(picture);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return (std::uint32_t{GetRValue(colour)} << 16) | (std::uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+    }
+
+    const std::int32_t side = 2;
+    Board source;
+};
+
+struct Status_row {
+    std::string state;
+    std::function<void(Status_window&)> reach;
+    bool joined;  // the side and the board's counts are shown
+    bool banner;
+};
+
+TEST(Status_line, EachStateOfTheGameAndTheLink)
+{
+    using W = Status_window;
+    const Status_row rows[] = {
+        // A server that takes the connection and never answers.
+        {"Connecting ...", [](W& w) { w.start(); }, false, false},
+        {"The server is full",
+         [](W& w) {
+             w.start();
+             w.on_connect([&] {
+                 EXPECT_EQ(w.server.word(), protocol::one_connection_word);
+                 EXPECT_EQ(w.server.word(), protocol::connect_word);
+                 w.server.command.close_connection();
+             });
+         },
+         false, false},
+        {"Waiting for the host to press Start", [](W& w) { w.join(w.side); }, false, false},
+        {"Running 0:00", [](W& w) { w.play(); }, true, false},
+        {"Running 1:05", [](W& w) { w.play(protocol::encode_game_clock(65)); }, true, false},
+        // No update for a while: a server that says nothing has stopped.
+        {"Stopped at 0:00", [](W& w) { w.play(); }, true, false},
+        {"Stopped at 0:00",
+         [](W& w) {
+             w.play();
+             w.server.send(protocol::encode_game_stopped());
+         },
+         true, false},
+        {"You are out",
+         [](W& w) {
+             w.play();
+             w.server.send(protocol::encode_side_out(w.side));
+         },
+         true, false},
+        {"Red wins",
+         [](W& w) {
+             w.play();
+             w.server.send(protocol::encode_side_out(w.side) + protocol::encode_game_over(0));
+         },
+         true, true},
+        {"The server ended the game",
+         [](W& w) {
+             w.play();
+             w.server.send(protocol::encode_shut_down());
+         },
+         true, false},
+        {"Connection lost",
+         [](W& w) {
+             w.play();
+             w.server.back.close_connection();
+         },
+         true, false},
+    };
+    for (const Status_row& row : rows) {
+        SCOPED_TRACE(row.state);
+        W w;
+        row.reach(w);
+        EXPECT_TRUE(w.pump_until([&] { return w.part(Status_part::state) == row.state; }))
+            << w.part(Status_part::state);
+        EXPECT_EQ(w.part(Status_part::server), "Server: 127.0.0.1");
+        EXPECT_EQ(!w.window->game_over_banner().text().empty(), row.banner);
+        if (row.joined) {
+            EXPECT_EQ(w.part(Status_part::side), "You are White");
+            EXPECT_EQ(w.window->status_line().swatch(), 2);
+            EXPECT_EQ(w.part(Status_part::cells), "Cells: 1 (0% of the land)");
+            EXPECT_EQ(w.part(Status_part::troops), "Troops: 55");
+            EXPECT_EQ(w.part(Status_part::players), "Players: 2");
+            EXPECT_EQ(w.window->status_line().players_tip(), "Red: bot-1\nWhite: Ann");
+        } else {
+            EXPECT_EQ(w.part(Status_part::cells), "");
+        }
+    }
+}
+
+class Game_over : public ::testing::Test, public Status_window {};
+
+TEST_F(Game_over, IsPaintedOverTheBoardUntilTheNextBoard)
+{
+    play();
+    const int cx = Board_bitmap::width / 2, cy = Board_bitmap::height / 2;
+    const std::uint32_t board_centre = painted(cx, cy);
+    server.send(protocol::encode_game_over(side));
+    ASSERT_TRUE(pump_until([&] { return !window->game_over_banner().text().empty(); }));
+    EXPECT_NE(window->game_over_banner().text().find("White wins"), std::string::npos);
+    // A dark box in the middle, with white text on it.
+    HDC screen = GetDC(handle());
+    const RECT box = window->game_over_banner().box(screen);
+    ReleaseDC(handle(), screen);
+    EXPECT_NEAR((box.left + box.right) / 2, cx, 2);
+    EXPECT_NEAR((box.top + box.bottom) / 2, cy, 2);
+    EXPECT_EQ(painted(box.left + 3, box.top + 3), 0x1e1e1eu);
+    int white = 0;
+    for (int x = box.left; x < box.right; ++x)
+        white += painted(x, cy) == 0xffffffu ? 1 : 0;
+    EXPECT_GT(white, 0) << "no text across the banner's middle";
+    // Presses still reach the server through it.
+    SendMessageA(handle(), WM_RBUTTONDOWN, 0, MAKELPARAM(cx, cy));
+    EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, cx, cy));
+
+    server.send_board(source);
+    EXPECT_TRUE(pump_until([&] { return window->game_over_banner().text().empty(); }));
+    EXPECT_EQ(painted(cx, cy), board_centre);
 }
 
 }  // namespace

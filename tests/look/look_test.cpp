@@ -129,7 +129,7 @@ TEST(Look, WithoutAServerTheErrorBoxShowsAndTheWindowNever)
     X_display x;
     ASSERT_TRUE(x.running());
 
-    Child_process gui({HEXMARCH_CLIENT_BIN});
+    Child_process gui({HEXMARCH_CLIENT_BIN, "localhost"});
     std::vector<std::string> boxes;
     ASSERT_TRUE(eventually([&] { return !(boxes = x.windows_named("Tidewar Client")).empty(); }, screen_limit))
         << gui.error_output();

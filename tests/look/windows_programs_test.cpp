@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -244,8 +245,44 @@ TEST(Windows_programs, ClientShowsTheLinuxServersTerrainAndTheOwnBase)
     ASSERT_TRUE(x.xdotool({"mousemove", "--sync", std::to_string(cx + 8), std::to_string(cy), "click", "3"}));
     EXPECT_TRUE(eventually([&] { return cells_of(watcher.client.board)[base.index()].vectors[0]; }));
 
+    // The status line under the board: the player's colour and dark text.
+    const int line_top = origin->y + 685 + 2;
+    const auto line_pixels = [&](const Screenshot& at) {
+        std::vector<Rgb> line;
+        for (int y = line_top; y < line_top + 16; ++y)
+            for (int x_pixel = origin->x; x_pixel < origin->x + 997; ++x_pixel)
+                line.push_back(at.at(x_pixel, y));
+        return line;
+    };
+    const auto count = [](const std::vector<Rgb>& line, const std::function<bool(Rgb)>& wanted) {
+        int n = 0;
+        for (const Rgb& pixel : line)
+            n += wanted(pixel) ? 1 : 0;
+        return n;
+    };
+    std::vector<Rgb> running;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = x.screenshot();
+            if (!shot)
+                return false;
+            running = line_pixels(*shot);
+            return count(running, [&](Rgb p) { return p == side_colours[base.owner]; }) >= 60 &&
+                   count(running, [](Rgb p) { return p.red < 90 && p.green < 90 && p.blue < 90; }) > 150;
+        },
+        10s))
+        << "no status line with the player's colour under the board: " << (shot ? shot->save("windows-status") : "");
+
+    // The server's end shows there, in other words.
     server.write("exit\n");
     EXPECT_TRUE(eventually([&] { return watcher.client.server_link_ended(); }));
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = x.screenshot();
+            return shot && line_pixels(*shot) != running;
+        },
+        10s))
+        << "the status line stayed as it was after the server ended: " << (shot ? shot->save("windows-ended") : "");
 }
 
 TEST(Windows_programs, ControlPanelShowsStartsAGameAndExitsWithEnter)

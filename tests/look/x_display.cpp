@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -84,6 +85,9 @@ X_display::X_display()
     }
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The windows' remembered choices (zoom, outline) stay the test's own,
+    // whatever the user running the tests has chosen.
+    ::setenv("XDG_CONFIG_HOME", (fb_dir + "/config").c_str(), 1);
 }
 
 X_display::~X_display()
@@ -93,8 +97,8 @@ X_display::~X_display()
         server->wait(std::chrono::seconds(5));
     }
     if (!fb_dir.empty()) {
-        std::remove((fb_dir + "/Xvfb_screen0").c_str());
-        ::rmdir(fb_dir.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(fb_dir, ignored);
     }
 }
 

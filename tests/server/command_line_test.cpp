@@ -58,8 +58,6 @@ TEST(Command_line, OptionsChooseTheMode)
         {{"--config"}, true, Program_mode::usage_error, "--config needs the name of a file"},
         // The file is not read for help, so a missing one does not matter then.
         {{"--config", "/nonexistent/server.conf", "--help"}, true, Program_mode::help, ""},
-        {{"--config", "/nonexistent/server.conf"}, true, Program_mode::usage_error,
-         "cannot read the configuration file /nonexistent/server.conf: No such file or directory"},
         {{"--speed="}, true, Program_mode::usage_error, "--speed needs a value (N)"},
     };
     for (const Case& test : cases) {
@@ -75,6 +73,17 @@ TEST(Command_line, OptionsChooseTheMode)
             EXPECT_EQ(line.config.speed, test.speed) << argv.size();
         }
     }
+}
+
+TEST(Command_line, AConfigurationFileThatCannotBeReadIsAProblem)
+{
+    const char* argv[] = {"hexmarch-server", "--config", "/nonexistent/server.conf"};
+    const Command_line line = parse_command_line(3, argv, true);
+    EXPECT_EQ(line.mode, Program_mode::usage_error);
+    // The system's own words follow.
+    EXPECT_TRUE(line.problem.starts_with("cannot read the configuration file /nonexistent/server.conf: "))
+        << line.problem;
+    EXPECT_GT(line.problem.size(), 62u);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+#include "client/qt/game_dialogs.h"
+
+#include "protocol/player_name.h"
+#include "protocol/words.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace hexmarch {
+namespace {
+
+QSpinBox* number_box(const char* name, int low, int high, int value, QWidget* parent)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+QDialogButtonBox* ok_cancel(QDialog* dialog, const char* ok_text)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(ok_text);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace
+
+Play_dialog::Play_dialog(const Local_game_setup& last, bool first_game, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("play-computer");
+    setWindowTitle("Play against the computer");
+    auto* form = new QFormLayout;
+    opponents = number_box("opponents", 1, most_opponents, last.opponents, this);
+    form->addRow("Computer opponents:", opponents);
+    level = new QComboBox(this);
+    level->setObjectName("level");
+    for (const Computer_level& each : computer_levels)
+        level->addItem(QString("%1: %2").arg(each.name, each.description));
+    level->setCurrentIndex(first_game ? 0 : last.level);
+    form->addRow("Their level:", level);
+    if (first_game)
+        form->addRow("", new QLabel("Your first game: Beginner is the easiest to learn against.", this));
+    for (std::size_t i = 0; i < game_switches.size(); ++i) {
+        switches[i] = new QCheckBox(game_switches[i].label, this);
+        switches[i]->setObjectName(game_switches[i].console_word);
+        switches[i]->setChecked(last.switches[i]);
+        form->addRow("", switches[i]);
+    }
+    bases = number_box("bases", fewest_bases, most_bases, last.bases, this);
+    form->addRow("Bases per player:", bases);
+    speed = number_box("speed", 1, fastest_game, last.speed, this);
+    speed->setSuffix(" x");
+    form->addRow("Game speed:", speed);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(ok_cancel(this, "Play"));
+}
+
+Local_game_setup Play_dialog::setup() const
+{
+    Local_game_setup chosen;
+    chosen.opponents = opponents->value();
+    chosen.level = level->currentIndex();
+    for (std::size_t i = 0; i < game_switches.size(); ++i)
+        chosen.switches[i] = switches[i]->isChecked();
+    chosen.bases = bases->value();
+    chosen.speed = speed->value();
+    return chosen;
+}
+
+Join_dialog::Join_dialog(const std::vector<Server_address>& recent, QWidget* parent)
+    : QDialog(parent), offered(recent)
+{
+    setObjectName("join");
+    setWindowTitle("Join a game");
+    host = new QComboBox(this);
+    host->setObjectName("host");
+    host->setEditable(true);
+    host->setInsertPolicy(QComboBox::NoInsert);
+    for (const Server_address& server : recent)
+        host->addItem(QString::fromStdString(server_text(server)));
+    if (recent.empty())
+        host->setEditText("localhost");
+    port = number_box("port", 1, 65535, recent.empty() ? protocol::game_port : recent.front().port, this);
+    // A remembered server brings its port.
+    connect(host, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < offered.size())
+            port->setValue(offered[static_cast<std::size_t>(index)].port);
+    });
+    auto* form = new QFormLayout;
+    form->addRow("Host:", host);
+    form->addRow("Port:", port);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(ok_cancel(this, "Join"));
+}
+
+Server_address Join_dialog::server() const
+{
+    const std::string text = host->currentText().trimmed().toStdString();
+    // A remembered entry is shown as HOST:PORT; it names its own host.
+    for (const Server_address& server : offered)
+        if (server_text(server) == text)
+            return {server.host, port->value()};
+    return {text.empty() ? std::string("localhost") : text, port->value()};
+}
+
+Name_dialog::Name_dialog(Purpose purpose, const Window_choices& choices, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(purpose == Purpose::first_start ? "welcome" : "settings");
+    setWindowTitle(purpose == Purpose::first_start ? "Welcome to Hexmarch" : "Settings");
+    auto* layout = new QVBoxLayout(this);
+    if (purpose == Purpose::first_start)
+        layout->addWidget(new QLabel("Choose the name the other players see. You can change it later "
+                                     "under Game > Settings.",
+                                     this));
+    name_field = new QLineEdit(QString::fromStdString(choices.player_name), this);
+    name_field->setObjectName("name");
+    name_field->setMaxLength(static_cast<int>(protocol::longest_name));
+    note = new QLabel(this);
+    note->setObjectName("name-note");
+    auto* form = new QFormLayout;
+    form->addRow("Your name:", name_field);
+    form->addRow("", note);
+    layout->addLayout(form);
+    outline_box = new QCheckBox("Outline cells by owner (easier to see who holds what)", this);
+    outline_box->setObjectName("outline");
+    outline_box->setChecked(choices.outline_cells);
+    layout->addWidget(outline_box);
+    if (purpose == Purpose::first_start) {
+        play_box = new QCheckBox("Start a game against the computer now", this);
+        play_box->setObjectName("play-now");
+        play_box->setChecked(true);
+        layout->addWidget(play_box);
+    }
+    buttons = ok_cancel(this, "OK");
+    layout->addWidget(buttons);
+    connect(name_field, &QLineEdit::textChanged, this, [this] { check_name(); });
+    check_name();
+}
+
+void Name_dialog::check_name()
+{
+    const bool usable = protocol::usable_name(name_field->text().toStdString());
+    note->setText(usable ? "" : "1 to 15 letters, digits, '-' and '_', with a letter");
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(usable);
+}
+
+std::string Name_dialog::name() const
+{
+    return name_field->text().toStdString();
+}
+
+bool Name_dialog::outline() const
+{
+    return outline_box->isChecked();
+}
+
+bool Name_dialog::play_now() const
+{
+    return play_box != nullptr && play_box->isChecked();
+}
+
+}  // namespace hexmarch

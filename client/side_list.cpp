@@ -1,0 +1,61 @@
+#include "client/side_list.h"
+
+#include "client/renderer.h"
+#include "game/board.h"
+#include "game/game_end.h"
+#include "game/side_names.h"
+
+namespace hexmarch {
+
+std::array<Side_figures, sides> side_figures(const Board& board)
+{
+    std::array<Side_figures, sides> figures{};
+    std::lock_guard guard(board.cells_lock);
+    for (const Cell& cell : board.cells) {
+        if (cell.owner < 0 || cell.owner >= sides)
+            continue;
+        Side_figures& side = figures[static_cast<std::size_t>(cell.owner)];
+        if (holds(cell.owner, cell.owner, cell.troops, cell.is_base)) {
+            ++side.cells;
+            side.troops += cell.troops;
+        }
+        if (cell.is_base == 1)
+            ++side.bases;
+    }
+    return figures;
+}
+
+std::vector<Side_row> side_rows(const Status_facts& facts, const std::array<Side_figures, sides>& figures,
+                                bool hidden_by_fog)
+{
+    std::vector<Side_row> rows;
+    for (std::int32_t side = 0; side < sides; ++side) {
+        const auto at = static_cast<std::size_t>(side);
+        const bool own = side == facts.own_side;
+        const bool seen = facts.in_play[at] || facts.left[at] || (own && facts.link == Link_state::joined);
+        if (!seen)
+            continue;
+        Side_row row;
+        row.side = side;
+        row.colour = side_colours[at];
+        row.colour_name = side_names[at];
+        row.name = facts.in_play[at] ? facts.names[at] : facts.left_names[at];
+        row.own = own;
+        row.figures_shown = facts.board_seen && (own || !hidden_by_fog);
+        if (row.figures_shown) {
+            row.cells = std::to_string(figures[at].cells);
+            row.troops = std::to_string(static_cast<long>(figures[at].troops));
+            row.bases = std::to_string(figures[at].bases);
+        }
+        if (side == facts.winner)
+            row.state = "winner";
+        else if (facts.left[at] && !facts.in_play[at])
+            row.state = "left";
+        else if (facts.out[at])
+            row.state = "out";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace hexmarch

@@ -1,0 +1,39 @@
+#pragma once
+// What the player's window remembers between runs (the toolkit stores it:
+// client/qt/window_settings.h): the player's name, the view's choices, the
+// servers joined last and the last game against the computer. Pure data and
+// functions; window thread only.
+
+#include "client/local_game.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hexmarch {
+
+struct Server_address {
+    std::string host;
+    std::int32_t port = 0;
+    friend bool operator==(const Server_address&, const Server_address&) = default;
+};
+
+inline constexpr std::size_t servers_remembered = 5;
+
+struct Window_choices {
+    std::string player_name;  // empty: not chosen yet
+    bool outline_cells = false;
+    bool zoom_to_window = true;  // else zoom_percent
+    int zoom_percent = 100;
+    std::vector<Server_address> recent_servers;  // the latest first
+    bool played_computer = false;  // a first game suggests the easiest level
+    Local_game_setup last_setup;
+};
+
+// Puts the server first, once, and keeps the latest servers_remembered.
+void remember_server(std::vector<Server_address>& servers, const Server_address& server);
+
+// "HOST" or "HOST:PORT" (the port shown only when it is not the usual one).
+std::string server_text(const Server_address& server);
+
+}  // namespace hexmarch
