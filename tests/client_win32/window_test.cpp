@@ -485,6 +485,7 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
              w.start();
              w.on_connect([&] {
                  EXPECT_EQ(w.server.word(), protocol::one_connection_word);
+                 EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
                  EXPECT_EQ(w.server.word(), protocol::connect_word);
                  w.server.command.close_connection();
              });
