@@ -32,13 +32,19 @@ std::string encode_side_out(std::int32_t side) { return line_of(side_out_word, s
 std::string encode_game_over(std::int32_t winner) { return line_of(game_over_word, winner); }
 std::string encode_game_clock(std::int32_t seconds) { return line_of(game_clock_word, seconds); }
 
-std::string encode_game_stopped()
+namespace {
+
+std::string bare_line(std::string_view word)
 {
-    std::string line(game_stopped_word);
+    std::string line(word);
     line += '\n';
     return line;
 }
 
+}  // namespace
+
+std::string encode_game_stopped() { return bare_line(game_stopped_word); }
+std::string encode_time_up() { return bare_line(time_up_word); }
 std::optional<std::string> encode_say(std::string_view text)
 {
     std::string line(say_word);

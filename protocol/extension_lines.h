@@ -35,6 +35,7 @@ inline constexpr std::string_view side_out_word = "side-out";       // side-out 
 inline constexpr std::string_view game_over_word = "game-over";     // game-over SIDE
 inline constexpr std::string_view game_stopped_word = "game-stopped";
 inline constexpr std::string_view game_clock_word = "game-clock";   // game-clock SECONDS
+inline constexpr std::string_view time_up_word = "time-up";
 inline constexpr std::string_view say_word = "say";                 // say WORD...
 
 // NAME in "player" when the announced name is not usable (player_name.h):
@@ -64,7 +65,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 12> extension_lines{{
+inline constexpr std::array<Extension_line, 13> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -72,6 +73,9 @@ inline constexpr std::array<Extension_line, 12> extension_lines{{
     {side_out_word, 1, "SIDE: the side held cells in this game and holds none now; it keeps watching"},
     {game_over_word, 1, "SIDE: the side alone holds cells and has won; the game has stopped"},
     {game_stopped_word, 0, "the operator stopped the game"},
+    {time_up_word, 0,
+     "the game's time limit has come: the \"game-over\" that follows at once names the side holding the "
+     "most cells, which has won"},
     {game_clock_word, 1,
      "SECONDS: the game time so far, to a client that joins a running game, before its whole board"},
     {say_word, any_fields,
@@ -117,6 +121,7 @@ std::string encode_side_free(std::int32_t side);
 std::string encode_side_out(std::int32_t side);
 std::string encode_game_over(std::int32_t winner);
 std::string encode_game_stopped();
+std::string encode_time_up();
 std::string encode_game_clock(std::int32_t seconds);
 // The operator's text made safe for the line: bytes outside printable ASCII
 // are blanks, words that a reader could take for the game's are quoted, and

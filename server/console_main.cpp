@@ -5,11 +5,13 @@
 #include "common/error_box.h"
 #include "common/exception.h"
 #include "game/board.h"
+#include "server/computer_players.h"
 #include "server/console_panel.h"
 #include "server/metrics.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -86,8 +88,11 @@ int run_console(const Server_config& config)
     // the server shows its reports where they arise.
     settings.boxes_wait = false;
     Server server(std::move(settings));
+    Game_options options;
+    options.time_limit_minutes = config.time_limit_minutes;
+    std::unique_ptr<Computer_players> bots;
     Console_panel panel(server, output.stream(Console_output::standard_output),
-                        output.stream(Console_output::standard_error));
+                        output.stream(Console_output::standard_error), options);
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
@@ -96,6 +101,9 @@ int run_console(const Server_config& config)
         if (!server.open(panel))
             return 1;
     }
+    // Once the port is known. They end after the server has said "shut-down".
+    bots = make_computer_players(server.port());
+    panel.use_computer_players(bots.get());
     serve_console_commands(*input, panel);
     panel.exit_server();
     // Before the panel goes: the server's threads show on it until they end.
