@@ -79,6 +79,7 @@ void Game_status::board_arrived(Status_clock::time_point now)
     std::lock_guard guard(lock);
     known.board_seen = true;
     known.stopped = false;
+    known.paused = false;
     known.last_update = now;
     known.game_time = known.told_time;
     known.told_time = {};
@@ -162,6 +163,23 @@ void Game_status::game_stopped()
 {
     std::lock_guard guard(lock);
     known.stopped = true;
+    known.paused = false;
+}
+
+void Game_status::game_paused()
+{
+    std::lock_guard guard(lock);
+    known.paused = true;
+}
+
+void Game_status::game_resumed(Status_clock::time_point now)
+{
+    std::lock_guard guard(lock);
+    if (!known.paused)
+        return;
+    known.paused = false;
+    // The next update's gap counts from here, not from before the pause.
+    known.last_update = now;
 }
 
 void Game_status::game_clock(std::int32_t seconds)
@@ -186,6 +204,14 @@ void Game_status::extension_line(std::string_view word, const std::vector<std::s
     using namespace protocol;
     if (word == game_stopped_word) {
         game_stopped();
+        return;
+    }
+    if (word == game_paused_word) {
+        game_paused();
+        return;
+    }
+    if (word == game_resumed_word) {
+        game_resumed(Status_clock::now());
         return;
     }
     if (word == say_word) {
@@ -266,6 +292,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "Waiting for the host to press Start";
     // Out, the player still follows the game and its clock.
     const std::string out = valid_side(facts.own_side) && facts.out[facts.own_side] ? "You are out, " : "";
+    if (facts.paused && !facts.stopped)
+        return out + "Paused at " + clock_text(facts.game_time);
     if (facts.stopped || now - facts.last_update >= stall_limit)
         return out + "Stopped at " + clock_text(facts.game_time);
     return out + "Running " + clock_text(facts.game_time);

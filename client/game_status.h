@@ -46,6 +46,7 @@ struct Status_facts {
     std::int32_t own_side = -1;
     bool board_seen = false;  // a whole board or an update since joining
     bool stopped = false;     // the server said so
+    bool paused = false;      // the operator paused the game
     Status_clock::time_point last_update{};
     Status_clock::duration game_time{};  // at last_update
     Status_clock::duration told_time{};  // "game-clock" for the next board
@@ -79,6 +80,10 @@ public:
     void side_out(std::int32_t side);
     void game_over(std::int32_t winner);
     void game_stopped();
+    // The clock stands from the pause; after the resume it runs on from
+    // where it stood, as if the pause had not been.
+    void game_paused();
+    void game_resumed(Status_clock::time_point now);
     // The game's time for the next board, as a newcomer is told it; ignored
     // once a board has come (the client counts the time itself from there)
     // and when it is past longest_told_clock, a time no game has reached.

@@ -36,6 +36,8 @@ inline constexpr std::string_view game_over_word = "game-over";     // game-over
 inline constexpr std::string_view game_stopped_word = "game-stopped";
 inline constexpr std::string_view game_clock_word = "game-clock";   // game-clock SECONDS
 inline constexpr std::string_view say_word = "say";                 // say WORD...
+inline constexpr std::string_view game_paused_word = "game-paused";
+inline constexpr std::string_view game_resumed_word = "game-resumed";
 
 // NAME in "player" when the announced name is not usable (player_name.h):
 // a number, which no usable name is, so the client shows "Player N".
@@ -64,7 +66,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 12> extension_lines{{
+inline constexpr std::array<Extension_line, 14> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -77,6 +79,10 @@ inline constexpr std::array<Extension_line, 12> extension_lines{{
     {say_word, any_fields,
      "WORD...: a message of the server's operator to every player, its words printable ASCII, a word of "
      "either direction or of this list in double quotes; the whole line at most longest_line"},
+    {game_paused_word, 0,
+     "the operator paused the game: no tick and no update until \"game-resumed\"; the game's clock stands, "
+     "and key and mouse commands are refused meanwhile; to a client that joins a paused game after its board"},
+    {game_resumed_word, 0, "the paused game runs again; the clock runs on from where it stood"},
     {one_connection_word, 0,
      "client to server, just before \"connect\": nothing can connect back to me, send the boards on this "
      "connection; \"connect NAME\" then comes without a port, which follows on its own line only when no "
@@ -118,6 +124,8 @@ std::string encode_side_out(std::int32_t side);
 std::string encode_game_over(std::int32_t winner);
 std::string encode_game_stopped();
 std::string encode_game_clock(std::int32_t seconds);
+std::string encode_game_paused();
+std::string encode_game_resumed();
 // The operator's text made safe for the line: bytes outside printable ASCII
 // are blanks, words that a reader could take for the game's are quoted, and
 // the line is cut at a word's end to fit; none when no word is left.

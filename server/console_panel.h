@@ -3,13 +3,13 @@
 // long for any command is refused, console_input.h), the player count and
 // the game status as lines on the output.
 //
-//   start | stop | exit | status
+//   start | stop | pause | resume | exit | status
 //   explore | attrition | disrupt | hide-enemy-vectors | group-bases  on|off
 //   bases N            (1..9)
 //   and the moderation commands of server/moderation_commands.h
 //
 // Options are read at the next start, as the window's check boxes are.
-// Output lines ("players N", "status Running", "status Stopped", the status
+// Output lines ("players N", "status Running", "status Paused", "status Stopped", the status
 // report; "out SIDE" when a side is out, "winner SIDE" and "status Stopped"
 // when one has won) are written whole and flushed at once; complaints go to the error
 // stream, one line each.
@@ -47,6 +47,8 @@ private:
     using Fields = std::vector<std::string>;
     bool start(const Fields& fields);
     bool stop(const Fields& fields);
+    bool pause(const Fields& fields);
+    bool resume(const Fields& fields);
     bool finish(const Fields& fields);
     bool status(const Fields& fields);
     bool set_switch(const Fields& fields);

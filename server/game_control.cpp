@@ -55,6 +55,7 @@ std::string Server::build_game(const Game_options& options)
     game_end.reset();
     game_begun = true;
     game_seconds = 0;
+    game_paused = false;
     game_running = true;
     return "";
 }
@@ -84,6 +85,8 @@ void Server::on_the_loop(const std::function<void()>& work)
 void Server::stop_game()
 {
     std::lock_guard guard(game_lock);
+    // "game-stopped" ends a pause for the clients too.
+    game_paused = false;
     if (game_running.exchange(false))
         queue_line_for_all(protocol::encode_game_stopped());
 }
@@ -101,6 +104,8 @@ void Server::catch_up(Slot& slot)
         queue_line(slot, protocol::encode_game_over(game_end.winner()));
     else if (!game_running)
         queue_line(slot, protocol::encode_game_stopped());
+    else if (game_paused)
+        queue_line(slot, protocol::encode_game_paused());
 }
 
 void Server::exit_game()

@@ -108,6 +108,8 @@ std::string prometheus_text(const Metrics& metrics)
            metrics.messages_received);
     single(text, "hexmarch_dropped_commands_total", "counter", "Commands dropped over a connection's rate.",
            metrics.commands_dropped);
+    single(text, "hexmarch_refused_commands_total", "counter", "Commands refused while the game was paused.",
+           metrics.commands_refused);
     family(text, "hexmarch_drops_total", "Clients dropped and connections refused, by reason.", "reason",
            metrics.drops, drop_names);
     family(text, "hexmarch_peer_faults_total", "Faults of peers, by kind.", "kind", metrics.peer_faults, fault_names);

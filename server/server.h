@@ -185,6 +185,14 @@ public:
     // was dropped, for the write limit at most.
     void exit_game();
     bool running() const { return game_running; }
+    // The operator's pause of a running game (server/game_pause.cpp): no
+    // tick, the game's clock stands, every client is told; key and mouse
+    // commands meanwhile are refused and counted, never kept for later.
+    // False when there is nothing to pause or resume. Stop and Start end a
+    // pause.
+    bool pause_game();
+    bool resume_game();
+    bool paused() const { return game_paused; }
     int player_count() const { return players; }
 
     // Moderation, from the operator's thread; none waits for the network.
@@ -267,6 +275,10 @@ private:
     void player_command(Command command)
     {
         std::lock_guard guard(game_lock);
+        if (game_paused) {
+            Metrics::add(metrics.commands_refused);
+            return;
+        }
         command(*board);
     }
     // Both return the back connection the slot held before, for the caller
@@ -310,6 +322,7 @@ private:
     std::array<Slot, slot_count> slot_table;
     std::atomic<int> players{0};  // written under the game lock
     std::atomic<bool> game_running{false};
+    std::atomic<bool> game_paused{false};  // written under the game lock
     // Under the game lock: the game since the last Start.
     Game_end game_end;
     bool game_begun = false;

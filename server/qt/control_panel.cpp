@@ -182,8 +182,8 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
     Dialog_units units(font());
     for (const auto& [widget, place] : placed)
         units.fit(widget, place);
-    // The status shows either word.
-    for (const char* text : {"Running", "Stopped"}) {
+    // The status shows any of its words.
+    for (const char* text : {"Running", "Paused", "Stopped"}) {
         status->setText(text);
         units.fit(status, status_place);
     }
@@ -266,6 +266,13 @@ void Control_panel::keyPressEvent(QKeyEvent* event)
 {
     // Escape would reject the dialog; here it does nothing.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    // P or the Pause key pauses and resumes, so that no control moves.
+    const bool pause_key = event->key() == Qt::Key_Pause || event->key() == Qt::Key_P;
+    if (pause_key && event->modifiers() == Qt::NoModifier) {
+        controls.toggle_pause(server);
         event->accept();
         return;
     }
