@@ -42,6 +42,7 @@ std::string encode_game_clock(std::int32_t seconds) { return line_of(game_clock_
 std::string encode_game_stopped() { return word_line(game_stopped_word); }
 std::string encode_game_paused() { return word_line(game_paused_word); }
 std::string encode_game_resumed() { return word_line(game_resumed_word); }
+std::string encode_watch() { return word_line(watch_word); }
 
 std::optional<std::string> encode_say(std::string_view text)
 {

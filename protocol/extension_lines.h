@@ -9,10 +9,10 @@
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
 //
-// All but the last five go from the server to the client on the back
-// connection, each whole between two messages; those five are the
-// one-connection and compact-boards exchanges on the command connection
-// (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
+// All but the last six go from the server to the client on the back
+// connection, each whole between two messages; those six are the
+// one-connection, compact-boards and watch exchanges on the command
+// connection (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
 //
 // A mode that changes the bytes themselves is never an extension line and
 // never sent unasked: our program asks with an extension line, and only a
@@ -57,6 +57,11 @@ inline constexpr std::string_view compact_boards_word = "compact-boards";
 inline constexpr std::string_view compact_side_word = "compact-side";
 inline constexpr std::string_view compact_on_this_connection_word = "compact-on-this-connection";
 
+// On the command connection: a client asks to watch, with no side.
+inline constexpr std::string_view watch_word = "watch";
+// SIDE in the answer to a watcher's "connect": no side.
+inline constexpr std::int32_t watcher_side = 6;
+
 // In place of a count of fields: any number, up to the line's end.
 inline constexpr int any_fields = -1;
 
@@ -66,7 +71,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 14> extension_lines{{
+inline constexpr std::array<Extension_line, 15> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -99,6 +104,10 @@ inline constexpr std::array<Extension_line, 14> extension_lines{{
     {compact_on_this_connection_word, 1,
      "SIDE: as \"on-this-connection SIDE\", and the boards and updates on the command connection come in the "
      "compact form"},
+    {watch_word, 0,
+     "client to server, before \"connect\" (after the others): only watch; the answer to \"connect\" is as "
+     "asked, with SIDE 6 for no side; the boards show everything, as with explore off; key and mouse commands "
+     "are refused; a server past its spectators' limit closes the connection"},
 }};
 
 // A mode that changes the bytes of the boards' stream.
@@ -126,6 +135,7 @@ std::string encode_game_stopped();
 std::string encode_game_clock(std::int32_t seconds);
 std::string encode_game_paused();
 std::string encode_game_resumed();
+std::string encode_watch();
 // The operator's text made safe for the line: bytes outside printable ASCII
 // are blanks, words that a reader could take for the game's are quoted, and
 // the line is cut at a word's end to fit; none when no word is left.

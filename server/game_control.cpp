@@ -115,11 +115,12 @@ void Server::exit_game()
         std::lock_guard guard(game_lock);
         game_running = false;
         const auto shut_down = std::make_shared<const std::string>(protocol::encode_shut_down());
-        for (Slot& slot : slot_table)
+        for_every_place([&](Slot& slot) {
             if (slot.in_use && slot.back_connection) {
                 slot.back_connection->queue_last(shut_down);
                 leaving.push_back(slot.back_connection);
             }
+        });
     }
     // Every client's queue drains at once; one deadline for them all.
     const auto deadline = std::chrono::steady_clock::now() + write_limit();

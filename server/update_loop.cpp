@@ -85,9 +85,10 @@ void Server::tick(double seconds)
 
 void Server::queue_for_all(const Back_connection::Message& message)
 {
-    for (Slot& slot : slot_table)
+    for_every_place([&](Slot& slot) {
         if (slot.in_use && slot.back_connection)
             slot.back_connection->queue(message);
+    });
 }
 
 void Server::queue_line(Slot& slot, std::string line)
