@@ -56,6 +56,13 @@ void Game_status::joined(std::int32_t side)
     known.own_side = side;
 }
 
+void Game_status::watching()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::joined;
+    known.watching = true;
+}
+
 void Game_status::server_full()
 {
     std::lock_guard guard(lock);
@@ -308,6 +315,8 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
     const bool has_side = valid_side(facts.own_side);
     if (has_side)
         texts.side = "You are " + std::string(side_names[facts.own_side]);
+    else if (facts.watching)
+        texts.side = "Watching";
     texts.server = "Server: " + host;
     if (facts.players_known) {
         int players = 0;

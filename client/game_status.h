@@ -44,6 +44,7 @@ enum class Link_state {
 struct Status_facts {
     Link_state link = Link_state::connecting;
     std::int32_t own_side = -1;
+    bool watching = false;    // joined to watch, with no side
     bool board_seen = false;  // a whole board or an update since joining
     bool stopped = false;     // the server said so
     bool paused = false;      // the operator paused the game
@@ -65,6 +66,8 @@ class Game_status {
 public:
     // The reply to "connect", or none.
     void joined(std::int32_t side);
+    // The server let us watch: joined, with no side.
+    void watching();
     void server_full();
     void reply_not_understood();
     void no_answer();
@@ -113,7 +116,7 @@ Side_count count_side(const Board& board, std::int32_t side);
 
 // The status line's parts; an empty text is not shown.
 struct Status_texts {
-    std::string side;     // "You are Red"
+    std::string side;     // "You are Red", "Watching"
     std::string server;   // "Server: HOST"
     std::string players;  // "Players: 3"
     std::string names;    // "Red: Ann", one side a line, for a tip
