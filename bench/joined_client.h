@@ -41,7 +41,7 @@ class Silent_view : public Server_view {
 public:
     void show_player_count(int) override {}
     void show_side_out(int) override {}
-    void show_winner(int, const std::string&) override {}
+    void show_winner(int, const std::string&, bool) override {}
 };
 
 class Joined_client {

@@ -39,7 +39,7 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
     try {
         client.start_server_link();
     } catch (const Exception& error) {
-        error_box(error.report());
+        error_box(box_text(error));
         return 1;
     }
     bool connected = false;

@@ -31,4 +31,10 @@ std::optional<int> parse_level(std::string_view text)
 
 std::string_view level_name(int level) { return level_names[level - lowest_level]; }
 
+std::string bot_name(int level, int count)
+{
+    std::string name(level_name(level));
+    return count > 1 ? name + "-" + std::to_string(count) : name;
+}
+
 }  // namespace hexmarch

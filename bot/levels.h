@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace hexmarch {
@@ -28,5 +29,7 @@ inline constexpr std::array<std::string_view, highest_level - lowest_level + 1> 
 std::optional<int> parse_level(std::string_view text);
 // "Normal"; the number's name must be in range.
 std::string_view level_name(int level);
+// The name of the count-th computer player of a level, from 1: "Easy", "Easy-2".
+std::string bot_name(int level, int count);
 
 }  // namespace hexmarch

@@ -35,8 +35,12 @@ Back_reader::Back_reader(Board& client_board) : board(client_board), decoder(tru
 Back_reader::Step Back_reader::take(std::string_view bytes)
 {
     const protocol::Decode_result result = decoder.decode(bytes);
-    if (result.status == protocol::Decode_status::malformed)
-        HEXMARCH_THROW(Exception, "Data transmission sync lost");
+    if (result.status == protocol::Decode_status::malformed) {
+        Exception failure("Data transmission sync lost");
+        failure.plain = "The server sent what this window cannot read, so the game's connection ended: is it a "
+                        "Hexmarch server?";
+        throw_at(failure, __FILE__, __LINE__);
+    }
     if (result.status == protocol::Decode_status::need_more)
         return {result.consumed, false};
     const protocol::Board_message& message = decoder.message();
@@ -61,6 +65,7 @@ void Back_reader::connection_ended(Peer_loss how) const
     const std::string reason = plain_reason(how);
     if (!reason.empty())
         lost.detail += "\n" + reason;
+    lost.plain = "The connection to the server was lost: the server may have ended, or the network failed";
     throw_at(lost, __FILE__, __LINE__);
 }
 

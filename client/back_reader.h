@@ -6,7 +6,7 @@
 // at a time; extension lines are messages too. No sockets: the network loop
 // feeds it, and tells it when the connection ended. Used by one thread.
 
-#include "common/connection.h"
+#include "common/peer_loss.h"
 #include "game/board.h"
 #include "protocol/board_message_decoder.h"
 

@@ -95,6 +95,8 @@ public:
     bool side_known() const { return side_stored; }
     // The server chose to send the boards on the command connection.
     bool on_one_connection() const { return one_connection; }
+    // The server granted the compact form of the boards.
+    bool on_compact_boards() const { return compact_boards; }
     // The server counts this client until it leaves: from the command
     // connection's start until "shut-down".
     bool disconnect_due() const { return leave_due; }
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<Server_link> link;
     std::atomic<bool> side_stored{false};
     std::atomic<bool> one_connection{false};
+    std::atomic<bool> compact_boards{false};
     std::atomic<bool> leave_due{false};
     std::atomic<bool> link_ended{false};
 };

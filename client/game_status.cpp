@@ -92,6 +92,7 @@ void Game_status::board_arrived(Status_clock::time_point now)
     known.told_time = {};
     known.out.fill(false);
     known.winner = -1;
+    known.time_up = false;
 }
 
 void Game_status::update_arrived(Status_clock::time_point now)
@@ -200,6 +201,12 @@ void Game_status::game_clock(std::int32_t seconds)
     known.told_time = std::chrono::seconds(seconds);
 }
 
+void Game_status::time_up()
+{
+    std::lock_guard guard(lock);
+    known.time_up = true;
+}
+
 void Game_status::host_said(std::string text)
 {
     std::lock_guard guard(lock);
@@ -219,6 +226,10 @@ void Game_status::extension_line(std::string_view word, const std::vector<std::s
     }
     if (word == game_resumed_word) {
         game_resumed(Status_clock::now());
+        return;
+    }
+    if (word == time_up_word) {
+        time_up();
         return;
     }
     if (word == say_word) {
@@ -294,7 +305,7 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         break;
     }
     if (valid_side(facts.winner))
-        return std::string(side_names[facts.winner]) + " wins";
+        return std::string(side_names[facts.winner]) + (facts.time_up ? " wins on cells at the time limit" : " wins");
     if (!facts.board_seen)
         return "Waiting for the host to press Start";
     // Out, the player still follows the game and its clock.
@@ -351,7 +362,7 @@ std::string game_over_text(const Status_facts& facts, Game_host host)
     std::string text = "Game over: " + std::string(side_names[facts.winner]);
     if (!facts.names[facts.winner].empty())
         text += " (" + facts.names[facts.winner] + ")";
-    text += " wins";
+    text += facts.time_up ? " wins, holding the most cells when time ran out" : " wins";
     if (facts.winner == facts.own_side)
         text += ", well done!";
     if (facts.link != Link_state::joined)

@@ -59,6 +59,7 @@ struct Status_facts {
     std::array<bool, sides> left{};
     std::array<std::string, sides> left_names{};
     std::int32_t winner = -1;
+    bool time_up = false;  // the time limit ended the game: the winner holds the most cells
     std::string said;  // the host's last message ("say"), until the next
 };
 
@@ -91,6 +92,7 @@ public:
     // once a board has come (the client counts the time itself from there)
     // and when it is past longest_told_clock, a time no game has reached.
     void game_clock(std::int32_t seconds);
+    void time_up();
     // A message of the host's, shown until the next.
     void host_said(std::string text);
     // One of the extension lines (protocol/extension_lines.h) as the back

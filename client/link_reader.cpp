@@ -105,6 +105,7 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
     }
     client.one_connection = reply.kind == protocol::Connect_reply::Kind::one_connection;
     // Whichever connection the boards take, they come in the form granted.
+    client.compact_boards = reply.compact;
     if (reply.compact)
         reader.use_compact();
     if (!client.one_connection) {

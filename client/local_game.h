@@ -23,14 +23,13 @@ namespace hexmarch {
 
 struct Computer_level {
     const char* name;      // shown in the dialog
-    const char* argument;  // what hexmarch-bot's --level is given: its numbers,
-                           // which have nothing below Easy yet
+    const char* argument;  // what hexmarch-bot's --level is given (bot/levels.h)
     const char* description;
 };
 
 // Easiest first: a first game suggests the first.
 inline constexpr std::array<Computer_level, 4> computer_levels{{
-    {"Beginner", "1", "the easiest, for a first game"},
+    {"Beginner", "0", "the easiest, for a first game: slow, and holds back"},
     {"Easy", "1", "expands and defends"},
     {"Normal", "2", "also gathers troops and attacks the weakest neighbour"},
     {"Hard", "3", "also picks its targets"},

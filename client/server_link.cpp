@@ -46,10 +46,23 @@ std::vector<tcp::endpoint> look_up(const std::string& host, std::int32_t port)
     return found;
 }
 
+// What a player can do about a server that could not be reached.
+std::string plain_connect_failure(const std::string& message, const Client& client)
+{
+    const std::string& host = client.server_host;
+    const std::string port = std::to_string(client.server_port);
+    if (message == "Cannot find remote host")
+        return "No computer called " + host + " was found: check the name, or give its address";
+    if (message.starts_with("No answer"))
+        return host + " does not answer: is it on, and is port " + port + " open in its firewall?";
+    return "Is hexmarch-server running on " + host + "? Nothing took the game on port " + port + " there";
+}
+
 [[noreturn]] void throw_connect_failure(std::string message, int code, const Client& client, int line)
 {
     errno = code;
     Sock_exception failure(std::move(message));
+    failure.plain = plain_connect_failure(failure.message, client);
     // The socket's text does not say which server was tried.
     failure.detail += "\n" + server_line(client.server_host, client.server_port);
     throw_at(failure, __FILE__, line);

@@ -643,15 +643,4 @@ void Listener::set_receive_buffer(int bytes)
         platform::set_option(state->handle, SOL_SOCKET, SO_RCVBUF, bytes);
 }
 
-Peer_loss peer_loss(int error)
-{
-    if (error == 0)
-        return Peer_loss::ended;
-    if (error == platform::timed_out)
-        return Peer_loss::silent;
-    if (error == platform::connection_reset)
-        return Peer_loss::reset;
-    return Peer_loss::other;
-}
-
 }  // namespace hexmarch

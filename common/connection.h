@@ -14,6 +14,8 @@
 // thrown as Sock_exception; reads and writes report failure by their result
 // and leave the reason in errno (ETIMEDOUT for a passed write deadline).
 
+#include "common/peer_loss.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -107,12 +109,6 @@ private:
 
     std::unique_ptr<State> state;
 };
-
-// What a failed read or write says of the peer, from the error it left:
-// the connection ended in order (0), the peer fell silent past the limits
-// above, it reset the connection, or something else.
-enum class Peer_loss { ended, silent, reset, other };
-Peer_loss peer_loss(int error);
 
 class Listener {
 public:

@@ -19,6 +19,20 @@ std::string Exception::report() const
     return text;
 }
 
+std::string box_text(const Exception& error)
+{
+    std::string plain = error.plain;
+    if (plain.empty()) {
+        if (dynamic_cast<const Sock_exception*>(&error) != nullptr)
+            plain = "A network connection failed; the lines below give the system's reason.";
+        else if (dynamic_cast<const Win_exception*>(&error) != nullptr)
+            plain = "The system refused what Hexmarch asked of it; the lines below give its reason.";
+        else
+            plain = "Hexmarch cannot go on with this; if it happens again, report the lines below.";
+    }
+    return plain + "\n\n" + error.report();
+}
+
 Sock_exception::Sock_exception(std::string message) : Exception(std::move(message))
 {
     detail = "Socket error code: " + std::to_string(errno);

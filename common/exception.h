@@ -26,7 +26,14 @@ public:
     std::string module;     // source file of the throw, relative to the tree
     std::string message;
     std::string detail;
+    // What happened and what to do, in a line anyone can read ("Port 3333
+    // is taken: ..."); set where the failure's meaning is known.
+    std::string plain;
 };
+
+// What the error box shows for a failure: its plain line, or one for its
+// kind, above its report.
+std::string box_text(const Exception& error);
 
 // A failed socket call; detail is "Socket error code: " and the errno value
 // at the moment of construction, so build it straight after the failing call.

@@ -48,7 +48,7 @@ bool run_guarded(Place place, const std::function<void()>& body,
         body();
         return true;
     } catch (const Exception& error) {
-        report(error.report());
+        report(box_text(error));
     } catch (const Fp_trap&) {
         report(fixed_text(place));
         // The fault left the thread with the traps masked; a thread that goes

@@ -121,7 +121,9 @@ Point Board::find_base_position(int side, int column, int row)
             return c->centre();
         }
     }
-    HEXMARCH_THROW(Exception, "Could not position base");
+    Exception failure("Could not position base");
+    failure.plain = "The bases do not fit on this board: press Start again for another board, or choose fewer bases";
+    throw_at(failure, __FILE__, __LINE__);
 }
 
 Cell* Board::random_free_cell(int column, int row)

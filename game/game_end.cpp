@@ -50,7 +50,8 @@ End_events Game_end::observe(const Board& board, double game_seconds)
         won = alone;
         events.winner = alone;
     }
-    if (won < 0 && limit_seconds > 0 && game_seconds >= limit_seconds && now > 0) {
+    // Game time is a sum of ticks, which may fall short of the limit by a rounding.
+    if (won < 0 && limit_seconds > 0 && game_seconds >= limit_seconds - 1e-6 && now > 0) {
         int leader = -1;
         for (int side = 0; side < sides; ++side)
             if (holding[side] && (leader < 0 || cells[side] > cells[leader] ||

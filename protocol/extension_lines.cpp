@@ -40,6 +40,7 @@ std::string encode_game_over(std::int32_t winner) { return line_of(game_over_wor
 std::string encode_game_clock(std::int32_t seconds) { return line_of(game_clock_word, seconds); }
 
 std::string encode_game_stopped() { return word_line(game_stopped_word); }
+std::string encode_time_up() { return word_line(time_up_word); }
 std::string encode_game_paused() { return word_line(game_paused_word); }
 std::string encode_game_resumed() { return word_line(game_resumed_word); }
 std::string encode_watch() { return word_line(watch_word); }

@@ -35,6 +35,7 @@ inline constexpr std::string_view side_out_word = "side-out";       // side-out 
 inline constexpr std::string_view game_over_word = "game-over";     // game-over SIDE
 inline constexpr std::string_view game_stopped_word = "game-stopped";
 inline constexpr std::string_view game_clock_word = "game-clock";   // game-clock SECONDS
+inline constexpr std::string_view time_up_word = "time-up";
 inline constexpr std::string_view say_word = "say";                 // say WORD...
 inline constexpr std::string_view game_paused_word = "game-paused";
 inline constexpr std::string_view game_resumed_word = "game-resumed";
@@ -71,7 +72,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 15> extension_lines{{
+inline constexpr std::array<Extension_line, 16> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -79,6 +80,9 @@ inline constexpr std::array<Extension_line, 15> extension_lines{{
     {side_out_word, 1, "SIDE: the side held cells in this game and holds none now; it keeps watching"},
     {game_over_word, 1, "SIDE: the side alone holds cells and has won; the game has stopped"},
     {game_stopped_word, 0, "the operator stopped the game"},
+    {time_up_word, 0,
+     "the game's time limit has come: the \"game-over\" that follows at once names the side holding the "
+     "most cells, which has won"},
     {game_clock_word, 1,
      "SECONDS: the game time so far, to a client that joins a running game, before its whole board"},
     {say_word, any_fields,
@@ -132,6 +136,7 @@ std::string encode_side_free(std::int32_t side);
 std::string encode_side_out(std::int32_t side);
 std::string encode_game_over(std::int32_t winner);
 std::string encode_game_stopped();
+std::string encode_time_up();
 std::string encode_game_clock(std::int32_t seconds);
 std::string encode_game_paused();
 std::string encode_game_resumed();

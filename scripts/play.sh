@@ -7,9 +7,16 @@
 #   ./scripts/play.sh                 server and one player here
 #   ./scripts/play.sh --players 2     server and two players here
 #   ./scripts/play.sh --bots 2        server, one player and two computer players
-#   ./scripts/play.sh --bots 3 --level 3
-#                                     computer players of level 1, 2 or 3 (default 2)
+#   ./scripts/play.sh --bots 3 --level easy
+#                                     computer players of a level: Beginner, Easy,
+#                                     Normal or Hard, or 0 to 3 (default Normal)
+#   ./scripts/play.sh --bots 1 --speed 3 --time-limit 10
+#                                     the game three times as fast, over after ten
+#                                     minutes of game time (default 30; 0: no limit)
 #   ./scripts/play.sh --join HOST     one player, joining the server on HOST
+#
+# It installs only the packages that building and playing need
+# (scripts/packages-play.txt) and builds in build/play, without the tests.
 
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,13 +24,17 @@ cd "$top"
 
 players=1
 bots=0
-level=2
+level=Normal
+speed=1
+time_limit=30
 join=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --players) players=${2:?--players needs a number}; shift 2 ;;
     --bots) bots=${2:?--bots needs a number}; shift 2 ;;
-    --level) level=${2:?--level needs 1, 2 or 3}; shift 2 ;;
+    --level) level=${2:?--level needs a level: Beginner, Easy, Normal or Hard}; shift 2 ;;
+    --speed) speed=${2:?--speed needs a number from 1 to 10}; shift 2 ;;
+    --time-limit) time_limit=${2:?--time-limit needs minutes}; shift 2 ;;
     --join) join=${2:?--join needs a host}; shift 2 ;;
     # The usage is the comment at the top, up to its first blank line.
     -h|--help) sed -n '2,/^$/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
@@ -38,13 +49,21 @@ case "$bots" in ''|*[!0-9]*) echo "play.sh: --bots takes a number from 0 to 5" >
 if [ $((players + bots)) -gt 6 ]; then
   echo "play.sh: at most six players in all (--players $players, --bots $bots)" >&2; exit 2
 fi
-case "$level" in 1|2|3) ;; *) echo "play.sh: --level takes 1, 2 or 3" >&2; exit 2 ;; esac
+case "$(echo "$level" | tr '[:upper:]' '[:lower:]')" in
+  0|1|2|3|beginner|easy|normal|hard) ;;
+  *) echo "play.sh: --level takes Beginner, Easy, Normal or Hard (or 0 to 3)" >&2; exit 2 ;;
+esac
+case "$speed" in ''|*[!0-9]*) echo "play.sh: --speed takes a number from 1 to 10" >&2; exit 2 ;; esac
+if [ "$speed" -lt 1 ] || [ "$speed" -gt 10 ]; then echo "play.sh: --speed takes a number from 1 to 10" >&2; exit 2; fi
+case "$time_limit" in ''|*[!0-9]*) echo "play.sh: --time-limit takes minutes from 0 to 1440" >&2; exit 2 ;; esac
+if [ "$time_limit" -gt 1440 ]; then echo "play.sh: --time-limit takes minutes from 0 to 1440" >&2; exit 2; fi
 
-scripts/install-deps.sh
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -- hexmarch hexmarch-server hexmarch-bot
-server=build/release/server/hexmarch-server
-client=build/release/client/hexmarch
-bot=build/release/bot/hexmarch-bot
+scripts/install-deps.sh scripts/packages-play.txt
+scripts/build.sh build/play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXMARCH_TESTS=OFF -DHEXMARCH_BENCH=OFF \
+  -- hexmarch hexmarch-server hexmarch-server-console hexmarch-bot
+server=build/play/server/hexmarch-server
+client=build/play/client/hexmarch
+bot=build/play/bot/hexmarch-bot
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "play.sh: the game needs a graphical display (DISPLAY is not set)." >&2
@@ -56,7 +75,7 @@ if [ -n "$join" ]; then
   exec "$client" "$join"
 fi
 
-"$server" &
+"$server" --speed "$speed" --time-limit "$time_limit" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' INT TERM
 # Wait until the server listens before any client tries to connect.

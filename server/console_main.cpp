@@ -5,11 +5,13 @@
 #include "common/error_box.h"
 #include "common/exception.h"
 #include "game/board.h"
+#include "server/computer_players.h"
 #include "server/console_panel.h"
 #include "server/metrics.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -80,7 +82,10 @@ int run_console(const Server_config& config)
         return 1;
     }
     Server server(settings_from(config, &metrics, &bans));
-    Console_panel panel(server, out.stream(), errors.stream());
+    Game_options options;
+    options.time_limit_minutes = config.time_limit_minutes;
+    std::unique_ptr<Computer_players> bots;
+    Console_panel panel(server, out.stream(), errors.stream(), options);
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
@@ -89,6 +94,9 @@ int run_console(const Server_config& config)
         if (!server.open(panel))
             return 1;
     }
+    // Once the port is known. They end after the server has said "shut-down".
+    bots = make_computer_players(server.port());
+    panel.use_computer_players(bots.get());
     serve_console_commands(*input, panel);
     panel.exit_server();
     // Before the panel goes: the server's threads show on it until they end.

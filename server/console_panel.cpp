@@ -1,7 +1,9 @@
 #include "server/console_panel.h"
 
+#include "bot/levels.h"
+#include "protocol/player_name.h"
+#include "server/computer_players.h"
 #include "server/moderation_commands.h"
-
 #include "server/server.h"
 
 #include <sstream>
@@ -43,10 +45,12 @@ const Console_panel::Command Console_panel::commands[] = {
     {"hide-enemy-vectors", 1, &Console_panel::set_switch},
     {"group-bases", 1, &Console_panel::set_switch},
     {"bases", 1, &Console_panel::set_bases},
+    {"time-limit", 1, &Console_panel::set_time_limit},
+    {"add-bot", 1, &Console_panel::add_bot, 1},
 };
 
-Console_panel::Console_panel(Server& owner, std::ostream& output, std::ostream& error_output)
-    : server(owner), out(output), errors(error_output)
+Console_panel::Console_panel(Server& owner, std::ostream& output, std::ostream& error_output, Game_options options)
+    : server(owner), out(output), errors(error_output), chosen(options)
 {
 }
 
@@ -61,8 +65,10 @@ bool Console_panel::execute(const std::string& line)
     for (const Command& row : commands) {
         if (fields[0] != row.word)
             continue;
-        if (fields.size() != row.fields + 1) {
-            complain(fields[0] + ": expected " + std::to_string(row.fields) + " field(s)");
+        if (fields.size() < row.fields + 1 || fields.size() > row.fields + row.optional_fields + 1) {
+            complain(fields[0] + ": expected " + std::to_string(row.fields) +
+                     (row.optional_fields > 0 ? " or " + std::to_string(row.fields + row.optional_fields) : "") +
+                     " field(s)");
             return true;
         }
         return (this->*row.carry_out)(fields);
@@ -147,6 +153,7 @@ bool Console_panel::status(const Fields&)
     for (const Switch& entry : switches)
         line += std::string(" ") + entry.word + (chosen.*entry.option ? " on" : " off");
     line += " bases " + std::to_string(chosen.bases);
+    line += " time-limit " + std::to_string(chosen.time_limit_minutes);
     say(line);
     return true;
 }
@@ -176,12 +183,56 @@ bool Console_panel::set_bases(const Fields& fields)
     return true;
 }
 
+bool Console_panel::set_time_limit(const Fields& fields)
+{
+    const std::string& value = fields[1];
+    int minutes = 0;
+    bool number = !value.empty() && value.size() <= 4;
+    for (const char c : value) {
+        number = number && c >= '0' && c <= '9';
+        minutes = minutes * 10 + (c - '0');
+    }
+    if (!number || minutes > most_time_limit_minutes) {
+        complain("time-limit: expected minutes from 0 (no limit) to " + std::to_string(most_time_limit_minutes));
+        return true;
+    }
+    chosen.time_limit_minutes = minutes;
+    return true;
+}
+
+bool Console_panel::add_bot(const Fields& fields)
+{
+    const auto level = parse_level(fields[1]);
+    if (!level) {
+        complain("add-bot: the level must be 0 to 3 or Beginner, Easy, Normal or Hard");
+        return true;
+    }
+    std::string name = fields.size() > 2 ? fields[2] : std::string();
+    if (!name.empty() && !protocol::usable_name(name)) {
+        complain("add-bot: a name is 1 to 15 letters, digits, '-' and '_', with a letter");
+        return true;
+    }
+    if (bots == nullptr) {
+        complain("add-bot: this server cannot start computer players here");
+        return true;
+    }
+    std::string problem;
+    if (!bots->add(*level, name, problem)) {
+        complain("add-bot: " + problem);
+        return true;
+    }
+    say("bot " + name + " level " + std::string(level_name(*level)));
+    return true;
+}
+
 void Console_panel::show_player_count(int count) { say("players " + std::to_string(count)); }
 
 void Console_panel::show_side_out(int side) { say("out " + std::to_string(side)); }
 
-void Console_panel::show_winner(int side, const std::string&)
+void Console_panel::show_winner(int side, const std::string&, bool at_time_limit)
 {
+    if (at_time_limit)
+        say("time-up");
     say("winner " + std::to_string(side));
     say(std::string("status ") + status_text(false));
 }

@@ -6,13 +6,16 @@
 //   start | stop | pause | resume | exit | status
 //   explore | attrition | disrupt | hide-enemy-vectors | group-bases  on|off
 //   bases N            (1..9)
+//   time-limit MINUTES (0 for none, up to a day)
+//   add-bot LEVEL [NAME]  a computer player joins (bot/levels.h)
 //   and the moderation commands of server/moderation_commands.h
 //
 // Options are read at the next start, as the window's check boxes are.
 // Output lines ("players N", "status Running", "status Paused", "status Stopped", the status
 // report; "out SIDE" when a side is out, "winner SIDE" and "status Stopped"
-// when one has won) are written whole and flushed at once; complaints go to the error
-// stream, one line each.
+// when one has won, after "time-up" when the time limit decided it; "bot
+// NAME level LEVEL" for a computer player started) are written whole and
+// flushed at once; complaints go to the error stream, one line each.
 
 #include "server/game_options.h"
 #include "server/server_view.h"
@@ -24,11 +27,14 @@
 
 namespace hexmarch {
 
+class Computer_players;
 class Server;
 
 class Console_panel : public Server_view {
 public:
-    Console_panel(Server& server, std::ostream& out, std::ostream& errors);
+    Console_panel(Server& server, std::ostream& out, std::ostream& errors, Game_options options = {});
+    // Where add-bot starts computer players; none (the default) where they cannot be started.
+    void use_computer_players(Computer_players* computer_players) { bots = computer_players; }
 
     // Carries out one line; false once the server is to end.
     bool execute(const std::string& line);
@@ -39,7 +45,7 @@ public:
 
     void show_player_count(int count) override;
     void show_side_out(int side) override;
-    void show_winner(int side, const std::string& name) override;
+    void show_winner(int side, const std::string& name, bool at_time_limit) override;
 
     const Game_options& options() const { return chosen; }
 
@@ -53,11 +59,14 @@ private:
     bool status(const Fields& fields);
     bool set_switch(const Fields& fields);
     bool set_bases(const Fields& fields);
+    bool set_time_limit(const Fields& fields);
+    bool add_bot(const Fields& fields);
 
     struct Command {
         const char* word;
         std::size_t fields;  // after the word
         bool (Console_panel::*carry_out)(const Fields&);
+        std::size_t optional_fields = 0;  // that may follow those
     };
     static const Command commands[];
 
@@ -69,6 +78,7 @@ private:
     std::ostream& errors;
     std::mutex output_lock;  // the player count comes from other threads
     Game_options chosen;
+    Computer_players* bots = nullptr;
     bool exited = false;
 };
 

@@ -48,11 +48,12 @@ std::string Server::build_game(const Game_options& options)
             if (slot_table[number].counted)
                 fresh->place_bases(number, options.bases, options.group_bases);
     } catch (const Exception& error) {
-        return error.report();
+        return box_text(error);
     }
     board = std::move(fresh);
     queue_boards_for_all();
     game_end.reset();
+    game_end.set_time_limit(options.time_limit_minutes * 60.0);
     game_begun = true;
     game_seconds = 0;
     game_paused = false;
@@ -100,6 +101,8 @@ void Server::catch_up(Slot& slot)
     for (int side = 0; side < slot_count; ++side)
         if (game_end.is_out(side))
             queue_line(slot, protocol::encode_side_out(side));
+    if (game_end.won_at_time_limit())
+        queue_line(slot, protocol::encode_time_up());
     if (game_end.winner() >= 0)
         queue_line(slot, protocol::encode_game_over(game_end.winner()));
     else if (!game_running)

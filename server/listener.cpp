@@ -23,11 +23,26 @@ namespace {
 constexpr auto first_accept_retry = std::chrono::milliseconds(10);
 constexpr auto longest_accept_retry = std::chrono::milliseconds(1000);
 
-[[noreturn]] void listener_failed(const asio::error_code& error, const char* message)
+// What an operator can do about a port that cannot be served.
+std::string plain_listen_failure(const asio::error_code& error, std::int32_t port)
+{
+    const std::string other = std::to_string(port == 65535 ? port - 1 : port + 1);
+    if (error == asio::error::address_in_use)
+        return "Port " + std::to_string(port) + " is taken: is another server running? Try --port " + other;
+    if (error == asio::error::access_denied)
+        return "Port " + std::to_string(port) + " is not open to this user: try --port " + other;
+    return "The server cannot listen for players on port " + std::to_string(port) + ": try --port " + other;
+}
+
+// port: the one being opened, for the plain line; 0 for a failed accept.
+[[noreturn]] void listener_failed(const asio::error_code& error, const char* message, std::int32_t port = 0)
 {
     // The report carries the system's error number, as for any socket call.
     errno = error.value();
-    HEXMARCH_THROW(Sock_exception, message);
+    Sock_exception failure(message);
+    if (port != 0)
+        failure.plain = plain_listen_failure(error, port);
+    throw_at(failure, __FILE__, __LINE__);
 }
 
 // The peer's address, as numeric text (an IPv4 peer dotted also when it
@@ -65,7 +80,7 @@ void Server::open_listener()
         every = tcp::endpoint(tcp::v4(), static_cast<unsigned short>(settings.port));
         acceptor.open(tcp::v4(), error);
         if (error)
-            listener_failed(error, "Unable to bind socket");
+            listener_failed(error, "Unable to bind socket", settings.port);
     }
 #ifndef _WIN32
     // Lets a restarted server bind at once while its old connections sit in
@@ -76,15 +91,15 @@ void Server::open_listener()
 #endif
     acceptor.bind(every, error);
     if (error)
-        listener_failed(error, "Unable to bind socket to specified port");
+        listener_failed(error, "Unable to bind socket to specified port", settings.port);
     // Listening from here on queues a peer that connects before the loop
     // runs.
     acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error)
-        listener_failed(error, "Unable to listen on specified socket");
+        listener_failed(error, "Unable to listen on specified socket", settings.port);
     const auto bound = acceptor.local_endpoint(error);
     if (error || bound.port() == 0)
-        listener_failed(error, "Unable to read socket address");
+        listener_failed(error, "Unable to read socket address", settings.port);
     listening_port = bound.port();
     accept_retry_after = first_accept_retry;
 }

@@ -18,10 +18,11 @@
 
 namespace hexmarch {
 
-// "Magenta (Ann) won the last game".
-inline std::string winner_text(int side, const std::string& name)
+// "Magenta (Ann) won the last game"; "Magenta (Ann) won at time limit"
+// when the time limit decided it (no longer, so that it fits the same place).
+inline std::string winner_text(int side, const std::string& name, bool at_time_limit = false)
 {
-    return std::string(side_names[side]) + " (" + name + ") won the last game";
+    return std::string(side_names[side]) + " (" + name + ") won " + (at_time_limit ? "at time limit" : "the last game");
 }
 
 template <class Control>
@@ -64,9 +65,10 @@ public:
         stop_button.enable(running);
     }
 
-    // Start: a new game from the options as they are now. A start that
-    // failed has shown why; the game stays stopped.
-    void start(Server& server)
+    // Start: a new game from the options as they are now, with the time
+    // limit that the window keeps beside them. A start that failed has shown
+    // why; the game stays stopped.
+    void start(Server& server, int time_limit_minutes)
     {
         show_running(true);
         winner.set_text("");
@@ -77,6 +79,7 @@ public:
             .disrupt = disrupt.is_checked(),
             .group_bases = group_bases.is_checked(),
             .bases = up_down.position(),
+            .time_limit_minutes = time_limit_minutes,
         };
         if (!server.start_game(options))
             show_running(false);
@@ -102,12 +105,12 @@ public:
 
     // A side has won, which stopped the game as Stop does; unless a Start
     // came since.
-    void show_winner(const Server& server, int side, const std::string& name)
+    void show_winner(const Server& server, int side, const std::string& name, bool at_time_limit)
     {
         if (server.running())
             return;
         show_running(false);
-        winner.set_text(winner_text(side, name).c_str());
+        winner.set_text(winner_text(side, name, at_time_limit).c_str());
     }
 };
 

@@ -186,7 +186,7 @@ void Server::show_end(const End_events& events, const std::string& winner_name)
     for (const int side : events.out)
         view->show_side_out(side);
     if (events.winner >= 0)
-        view->show_winner(events.winner, winner_name);
+        view->show_winner(events.winner, winner_name, events.time_up);
 }
 
 void Server::show_player_count()

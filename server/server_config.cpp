@@ -35,6 +35,16 @@ std::optional<std::string> set_speed(Server_config& config, std::string_view tex
     return std::nullopt;
 }
 
+std::optional<std::string> set_time_limit(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 0, most_time_limit_minutes);
+    if (!number)
+        return "the time limit is a whole number of minutes from 0 (no limit) to " +
+               std::to_string(most_time_limit_minutes);
+    config.time_limit_minutes = *number;
+    return std::nullopt;
+}
+
 std::optional<std::string> set_log_file(Server_config& config, std::string_view text)
 {
     if (text.empty())
@@ -87,6 +97,9 @@ constexpr Config_key keys[] = {
     {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
     {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
      set_speed},
+    {"time-limit", "MINUTES",
+     "end each game after this much game time, won by the side holding the most cells (default 30; 0: none)",
+     set_time_limit},
     {"log-file", "FILE", "append log lines to FILE instead of standard error", set_log_file},
     {"metrics", "ADDRESS:PORT", "serve metrics over HTTP at ADDRESS:PORT (a port alone: loopback; default off)",
      set_metrics},

@@ -5,6 +5,7 @@
 // and the checks of the documentation. Pure; any thread.
 
 #include "protocol/words.h"
+#include "server/game_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,8 @@ struct Listen_address {
 struct Server_config {
     std::int32_t port = protocol::game_port;
     int speed = 1;  // the game's clock runs this many times as fast
+    // Each game ends after this much game time; 0: no limit.
+    int time_limit_minutes = Game_options{}.time_limit_minutes;
     // Empty: log lines go to standard error (the journal under systemd).
     std::string log_file;
     // The metrics endpoint; none: off.

@@ -15,9 +15,10 @@ public:
     virtual void show_player_count(int count) = 0;
     // The side held cells in this game and holds none now.
     virtual void show_side_out(int side) = 0;
-    // The side alone holds cells: the game has stopped. name is the player's
-    // as the clients show it.
-    virtual void show_winner(int side, const std::string& name) = 0;
+    // The side alone holds cells, or holds the most at the time limit
+    // (at_time_limit): the game has stopped. name is the player's as the
+    // clients show it.
+    virtual void show_winner(int side, const std::string& name, bool at_time_limit) = 0;
 };
 
 }  // namespace hexmarch

@@ -69,11 +69,13 @@ void Server::tick(double seconds)
         board->clear_changes();
 
         // After the update that shows it.
-        events = game_end.observe(*board);
+        events = game_end.observe(*board, game_seconds);
         for (const int side : events.out)
             queue_line_for_all(protocol::encode_side_out(side));
         if (events.winner >= 0) {
             game_running = false;
+            if (events.time_up)
+                queue_line_for_all(protocol::encode_time_up());
             queue_line_for_all(protocol::encode_game_over(events.winner));
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
         }

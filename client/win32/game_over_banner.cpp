@@ -4,6 +4,7 @@ namespace hexmarch {
 namespace {
 
 constexpr int margin = 24;  // around the text, at 96 DPI
+constexpr int from_top = 8;  // the board's middle stays in sight
 
 }  // namespace
 
@@ -46,7 +47,7 @@ RECT Game_over_banner::box(HDC context) const
     const int width = text.right - text.left + 2 * pad;
     const int height = text.bottom - text.top + 2 * pad;
     const int left = (board.cx - width) / 2;
-    const int top = (board.cy - height) / 2;
+    const int top = MulDiv(from_top, dpi, 96);
     return RECT{left, top, left + width, top + height};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The game over's text over the middle of the board on Windows, white on a
-// dark box, painted over the board bitmap whenever the window paints; the
-// window's presses go on reaching the board beneath it.
+// The game over's text at the top of the board on Windows, across its
+// middle, white on a dark box, painted over the board bitmap whenever the
+// window paints; the window's presses go on reaching the board beneath it.
 //
 // Window thread only.
 

@@ -1,11 +1,15 @@
 #include "server/qt/control_panel.h"
 
-#include "server/game_options.h"
+#include "bot/levels.h"
+#include "common/error_box.h"
 #include "protocol/player_name.h"
+#include "server/computer_players.h"
+#include "server/game_options.h"
 #include "server/server.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -179,15 +183,36 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
     auto* hide_box = check_box("Hide Enemy Vectors", 1012, {97, 84, 82, 8});
     auto* group_box = check_box("Group Bases", 1013, {18, 97, 51, 8});
 
+    // Ours, in room the dialog's controls leave free; placed with the units
+    // that the dialog's own controls set, so that they move none of those.
+    const std::size_t dialogs_own = placed.size();
+    time_limit = new QSpinBox(this);
+    time_limit->setRange(0, most_time_limit_minutes);
+    time_limit->setValue(Game_options{}.time_limit_minutes);
+    time_limit->setToolTip("At this much game time the side holding the most cells wins; 0 for no limit");
+    add(time_limit, 0, {15, 110, 30, 12})->setObjectName("time-limit");
+    label("Time limit, minutes (0: none)", 0, {50, 113, 110, 9});
+    bot_level = new QComboBox(this);
+    for (const std::string_view name : level_names)
+        bot_level->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    bot_level->setCurrentIndex(beginner_level - lowest_level);
+    bot_level->setToolTip("The level of the computer player that Add bot starts");
+    add(bot_level, 0, {130, 15, 45, 13})->setObjectName("bot-level");
+    add_bot_button = button("Add bot", 0, {130, 29, 45, 14});
+    add_bot_button->setObjectName("add-bot");
+    add_bot_button->setToolTip("Start a computer player of that level on this server");
+    add_bot_button->setEnabled(false);
+
     Dialog_units units(font());
-    for (const auto& [widget, place] : placed)
-        units.fit(widget, place);
+    for (std::size_t k = 0; k < dialogs_own; ++k)
+        units.fit(placed[k].first, placed[k].second);
     // The status shows any of its words.
     for (const char* text : {"Running", "Paused", "Stopped"}) {
         status->setText(text);
         units.fit(status, status_place);
     }
-    // The longest that the winner's line can be.
+    // The longest that the winner's line can be (at the time limit it is no
+    // longer, and must not move the dialog's controls).
     winner->setText(QString::fromStdString(winner_text(1, std::string(protocol::longest_name, 'W'))));
     units.fit(winner, winner_place);
     winner->clear();
@@ -197,13 +222,33 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
         widget->setGeometry(units.pixels(widget, place));
     setFixedSize(units.pixels(whole).size());
 
-    const QWidget* order[] = {exit_button, start, stop, explore_box, bases, attrition_box, disrupt_box, hide_box, group_box};
+    const QWidget* order[] = {exit_button, start,         stop,      explore_box, bases,         attrition_box,
+                              disrupt_box, hide_box,      group_box, time_limit,  bot_level,     add_bot_button};
     for (std::size_t index = 1; index < std::size(order); ++index)
         setTabOrder(const_cast<QWidget*>(order[index - 1]), const_cast<QWidget*>(order[index]));
 
     connect(exit_button, &QPushButton::clicked, this, [this] { command(1); });
     connect(start, &QPushButton::clicked, this, [this] { command(1001); });
     connect(stop, &QPushButton::clicked, this, [this] { command(1002); });
+    connect(add_bot_button, &QPushButton::clicked, this, [this] { add_bot(); });
+}
+
+void Control_panel::set_time_limit(int minutes) { time_limit->setValue(minutes); }
+
+void Control_panel::use_computer_players(Computer_players* computer_players)
+{
+    bots = computer_players;
+    add_bot_button->setEnabled(bots != nullptr);
+}
+
+void Control_panel::add_bot()
+{
+    if (bots == nullptr)
+        return;
+    std::string name;
+    std::string problem;
+    if (!bots->add(bot_level->currentIndex() + lowest_level, name, problem))
+        error_box("Could not start a computer player: " + problem);
 }
 
 bool Control_panel::open_panel()
@@ -229,10 +274,16 @@ void Control_panel::show_player_count(int count)
 
 void Control_panel::show_side_out(int) {}
 
-void Control_panel::show_winner(int side, const std::string& name)
+void Control_panel::show_winner(int side, const std::string& name, bool at_time_limit)
 {
     QMetaObject::invokeMethod(
-        this, [this, side, name] { controls.show_winner(server, side, name); }, Qt::QueuedConnection);
+        this,
+        [this, side, name, at_time_limit] {
+            controls.show_winner(server, side, name, at_time_limit);
+            findChild<QLabel*>("1014")->setToolTip(
+                at_time_limit ? "The time limit ended the game: the side holding the most cells won" : "");
+        },
+        Qt::QueuedConnection);
 }
 
 void Control_panel::command(int id)
@@ -247,7 +298,7 @@ void Control_panel::command(int id)
             (this->*row.carry_out)();
 }
 
-void Control_panel::start() { controls.start(server); }
+void Control_panel::start() { controls.start(server, time_limit->value()); }
 
 void Control_panel::stop() { controls.stop(server); }
 

@@ -5,6 +5,7 @@
 #include "gui/display.h"
 #include "gui/qt_error_box.h"
 #include "gui/termination_signals.h"
+#include "server/computer_players.h"
 #include "server/qt/control_panel.h"
 #include "server/server.h"
 
@@ -12,6 +13,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <memory>
 
 namespace hexmarch {
 namespace {
@@ -41,8 +43,11 @@ int run_control_panel(int argc, char** argv, const Server_config& config)
         return 1;
     }
     Server server(settings_from(config, nullptr, &bans));
+    // Made once the port is known; they end after the server's "shut-down".
+    std::unique_ptr<Computer_players> bots;
     {
         Control_panel panel(server);
+        panel.set_time_limit(config.time_limit_minutes);
         // Before the server opens: a client that has joined may count on it.
         // It closes an error box that is waiting for the operator too.
         on_termination_signal([&panel] {
@@ -53,6 +58,8 @@ int run_control_panel(int argc, char** argv, const Server_config& config)
         // once its error has been shown, the program ends.
         if (!panel.open_panel())
             return 1;
+        bots = make_computer_players(server.port());
+        panel.use_computer_players(bots.get());
         QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
         // At the top right of the screen, clear of the players' windows,
         // which open at the top left: Start stays in sight.

@@ -21,7 +21,7 @@ struct Dialog_command {
 
 }  // namespace
 
-Control_panel::Control_panel(Server& owner) : server(owner) {}
+Control_panel::Control_panel(Server& owner, int time_limit) : server(owner), time_limit_minutes(time_limit) {}
 
 INT_PTR Control_panel::run(HINSTANCE instance)
 {
@@ -58,11 +58,13 @@ INT_PTR CALLBACK Control_panel::procedure(HWND dialog, UINT message, WPARAM firs
             return TRUE;
         case show_winner_message: {
             std::string name;
+            bool at_time_limit = false;
             {
                 std::lock_guard guard(panel->winner_lock);
                 name = panel->winner_name;
+                at_time_limit = panel->winner_at_time_limit;
             }
-            panel->controls.show_winner(panel->server, static_cast<int>(first), name);
+            panel->controls.show_winner(panel->server, static_cast<int>(first), name, at_time_limit);
             return TRUE;
         }
         default:
@@ -101,11 +103,12 @@ void Control_panel::show_player_count(int count)
 
 void Control_panel::show_side_out(int) {}
 
-void Control_panel::show_winner(int side, const std::string& name)
+void Control_panel::show_winner(int side, const std::string& name, bool at_time_limit)
 {
     {
         std::lock_guard guard(winner_lock);
         winner_name = name;
+        winner_at_time_limit = at_time_limit;
     }
     if (HWND dialog = window.load())
         PostMessageA(dialog, show_winner_message, static_cast<WPARAM>(side), 0);
@@ -125,7 +128,7 @@ void Control_panel::command(int id)
 
 void Control_panel::start()
 {
-    controls.start(server);
+    controls.start(server, time_limit_minutes);
     keep_focus();
 }
 

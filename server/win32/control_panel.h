@@ -25,7 +25,8 @@ class Server;
 
 class Control_panel : public Server_view {
 public:
-    explicit Control_panel(Server& server);
+    // time_limit_minutes: the limit of every game Start begins (--time-limit).
+    explicit Control_panel(Server& server, int time_limit_minutes = Game_options{}.time_limit_minutes);
 
     // Shows the dialog and returns its result once it has ended. A failure
     // of the dialog's opening or commands ends the dialog and is thrown
@@ -35,7 +36,7 @@ public:
     // Any thread.
     void show_player_count(int count) override;
     void show_side_out(int side) override;
-    void show_winner(int side, const std::string& name) override;
+    void show_winner(int side, const std::string& name, bool at_time_limit) override;
 
     // The dialog's commands, by control number (1 Exit, 1001 Start, 1002 Stop).
     void command(int id);
@@ -52,6 +53,7 @@ private:
     void keep_focus();
 
     Server& server;
+    int time_limit_minutes;
     // Read by the server's threads (show_player_count) until they have
     // ended, which may be after the dialog has.
     std::atomic<HWND> window{nullptr};
@@ -60,6 +62,7 @@ private:
     std::exception_ptr failure;
     std::mutex winner_lock;
     std::string winner_name;  // of the last winner posted
+    bool winner_at_time_limit = false;
 
     Panel_controls<Control> controls;
 };

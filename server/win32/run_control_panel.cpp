@@ -25,7 +25,7 @@ int run_control_panel(int, char**, const Server_config& config)
     }
     Server server(settings_from(config, nullptr, &bans));
     {
-        Control_panel panel(server);
+        Control_panel panel(server, config.time_limit_minutes);
         panel.run(GetModuleHandleA(nullptr));
         // The panel's player count is shown by the server's threads until
         // they have ended.

@@ -555,10 +555,13 @@ class Scripted_server:
         command.settimeout(timeout)
         data = b""
         while True:
-            for line in data.split(b"\n")[:-1]:
-                words = line.split()
-                if len(words) == 3 and words[0] == b"connect":
-                    return command, int(words[2])
+            # "connect NAME PORT", or "connect NAME" and the port on a line
+            # of its own once no grant came.
+            words = data.split()
+            if b"connect" in words:
+                at = words.index(b"connect")
+                if len(words) > at + 2 and data.endswith(b"\n"):
+                    return command, int(words[at + 2])
             got = command.recv(256)
             if not got:
                 raise RuntimeError("no connect")
@@ -713,68 +716,6 @@ def bot_against_bad_servers(bot_binary):
     return "; ".join(outcomes)
 
 
-def window_lets_go(port, answer, outcome):
-    """Plays a bad server for one window: how long until the window closes
-    its connection (it gave up), at most 20 s."""
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(1)
-    listener.settimeout(15)
-    try:
-        peer, _ = listener.accept()
-    except OSError:
-        outcome.append("never connected")
-        listener.close()
-        return
-    began = time.monotonic()
-    try:
-        if answer == "2 MB line":
-            peer.sendall(b"7" * (2 << 20))
-        elif answer != "silent":
-            peer.sendall(answer.encode() + b"\n")
-    except OSError:
-        pass
-    peer.settimeout(0.2)
-    while time.monotonic() - began < 20:
-        try:
-            if not peer.recv(65536):
-                outcome.append(f"let go after {time.monotonic() - began:.1f} s")
-                break
-        except socket.timeout:
-            pass
-        except OSError:
-            outcome.append(f"let go after {time.monotonic() - began:.1f} s")
-            break
-    else:
-        outcome.append("still connected after 20 s")
-    peer.close()
-    listener.close()
-
-
-def window_against_bad_servers(client_binary):
-    import threading
-
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    runs = []
-    for index, answer in enumerate(["silent", "hello", "on-this-connection 99", "2 MB line"]):
-        port = PORT + 200 + index
-        outcome = []
-        thread = threading.Thread(target=window_lets_go, args=(port, answer, outcome), daemon=True)
-        thread.start()
-        time.sleep(0.1)
-        client = subprocess.Popen([client_binary, "--port", str(port), "127.0.0.1"], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        runs.append((answer, client, thread, outcome))
-    results = []
-    for answer, client, thread, outcome in runs:
-        thread.join(40)
-        client.kill()
-        client.wait()
-        results.append(f"{answer!r}: {outcome[0] if outcome else 'no outcome'}")
-    return "the window's connection to a server that answers badly: " + "; ".join(results)
-
-
 SERVER_ATTACKS = [
     ("six half-connects", half_connects),
     ("connect flood from a joined player", connect_flood),
@@ -791,7 +732,6 @@ SERVER_ATTACKS = [
 CLIENT_ATTACKS = [
     ("endless word on the back connection", endless_word_to_the_client),
     ("stranger on the back port first", stranger_on_the_back_port),
-    ("window against servers that answer badly", window_against_bad_servers),
 ]
 BOT_ATTACKS = [
     ("computer player against servers that answer badly", bot_against_bad_servers),

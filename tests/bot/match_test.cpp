@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace hexmarch;
@@ -86,38 +87,47 @@ TEST(Match, TheSameSeedsPlayTheSameGame)
 // bench_match_rates): a person's pace with the Easy brain beats Beginner,
 // and each level beats the one below. Ten-minute games keep it quick; the
 // time limit decides those still open.
-TEST(Match, EachLevelBeatsTheOneBelowAndAPersonBeatsBeginner)
+struct Pairing {
+    const char* name;
+    int strong;
+    bool strong_paced;
+    int weak;
+};
+
+class Level_order : public ::testing::TestWithParam<Pairing> {};
+
+TEST_P(Level_order, TheStrongerSideWinsMostGames)
 {
-    struct Pairing {
-        const char* name;
-        int strong;
-        bool strong_paced;
-        int weak;
-    };
-    const Pairing pairings[] = {
-        {"paced Easy vs Beginner", 1, true, 0},
-        {"Easy vs Beginner", 1, false, 0},
-        {"Normal vs Easy", 2, false, 1},
-        {"Hard vs Normal", 3, false, 2},
-    };
+    const Pairing& p = GetParam();
     constexpr int games = 6;
-    for (const Pairing& p : pairings) {
-        int won = 0;
-        for (int game = 0; game < games; ++game) {
-            Match_rules rules;
-            rules.time_limit_seconds = 10 * 60;
-            Match match(rules, 2000u + static_cast<unsigned>(game));
-            const int strong = game % 2;
-            match.set_brain(strong, p.strong, 11u * game + 1,
-                            p.strong_paced ? std::optional<Human_pace>(Human_pace{}) : std::nullopt);
-            match.set_brain(1 - strong, p.weak, 11u * game + 2);
-            const Match_result result = match.play();
-            ASSERT_GE(result.winner, 0) << "every game ends";
-            won += result.winner == strong ? 1 : 0;
-        }
-        EXPECT_GE(won, 4) << p.name << ": " << won << " of " << games;
+    int won = 0;
+    for (int game = 0; game < games; ++game) {
+        Match_rules rules;
+        rules.time_limit_seconds = 10 * 60;
+        Match match(rules, 2000u + static_cast<unsigned>(game));
+        const int strong = game % 2;
+        match.set_brain(strong, p.strong, 11u * game + 1,
+                        p.strong_paced ? std::optional<Human_pace>(Human_pace{}) : std::nullopt);
+        match.set_brain(1 - strong, p.weak, 11u * game + 2);
+        const Match_result result = match.play();
+        ASSERT_GE(result.winner, 0) << "every game ends";
+        won += result.winner == strong ? 1 : 0;
     }
+    EXPECT_GE(won, 4) << p.name << ": " << won << " of " << games;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairings, Level_order,
+                         ::testing::Values(Pairing{"paced Easy vs Beginner", 1, true, 0},
+                                           Pairing{"Easy vs Beginner", 1, false, 0},
+                                           Pairing{"Normal vs Easy", 2, false, 1},
+                                           Pairing{"Hard vs Normal", 3, false, 2}),
+                         [](const ::testing::TestParamInfo<Pairing>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != 0; ++c)
+                                 if (*c != ' ')
+                                     name += *c;
+                             return name;
+                         });
 
 // A person's pace: at most one press a second, each landing 1.5 s or more
 // after the tick it answers; the same brain at its own pace presses more.

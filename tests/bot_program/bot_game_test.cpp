@@ -27,7 +27,8 @@ TEST(Bot_game, TwoComputerPlayersPlayUntilOneWinsAndTheGameStops)
 {
     if (rerun_in_private_network())
         return;
-    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10"});
+    // Ten minutes of game time at most, a minute at this speed.
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10", "--time-limit", "10"});
     // It reads commands once it listens.
     server.write("status\n");
     ASSERT_TRUE(server.read_line());
@@ -50,20 +51,25 @@ TEST(Bot_game, TwoComputerPlayersPlayUntilOneWinsAndTheGameStops)
     EXPECT_TRUE(watcher.wait_for_extension("player 1 Bob"));
     EXPECT_TRUE(watcher.wait_for_extension("player 2 watcher"));
 
-    // The console: the loser is out, then the winner; then the game stops.
+    // The console: the loser is out, then the winner; or, when the time
+    // limit comes first, the side holding the most cells wins. Then the game
+    // stops.
     std::vector<std::string> ends;
     while (ends.empty() || !ends.back().starts_with("winner ")) {
         const auto line = server.read_line(std::chrono::seconds(100));
         ASSERT_TRUE(line) << "no winner in time";
-        if (line->starts_with("out ") || line->starts_with("winner "))
+        if (line->starts_with("out ") || line->starts_with("winner ") || *line == "time-up")
             ends.push_back(*line);
     }
     const int winner = ends.back().back() - '0';
     ASSERT_TRUE(winner == 0 || winner == 1) << ends.back();
-    const std::vector<std::string> expected{"out " + std::to_string(1 - winner), "winner " + std::to_string(winner)};
+    const bool time_up = ends.front() == "time-up";
+    const std::vector<std::string> expected =
+        time_up ? std::vector<std::string>{"time-up", "winner " + std::to_string(winner)}
+                : std::vector<std::string>{"out " + std::to_string(1 - winner), "winner " + std::to_string(winner)};
     EXPECT_EQ(ends, expected);
     EXPECT_TRUE(server.wait_for_line("status Stopped"));
-    EXPECT_TRUE(watcher.wait_for_extension("side-out " + std::to_string(1 - winner)));
+    EXPECT_TRUE(watcher.wait_for_extension(time_up ? std::string("time-up") : "side-out " + std::to_string(1 - winner)));
     EXPECT_TRUE(watcher.wait_for_extension("game-over " + std::to_string(winner)));
 
     // Stopped: nothing more goes out until the exit's shut-down, which ends

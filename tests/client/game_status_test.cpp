@@ -354,6 +354,25 @@ TEST(Game_status, GameOverTextUntilTheNextBoard)
     EXPECT_EQ(game_over_text(status.facts()), "");
 }
 
+TEST(Game_status, AtTheTimeLimitTheWinnerIsSaidToHoldTheMostCells)
+{
+    Game_status status;
+    status.joined(2);
+    status.board_arrived(t0);
+    status.player(2, "Ann");
+    // "time-up", then the side holding the most cells.
+    status.extension_line(protocol::time_up_word, {});
+    status.extension_line(protocol::game_over_word, {"2"});
+    EXPECT_EQ(game_over_text(status.facts()), "Game over: White (Ann) wins, holding the most cells when time ran out, "
+                                              "well done!\nThe next game begins when the host presses Start");
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", t0 + 1s).state, "White wins on cells at the time limit");
+    // The next game starts without it.
+    status.board_arrived(t0 + 2s);
+    status.game_over(0);
+    EXPECT_EQ(game_over_text(status.facts()), "Game over: Red wins\nThe next game begins when the host presses Start");
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", t0 + 3s).state, "Red wins");
+}
+
 TEST(Controls, TheReadmeTableIsTheWindowsTable)
 {
     std::ifstream in(std::string(HEXMARCH_SOURCE_DIR) + "/README.md");

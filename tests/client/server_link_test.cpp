@@ -331,7 +331,12 @@ TEST_P(Lost_server, ShowsTheFailureKeepsTheBoardAndClosingStillDisconnects)
 
     const auto shown = boxes.shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Tidewar Client|Problem!\n\n", 0), 0u) << shown[0];
+    // A plain line of what happened, then the report.
+    const std::string plain = GetParam().message == std::string("Data transmission sync lost")
+                                  ? "The server sent what this window cannot read"
+                                  : "The connection to the server was lost";
+    EXPECT_EQ(shown[0].rfind("Tidewar Client|" + plain, 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("\n\nProblem!\n\n"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find(GetParam().message), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find(std::string("Error detected in module ") + GetParam().module), std::string::npos)
         << shown[0];

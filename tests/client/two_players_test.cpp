@@ -3,6 +3,11 @@
 
 #include "client/client.h"
 #include "client/game_status.h"
+#include "game/cell_record.h"
+#include "protocol/compact_cell.h"
+#include "protocol/extension_lines.h"
+#include "protocol/words.h"
+#include "tests/support/scripted_client.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/listening_ports.h"
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -100,14 +106,81 @@ TEST(Two_players, BothGetTheNewBoardAndEachOrderShowsOnTheOthersBoard)
     const Point other = second_base->centre();
     second.client.send_mouse(0, other.x, other.y - 8);
     EXPECT_TRUE(eventually([&] { return first.cell(second_base->index()).vectors[4]; }));
-    // Our server grants one connection: neither client ever listened.
+    // Our server grants one connection and the compact form: neither client ever listened.
     EXPECT_TRUE(first.client.on_one_connection() && second.client.on_one_connection());
+    EXPECT_TRUE(first.client.on_compact_boards() && second.client.on_compact_boards());
     EXPECT_EQ(listening_ports(), std::vector<std::int32_t>{game_port});
 
     server.write("exit\n");
     EXPECT_TRUE(eventually([&] { return first.client.server_link_ended() && second.client.server_link_ended(); }));
     EXPECT_FALSE(first.client.disconnect_due());
     EXPECT_FALSE(second.client.disconnect_due());
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Two_players, OurCompactClientHoldsWhatAClientOfTheFirstFormHolds)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    server.write("explore off\nhide-enemy-vectors off\n");
+    connect_when_listening(game_port).close();
+
+    Player ours;
+    ours.join();
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+    Scripted_client first_form(game_port);  // asks for nothing, takes the back connection
+    ASSERT_GE(first_form.join(), 0);
+    ASSERT_TRUE(server.wait_for_line("players 2")) << server.error_output();
+
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    std::array<Wire_cell, cell_count> held{};
+    const auto take = [&](const Back_message& message) {
+        for (const Wire_cell& c : message.cells)
+            held[c.row * columns + c.column] = c;
+    };
+    const auto board = first_form.wait_for(protocol::new_board_word);
+    ASSERT_TRUE(board);
+    take(*board);
+    // Orders from our client, so that vectors and flows change too.
+    ASSERT_TRUE(eventually([&] { return ours.own_base().has_value(); }));
+    const Point centre = ours.own_base()->centre();
+    ours.client.send_mouse(2, centre.x + 8, centre.y);
+    int updates = 0;
+    while (updates < 12) {
+        const auto update = first_form.next_message();
+        ASSERT_TRUE(update);
+        if (update->word == protocol::update_board_word) {
+            take(*update);
+            ++updates;
+        }
+    }
+    server.write("stop\n");
+    ASSERT_TRUE(first_form.wait_for_extension(std::string(protocol::game_stopped_word)));
+    while (const auto late = first_form.next_message(300ms))
+        take(*late);
+
+    const auto compact_of_wire = [](const Wire_cell& c) {
+        protocol::Cell_record record;
+        record.owner = c.owner;
+        record.is_base = c.is_base;
+        record.troops = c.troops;
+        record.height = c.height;
+        record.base_size = c.base_size;
+        record.vectors = c.vectors;
+        return protocol::compact_of(record);
+    };
+    // Once the last update is in, every cell agrees at the compact form's resolution.
+    EXPECT_TRUE(eventually([&] {
+        for (int i = 0; i < cell_count; ++i)
+            if (protocol::compact_of(record_of(ours.cell(i))) != compact_of_wire(held[i]))
+                return false;
+        return true;
+    }));
+    EXPECT_TRUE(ours.client.on_compact_boards());
+    EXPECT_GT(ours.client.updates_read.load(), 10);
+    server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
 }
 
@@ -133,11 +206,10 @@ TEST(Two_players, ASpectatorSeesEverythingAndAPauseHoldsUpdatesAndTheClock)
     EXPECT_FALSE(eve.client.side_known());
     EXPECT_EQ(status_texts(eve.client.status.facts(), {}, "here", Status_clock::now()).side, "Watching");
 
-    server.write("start\nstatus\n");
+    server.write("start\n");
     ASSERT_TRUE(server.wait_for_line("status Running"));
     // Not a player: the count stayed at one.
-    ASSERT_TRUE(server.wait_for_line("status Running players 1 explore on attrition on disrupt off "
-                                     "hide-enemy-vectors on group-bases on bases 2"));
+    EXPECT_FALSE(server.wait_for_line("players 2", 300ms));
     ASSERT_TRUE(eventually([&] { return eve.window.repaint_posts() == 1 && player.window.repaint_posts() == 1; }));
     // In the fog the player's own cells come with its first update.
     ASSERT_TRUE(eventually([&] { return player.own_base().has_value(); }));

@@ -3,6 +3,7 @@
 // program's own run_client, joined to a server played by the test) must
 // leave the program running to its normal end.
 
+#include "client/command_line.h"
 #include "client/qt/client_program.h"
 #include "tests/client_gui/gui_test_support.h"
 #include "tests/support/scripted_server.h"

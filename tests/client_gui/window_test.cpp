@@ -335,7 +335,10 @@ TEST(Client_start, NoServerShowsTheConnectionErrorAndNeverShowsTheWindow)
 
     const auto shown = boxes.shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Tidewar Client|Problem!\n\nUnable to make connection to remote system\n", 0), 0u)
+    const std::string plain = "Is hexmarch-server running on 127.0.0.1? Nothing took the game on port " +
+                              std::to_string(nobody.port()) + " there";
+    EXPECT_EQ(shown[0].rfind("Tidewar Client|" + plain + "\n\nProblem!\n\nUnable to make connection to remote system\n", 0),
+              0u)
         << shown[0];
     const std::string tried = "\nServer: 127.0.0.1, port " + std::to_string(nobody.port()) + "\n";
     EXPECT_NE(shown[0].find(tried), std::string::npos) << shown[0];

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hexmarch::testing {
 namespace {
@@ -446,21 +447,34 @@ public:
         ASSERT_TRUE(pump_until([&] { return client.status.facts().board_seen; }));
     }
 
-    // The window's picture as it paints it, 0x00RRGGBB.
-    std::uint32_t painted(int x, int y)
+    // The window's picture as it paints it, 0x00RRGGBB row by row.
+    std::vector<std::uint32_t> painted()
     {
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP picture = CreateCompatibleBitmap(screen, Board_bitmap::width, Board_bitmap::height);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = Board_bitmap::width;
+        info.bmiHeader.biHeight = -Board_bitmap::height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC memory = CreateCompatibleDC(nullptr);
         HGDIOBJ before = SelectObject(memory, picture);
-        const RECT whole{0, 0, Board_bitmap::width, Board_bitmap::height};
-        window->paint(memory, whole);
-        const COLORREF colour = GetPixel(memory, x, y);
+        window->paint(memory, RECT{0, 0, Board_bitmap::width, Board_bitmap::height});
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        std::vector<std::uint32_t> copy(pixels, pixels + Board_bitmap::width * Board_bitmap::height);
         SelectObject(memory, before);
-        DeleteObject(picture);
         DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        return (std::uint32_t{GetRValue(colour)} << 16) | (std::uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+        DeleteObject(picture);
+        for (std::uint32_t& pixel : copy)
+            pixel &= 0xffffffu;
+        return copy;
+    }
+    static std::uint32_t at(const std::vector<std::uint32_t>& picture, int x, int y)
+    {
+        return picture[static_cast<std::size_t>(y) * Board_bitmap::width + x];
     }
 
     const std::int32_t side = 2;
@@ -485,6 +499,7 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
              w.start();
              w.on_connect([&] {
                  EXPECT_EQ(w.server.word(), protocol::one_connection_word);
+                 EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
                  EXPECT_EQ(w.server.word(), protocol::connect_word);
                  w.server.command.close_connection();
              });
@@ -501,7 +516,7 @@ TEST(Status_line, EachStateOfTheGameAndTheLink)
              w.server.send(protocol::encode_game_stopped());
          },
          true, false},
-        {"You are out",
+        {"You are out, Stopped at 0:00",
          [](W& w) {
              w.play();
              w.server.send(protocol::encode_side_out(w.side));
@@ -553,28 +568,34 @@ TEST_F(Game_over, IsPaintedOverTheBoardUntilTheNextBoard)
 {
     play();
     const int cx = Board_bitmap::width / 2, cy = Board_bitmap::height / 2;
-    const std::uint32_t board_centre = painted(cx, cy);
+    const std::uint32_t board_centre = at(painted(), cx, cy);
     server.send(protocol::encode_game_over(side));
     ASSERT_TRUE(pump_until([&] { return !window->game_over_banner().text().empty(); }));
-    EXPECT_NE(window->game_over_banner().text().find("White wins"), std::string::npos);
-    // A dark box in the middle, with white text on it.
+    const std::string text = window->game_over_banner().text();
+    EXPECT_NE(text.find("White"), std::string::npos) << text;
+    EXPECT_NE(text.find("wins"), std::string::npos) << text;
+    // A dark box at the top of the board across its middle, with white
+    // text on it.
     HDC screen = GetDC(handle());
     const RECT box = window->game_over_banner().box(screen);
     ReleaseDC(handle(), screen);
     EXPECT_NEAR((box.left + box.right) / 2, cx, 2);
-    EXPECT_NEAR((box.top + box.bottom) / 2, cy, 2);
-    EXPECT_EQ(painted(box.left + 3, box.top + 3), 0x1e1e1eu);
+    EXPECT_EQ(box.top, 8);
+    EXPECT_LT(box.bottom, cy);
+    const std::vector<std::uint32_t> picture = painted();
+    EXPECT_EQ(at(picture, box.left + 3, box.top + 3), 0x1e1e1eu);
     int white = 0;
-    for (int x = box.left; x < box.right; ++x)
-        white += painted(x, cy) == 0xffffffu ? 1 : 0;
-    EXPECT_GT(white, 0) << "no text across the banner's middle";
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            white += at(picture, x, y) == 0xffffffu ? 1 : 0;
+    EXPECT_GT(white, 20) << "no text on the banner";
     // Presses still reach the server through it.
     SendMessageA(handle(), WM_RBUTTONDOWN, 0, MAKELPARAM(cx, cy));
     EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_right, cx, cy));
 
     server.send_board(source);
     EXPECT_TRUE(pump_until([&] { return window->game_over_banner().text().empty(); }));
-    EXPECT_EQ(painted(cx, cy), board_centre);
+    EXPECT_EQ(at(painted(), cx, cy), board_centre);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ TEST(Exception, ReportWithLocationNamesModuleAndLine)
     EXPECT_EQ(copy.report(), e.report());
 }
 
+TEST(Exception, TheBoxPutsAPlainLineAboveTheReportWhichStaysAsItIs)
+{
+    Exception e("x");
+    e.plain = "Port 3333 is taken: is another server running? Try --port 3334";
+    EXPECT_EQ(box_text(e), e.plain + "\n\n" + e.report());
+    EXPECT_EQ(e.report(), "Problem!\n\nx\n");
+    // Without one, a line for the failure's kind.
+    for (const std::string& text : {box_text(Exception("x")), box_text(Sock_exception("x")), box_text(Win_exception("x"))}) {
+        const auto end = text.find("\n\nProblem!\n\nx\n");
+        ASSERT_NE(end, std::string::npos) << text;
+        EXPECT_GT(end, 20u) << text;
+        EXPECT_EQ(text.substr(0, end).find('\n'), std::string::npos) << text;
+    }
+}
+
 TEST(Exception, SockExceptionCarriesErrnoOfConstruction)
 {
     errno = 0;
@@ -130,7 +145,9 @@ TEST(Outermost, ExceptionShowsReportOtherShowsFixedText)
     EXPECT_FALSE(run_guarded(Place::game_handler, [] { throw 42; }));
     const auto shown = boxes.shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], "Tidewar Server|Problem!\n\nCould not position base\n");
+    // A plain line for its kind, above the report.
+    EXPECT_EQ(shown[0], "Tidewar Server|Hexmarch cannot go on with this; if it happens again, report the lines "
+                        "below.\n\nProblem!\n\nCould not position base\n");
     EXPECT_EQ(shown[1], "Tidewar Server|Exception thrown from Game Handler");
 }
 

@@ -43,6 +43,7 @@ std::vector<std::string> every_line()
     lines.push_back(encode_one_connection());
     lines.push_back(encode_compact_boards());
     lines.push_back(encode_game_stopped());
+    lines.push_back(encode_time_up());
     lines.push_back(encode_game_clock(0));
     lines.push_back(encode_game_clock(86399));
     for (const char* text : {"Server restarts in 5 minutes", "shut-down now\nshut-down", "new-board 1 1",

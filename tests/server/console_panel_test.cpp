@@ -29,23 +29,27 @@ protected:
 };
 
 const std::string default_status =
-    "status Stopped players 0 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 2\n";
+    "status Stopped players 0 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 2 time-limit 30\n";
 
 TEST_F(Console, StatusReportsTheDefaultsAndEveryOptionCanBeSet)
 {
     EXPECT_EQ(run("status").first, default_status);
     for (const char* line : {"explore off", "attrition off", "disrupt on", "hide-enemy-vectors off",
-                             "group-bases off", "bases 9", "  bases   1  "})
+                             "group-bases off", "bases 9", "  bases   1  ", "time-limit 1440", "time-limit 0"})
         EXPECT_EQ(run(line), std::make_pair(std::string(), std::string())) << line;
     EXPECT_EQ(run("status").first,
               "status Stopped players 0 explore off attrition off disrupt on hide-enemy-vectors off group-bases off "
-              "bases 1\n");
+              "bases 1 time-limit 0\n");
 }
 
 TEST_F(Console, AnythingElseIsOneErrorLineAndChangesNothing)
 {
     for (const char* line : {"frobnicate", "START", "start now", "explore", "explore yes", "explore on off",
-                             "bases 0", "bases 10", "bases two", "bases -1", "bases", "stop", "disrupt 1"}) {
+                             "bases 0", "bases 10", "bases two", "bases -1", "bases", "stop", "disrupt 1",
+                             "time-limit", "time-limit -1", "time-limit 1441", "time-limit 10m", "time-limit 99999",
+                             "add-bot", "add-bot Expert", "add-bot 4", "add-bot easy new-board", "add-bot easy a b",
+                             // This panel was given no way to start programs.
+                             "add-bot easy"}) {
         const auto [printed, complaint] = run(line);
         EXPECT_EQ(printed, "") << line;
         ASSERT_FALSE(complaint.empty()) << line;
@@ -72,7 +76,7 @@ TEST_F(Console, StartAndStopReportTheStatusAndUseTheChosenOptions)
     EXPECT_FALSE(server->running());
     EXPECT_EQ(run("status").first,
               "status Stopped players 1 explore off attrition on disrupt off hide-enemy-vectors on group-bases on "
-              "bases 4\n");
+              "bases 4 time-limit 30\n");
 }
 
 TEST_F(Console, PauseAndResumeReportTheStatusAndComplainWhenTheyCannot)

@@ -6,6 +6,7 @@
 #include "tests/support/server_fixture.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
+#include "game/game_end.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,50 @@ TEST_F(Game_end_test, ASideOutAndTheWinnerAreToldAndTheWinStopsTheGame)
     server->stop_game();
     EXPECT_EQ(ann->next_extension(), "game-stopped");
     EXPECT_EQ(bob->next_extension(), "game-stopped");
+}
+
+TEST_F(Game_end_test, AtTheTimeLimitTheSideHoldingTheMostCellsWinsAndEveryClientIsTold)
+{
+    auto ann = named_client(0, "Ann");
+    auto bob = named_client(1, "Bob");
+    Game_options options;
+    options.time_limit_minutes = 1;
+    ASSERT_TRUE(server->start_game(options));
+    const int limit_ticks = 60 * 1000 / static_cast<int>(tick_period_ms);
+    for (int i = 0; i < limit_ticks - 1; ++i)
+        tick();
+    ASSERT_TRUE(server->running());
+    // Bob, the second side, takes ten more cells than Ann holds.
+    server->inspect([&](Board& board, const auto&) {
+        int ann_cells = 0;
+        for (const Cell& cell : board.cells)
+            ann_cells += holds(0, cell.owner, cell.troops, cell.is_base) ? 1 : 0;
+        int given = 0;
+        for (Cell& cell : board.cells)
+            if (cell.owner < 0 && cell.height >= 0 && given < ann_cells + 10) {
+                cell.owner = 1;
+                cell.troops = 5;
+                ++given;
+            }
+    });
+    EXPECT_TRUE(view.end_lines().empty());
+    tick();
+    EXPECT_FALSE(server->running());
+    EXPECT_EQ(view.end_lines(), (std::vector<std::string>{"winner 1 Bob at the time limit"}));
+    for (Scripted_client* client : {ann.get(), bob.get()}) {
+        EXPECT_TRUE(client->wait_for_extension("time-up"));
+        EXPECT_EQ(client->next_extension(), "game-over 1");
+    }
+    // The game has stopped: once the updates so far are read, the clock sends no more.
+    while (ann->next_message(100ms)) {
+    }
+    tick();
+    EXPECT_FALSE(ann->next_message(100ms));
+
+    // Who joins now learns it as well.
+    auto late = named_client(2, "Cid");
+    EXPECT_TRUE(late->wait_for_extension("time-up"));
+    EXPECT_EQ(late->next_extension(), "game-over 1");
 }
 
 TEST_F(Game_end_test, ALateJoinerGetsTheClockTheBoardAndHowTheGameStands)

@@ -42,6 +42,18 @@ bool refused_at_accept()
     return !client.read_reply(5s) && client.command_closed_by_server(1s);
 }
 
+// Reads lines until each of wanted has come, in any order.
+bool wait_for_lines(Child_process& program, std::vector<std::string> wanted)
+{
+    while (!wanted.empty()) {
+        const auto line = program.read_line();
+        if (!line)
+            return false;
+        std::erase(wanted, *line);
+    }
+    return true;
+}
+
 TEST(Moderation_program, BansHoldAcrossARestartUntilUnbanned)
 {
     if (rerun_in_private_network())
@@ -54,9 +66,9 @@ TEST(Moderation_program, BansHoldAcrossARestartUntilUnbanned)
         ASSERT_EQ(player.join("Ann"), 0);
         ASSERT_TRUE(server.wait_for_line("players 1"));
         server.write("ban 127.0.0.1\n");
-        EXPECT_TRUE(server.wait_for_line("banned 127.0.0.1 for good"));
-        // Who is there from that address goes too.
-        EXPECT_TRUE(server.wait_for_line("players 0"));
+        // Who is there from that address goes too, in whichever order the
+        // loop and the console say so.
+        EXPECT_TRUE(wait_for_lines(server, {"banned 127.0.0.1 for good", "players 0"}));
         EXPECT_TRUE(player.command_closed_by_server());
         EXPECT_TRUE(refused_at_accept());
         server.write("ban 192.0.2.7 30\nbans\n");
@@ -114,8 +126,7 @@ TEST(Moderation_program, PlayersKickAndTheHostsMessage)
         EXPECT_TRUE(client->wait_for_extension("say Welcome, \"shut-down\" at 6"));
 
     server.write("kick 1 0\n");
-    EXPECT_TRUE(server.wait_for_line("kicked 1 0"));
-    EXPECT_TRUE(server.wait_for_line("players 1"));
+    EXPECT_TRUE(wait_for_lines(server, {"kicked 1 0", "players 1"}));
     EXPECT_TRUE(ann.command_closed_by_server());
     server.write("kick 1 0\nkick 2 1\nsay \x01\n");
     server.write("exit\n");

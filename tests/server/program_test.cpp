@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -57,9 +58,50 @@ TEST(Console_program, ServesAGameFromJoinToExit)
     ASSERT_TRUE(server.wait_for_line("players 1"));
     server.write("status\n");
     EXPECT_TRUE(server.wait_for_line(
-        "status Running players 1 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 3"));
+        "status Running players 1 explore on attrition on disrupt off hide-enemy-vectors on group-bases on bases 3 "
+        "time-limit 30"));
     server.write("exit\n");
     EXPECT_TRUE(second.wait_for(protocol::shut_down_word));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.error_output(), "");
+}
+
+// The host's computer players: hexmarch-bot programs (found here on PATH,
+// as the build keeps them in a folder of their own) that join as players
+// do; a game of theirs ends at the time limit at the latest.
+TEST(Console_program, AddBotStartsComputerPlayersThatJoinAndTheTimeLimitEndsTheirGame)
+{
+    if (rerun_in_private_network())
+        return;
+    const std::string bot_folder = std::string(HEXMARCH_BOT_BIN).substr(0, std::string(HEXMARCH_BOT_BIN).rfind('/'));
+    const char* path = std::getenv("PATH");
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10", "--time-limit", "1"},
+                         {"PATH=" + bot_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    server.write("add-bot beginner\n");
+    ASSERT_TRUE(server.wait_for_line("bot Beginner level Beginner"));
+    ASSERT_TRUE(server.wait_for_line("players 1"));
+    server.write("add-bot 3 Zed\n");
+    ASSERT_TRUE(server.wait_for_line("bot Zed level Hard"));
+    ASSERT_TRUE(server.wait_for_line("players 2"));
+
+    // Whoever joins sees them by name.
+    Scripted_client watcher(protocol::game_port);
+    ASSERT_EQ(watcher.join("watcher"), 2);
+    EXPECT_EQ(watcher.next_extension(), "player 0 Beginner");
+    EXPECT_EQ(watcher.next_extension(), "player 1 Zed");
+
+    // A minute of game time is six seconds at ten times the speed.
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    ASSERT_TRUE(server.wait_for_line("time-up", std::chrono::seconds(20)));
+    const auto winner = server.read_line();
+    ASSERT_TRUE(winner);
+    EXPECT_TRUE(*winner == "winner 0" || *winner == "winner 1") << *winner;
+    EXPECT_TRUE(watcher.wait_for_extension("time-up"));
+    EXPECT_EQ(watcher.next_extension(), "game-over " + winner->substr(7));
+
+    server.write("exit\n");
+    EXPECT_TRUE(watcher.wait_for(protocol::shut_down_word));
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(server.error_output(), "");
 }
@@ -153,7 +195,7 @@ TEST(Console_program, ALineTooLongForACommandIsRefusedAndTheNextOneServedInLittl
     server.write("\nbases 5\nstatus\n");
     const auto status = server.read_line();
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->ends_with("bases 5")) << *status;
+    EXPECT_TRUE(status->ends_with("bases 5 time-limit 30")) << *status;
     EXPECT_LT(peak_resident_kb(server.pid()) - before_kb, 4 * 1024);
     EXPECT_EQ(server.error_output(),
               "hexmarch-server: a command line is at most 1024 characters: this one is ignored\n");
@@ -235,9 +277,15 @@ TEST(Console_program, PortInUseIsReportedAndTheServerEndsWithStatus1)
     ASSERT_EQ(client.join(), 0);
     ASSERT_TRUE(first.wait_for_line("players 1"));
     auto second = console_server();
-    // A server nobody can join ends by itself, having said why.
+    // A server nobody can join ends by itself, having said why: first in
+    // plain words, with what to do, then the report as always.
     EXPECT_EQ(second.wait(), 1);
-    EXPECT_NE(second.error_output().find("Unable to bind socket to specified port"), std::string::npos);
+    const std::string said = second.error_output();
+    const auto plain = said.find("Port 3333 is taken: is another server running? Try --port 3334");
+    const auto report = said.find("Unable to bind socket to specified port");
+    EXPECT_NE(plain, std::string::npos) << said;
+    EXPECT_NE(report, std::string::npos) << said;
+    EXPECT_LT(plain, report) << said;
     // The first one was not disturbed.
     first.write("exit\n");
     EXPECT_TRUE(client.wait_for(protocol::shut_down_word));
@@ -319,6 +367,31 @@ TEST(Console_program, ConfigurationProblemsNameFileAndLineAndEndWithStatus2)
               std::string::npos);
 }
 
+TEST(Console_program, WhatCannotBeOpenedEndsTheServerWithStatus1)
+{
+    if (rerun_in_private_network())
+        return;
+    const Temp_folder folder;
+    struct Case {
+        std::vector<std::string> options;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--log-file", folder.path("none/log")}, "hexmarch-server: cannot open the log file " + folder.path("none/log")},
+        // The game's own listener holds the port on every address.
+        {{"--metrics", "127.0.0.1:3333"}, "cannot serve metrics at 127.0.0.1:3333: "},
+        {{"--bans-file", folder.write("bans", "192.0.2.7 soon\n")},
+         folder.path("bans") + ":1: expected ADDRESS UNTIL, found '192.0.2.7 soon'"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> argv{HEXMARCH_SERVER_BIN, "--console"};
+        argv.insert(argv.end(), test.options.begin(), test.options.end());
+        Child_process server(argv);
+        EXPECT_EQ(server.wait(), 1) << test.says;
+        EXPECT_NE(server.error_output().find(test.says), std::string::npos) << server.error_output();
+    }
+}
+
 TEST(Console_program, TheCommandLineWinsOverTheConfigurationFile)
 {
     if (rerun_in_private_network())
@@ -339,7 +412,10 @@ TEST(Console_program, TheCommandLineWinsOverTheConfigurationFile)
     EXPECT_EQ(refused.wait(), 1);
     EXPECT_EQ(refused.error_output(), "");
     const std::string log = folder.read("log");
-    EXPECT_NE(log.find("Z game 1: Problem!; Unable to bind socket to specified port"), std::string::npos) << log;
+    EXPECT_NE(log.find("Z game 1: Port 4001 is taken: is another server running? Try --port 4002; Problem!; Unable "
+                       "to bind socket to specified port"),
+              std::string::npos)
+        << log;
     on_file_port.write("exit\n");
     EXPECT_EQ(on_file_port.wait(), 0);
     server.write("exit\n");

@@ -63,7 +63,9 @@ void expect_texts_fit(const Control_panel& panel)
             controls.push_back(widget);
     }
     ASSERT_EQ(frames.size(), 2u);
-    ASSERT_EQ(controls.size(), 15u);  // three buttons, six texts, five check boxes, the spin box
+    // The dialog's three buttons, six texts, five check boxes and spin box;
+    // ours: the time limit with its text, a level and Add bot.
+    ASSERT_EQ(controls.size(), 19u);
 
     const QRect dialog = panel.rect();
     for (const QGroupBox* frame : frames) {
@@ -124,8 +126,11 @@ TEST(Control_panel_fit, TextsFitInEachFontOfThisSystem)
             // So does the longest winner's line, clear of everything else.
             auto* winner = panel.findChild<QLabel*>("1014");
             ASSERT_NE(winner, nullptr);
-            winner->setText("Magenta (WWWWWWWWWWWWWWW) won the last game");
-            expect_texts_fit(panel);
+            for (const char* text : {"Magenta (WWWWWWWWWWWWWWW) won the last game",
+                                     "Magenta (WWWWWWWWWWWWWWW) won at time limit"}) {
+                winner->setText(text);
+                expect_texts_fit(panel);
+            }
         }
     }
     application.setFont(original);

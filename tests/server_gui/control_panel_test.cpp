@@ -2,6 +2,7 @@
 // server on a port the system chooses.
 
 #include "common/exception.h"
+#include "server/computer_players.h"
 #include "server/qt/control.h"
 #include "server/qt/control_panel.h"
 #include "server/server.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,16 +113,20 @@ TEST_F(Control_panel_window, OpensWithTheDefaultsInTheDialogsOrder)
     EXPECT_FALSE(control<QPushButton>(1002)->isEnabled());
     EXPECT_FALSE(server.running());
 
-    // Tab order: the dialog's order of controls that take the focus.
+    // Tab order: the dialog's order of controls that take the focus, then
+    // ours (Add bot is disabled: this panel can start no computer players).
     std::vector<QString> order;
     QWidget* widget = control(1);
-    for (int step = 0; step < 9; ++step) {
+    for (int step = 0; step < 11; ++step) {
         order.push_back(widget->objectName());
         widget = widget->nextInFocusChain();
-        while (widget->focusPolicy() == Qt::NoFocus || widget->objectName() == "1007" || !widget->isEnabled())
+        // A spin box's field ("1007" for the bases) comes with its box.
+        while (widget->focusPolicy() == Qt::NoFocus || qobject_cast<QSpinBox*>(widget->parentWidget()) != nullptr ||
+               !widget->isEnabled())
             widget = widget->nextInFocusChain();
     }
-    EXPECT_EQ(order, (std::vector<QString>{"1", "1001", "1004", "1008", "1010", "1011", "1012", "1013", "1"}));
+    EXPECT_EQ(order, (std::vector<QString>{"1", "1001", "1004", "1008", "1010", "1011", "1012", "1013", "time-limit",
+                                           "bot-level", "1"}));
 }
 
 TEST_F(Control_panel_window, NumberOfBasesStaysFromOneToNineAndTakesNoTyping)
@@ -285,6 +291,72 @@ TEST_F(Control_panel_window, AWinShowsTheWinnerAndStopsTheGameUntilTheNextStart)
     control<QPushButton>(1001)->click();
     EXPECT_TRUE(server.running());
     EXPECT_EQ(winner->text(), "");
+}
+
+TEST_F(Control_panel_window, TheTimeLimitEndsTheGameAndThePanelSaysSo)
+{
+    auto* limit = panel->findChild<QSpinBox*>("time-limit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->value(), 30);
+    EXPECT_EQ(limit->minimum(), 0);
+    limit->setValue(1);
+    Scripted_client ann(server.port());
+    ASSERT_EQ(ann.join("Ann"), 0);
+    Scripted_client bob(server.port());
+    ASSERT_EQ(bob.join("Bob"), 1);
+    ASSERT_TRUE(counts(server, 2));
+    control<QPushButton>(1001)->click();
+    // A minute of game time on the fake clock; both still hold their bases.
+    std::uint32_t now = 1000;
+    server.update_pass(now);
+    for (int tick = 0; tick < 150 && server.running(); ++tick)
+        server.update_pass(now += tick_period_ms);
+    EXPECT_FALSE(server.running());
+    auto* winner = control<QLabel>(1014);
+    EXPECT_TRUE(settles([&] { return winner->text().endsWith("won at time limit"); })) << winner->text().toStdString();
+    EXPECT_FALSE(winner->toolTip().isEmpty());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+}
+
+// Stands in for the programs the server starts.
+class Recorded_bots : public Computer_players {
+public:
+    bool add(int level, std::string& name, std::string& problem) override
+    {
+        levels.push_back(level);
+        if (refuse) {
+            problem = "cannot find hexmarch-bot beside the server or on PATH";
+            return false;
+        }
+        name = "Bot";
+        return true;
+    }
+    int running() override { return static_cast<int>(levels.size()); }
+
+    std::vector<int> levels;
+    bool refuse = false;
+};
+
+TEST_F(Control_panel_window, AddBotStartsAComputerPlayerOfTheChosenLevel)
+{
+    auto* add = panel->findChild<QPushButton*>("add-bot");
+    auto* level = panel->findChild<QComboBox*>("bot-level");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(add->isEnabled()) << "nothing to start them with yet";
+    EXPECT_EQ(level->currentText(), "Beginner");
+    Recorded_bots bots;
+    panel->use_computer_players(&bots);
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    level->setCurrentText("Hard");
+    add->click();
+    EXPECT_EQ(bots.levels, (std::vector<int>{0, 3}));
+    EXPECT_TRUE(boxes.all().empty());
+
+    bots.refuse = true;
+    add->click();
+    EXPECT_TRUE(boxes.saw("Could not start a computer player: cannot find hexmarch-bot"));
 }
 
 TEST(Control, MissingControlIsReported)

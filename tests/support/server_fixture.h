@@ -62,11 +62,11 @@ public:
         return shown;
     }
     void show_side_out(int side) override { note_end("out " + std::to_string(side)); }
-    void show_winner(int side, const std::string& name) override
+    void show_winner(int side, const std::string& name, bool at_time_limit) override
     {
-        note_end("winner " + std::to_string(side) + " " + name);
+        note_end("winner " + std::to_string(side) + " " + name + (at_time_limit ? " at the time limit" : ""));
     }
-    // "out SIDE" and "winner SIDE NAME", in the order shown.
+    // "out SIDE" and "winner SIDE NAME" (with " at the time limit"), in the order shown.
     std::vector<std::string> end_lines()
     {
         std::lock_guard guard(lock);
