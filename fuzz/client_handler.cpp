@@ -25,7 +25,7 @@ class Quiet_view : public hexmarch::Server_view {
 public:
     void show_player_count(int) override {}
     void show_side_out(int) override {}
-    void show_winner(int, const std::string&) override {}
+    void show_winner(int, const std::string&, bool) override {}
 };
 
 struct Fixture {
