@@ -25,7 +25,7 @@ void Client::start_server_link()
 
 void Client::send_connect()
 {
-    link->ask_to_join(player_name.empty() ? computer_name() : player_name);
+    link->ask_to_join(player_name.empty() ? computer_name() : player_name, watch);
 }
 
 void Client::stop_server_link()

@@ -54,6 +54,8 @@ public:
     std::string server_host = "localhost";
     // The name "connect" announces; empty: this computer's name.
     std::string player_name;
+    // Asks to watch, with no side: set before start_server_link.
+    bool watch = false;
     // The command connection's peer, once it is made: the only address the
     // back connection is taken from (a stranger that finds the port is
     // closed). Written before start_server_link returns.

@@ -58,6 +58,10 @@ Command_line parse_command_line(int argc, const char* const* argv)
             result.name = joined ? word.substr(7) : argv[++i];
             continue;
         }
+        if (word == "--watch") {
+            result.watch = true;
+            continue;
+        }
         if (word.starts_with('-')) {
             if (word == "-h" || word == "--help")
                 help = true;
@@ -72,6 +76,8 @@ Command_line parse_command_line(int argc, const char* const* argv)
         host += word;
         have_host = true;
     }
+    if (result.watch && !have_host && !help && !version)
+        return refuse("--watch needs a HOST: the server whose game to watch");
     if (have_host) {
         const Host_argument named = read_host_argument(host_of(host));
         if (!named.problem.empty())

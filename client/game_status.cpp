@@ -56,6 +56,13 @@ void Game_status::joined(std::int32_t side)
     known.own_side = side;
 }
 
+void Game_status::watching()
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::joined;
+    known.watching = true;
+}
+
 void Game_status::server_full()
 {
     std::lock_guard guard(lock);
@@ -79,6 +86,7 @@ void Game_status::board_arrived(Status_clock::time_point now)
     std::lock_guard guard(lock);
     known.board_seen = true;
     known.stopped = false;
+    known.paused = false;
     known.last_update = now;
     known.game_time = known.told_time;
     known.told_time = {};
@@ -163,6 +171,23 @@ void Game_status::game_stopped()
 {
     std::lock_guard guard(lock);
     known.stopped = true;
+    known.paused = false;
+}
+
+void Game_status::game_paused()
+{
+    std::lock_guard guard(lock);
+    known.paused = true;
+}
+
+void Game_status::game_resumed(Status_clock::time_point now)
+{
+    std::lock_guard guard(lock);
+    if (!known.paused)
+        return;
+    known.paused = false;
+    // The next update's gap counts from here, not from before the pause.
+    known.last_update = now;
 }
 
 void Game_status::game_clock(std::int32_t seconds)
@@ -193,6 +218,14 @@ void Game_status::extension_line(std::string_view word, const std::vector<std::s
     using namespace protocol;
     if (word == game_stopped_word) {
         game_stopped();
+        return;
+    }
+    if (word == game_paused_word) {
+        game_paused();
+        return;
+    }
+    if (word == game_resumed_word) {
+        game_resumed(Status_clock::now());
         return;
     }
     if (word == time_up_word) {
@@ -277,6 +310,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "Waiting for the host to press Start";
     // Out, the player still follows the game and its clock.
     const std::string out = valid_side(facts.own_side) && facts.out[facts.own_side] ? "You are out, " : "";
+    if (facts.paused && !facts.stopped)
+        return out + "Paused at " + clock_text(facts.game_time);
     if (facts.stopped || now - facts.last_update >= stall_limit)
         return out + "Stopped at " + clock_text(facts.game_time);
     return out + "Running " + clock_text(facts.game_time);
@@ -291,6 +326,8 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
     const bool has_side = valid_side(facts.own_side);
     if (has_side)
         texts.side = "You are " + std::string(side_names[facts.own_side]);
+    else if (facts.watching)
+        texts.side = "Watching";
     texts.server = "Server: " + host;
     if (facts.players_known) {
         int players = 0;

@@ -44,8 +44,10 @@ enum class Link_state {
 struct Status_facts {
     Link_state link = Link_state::connecting;
     std::int32_t own_side = -1;
+    bool watching = false;    // joined to watch, with no side
     bool board_seen = false;  // a whole board or an update since joining
     bool stopped = false;     // the server said so
+    bool paused = false;      // the operator paused the game
     Status_clock::time_point last_update{};
     Status_clock::duration game_time{};  // at last_update
     Status_clock::duration told_time{};  // "game-clock" for the next board
@@ -65,6 +67,8 @@ class Game_status {
 public:
     // The reply to "connect", or none.
     void joined(std::int32_t side);
+    // The server let us watch: joined, with no side.
+    void watching();
     void server_full();
     void reply_not_understood();
     void no_answer();
@@ -80,6 +84,10 @@ public:
     void side_out(std::int32_t side);
     void game_over(std::int32_t winner);
     void game_stopped();
+    // The clock stands from the pause; after the resume it runs on from
+    // where it stood, as if the pause had not been.
+    void game_paused();
+    void game_resumed(Status_clock::time_point now);
     // The game's time for the next board, as a newcomer is told it; ignored
     // once a board has come (the client counts the time itself from there)
     // and when it is past longest_told_clock, a time no game has reached.
@@ -110,7 +118,7 @@ Side_count count_side(const Board& board, std::int32_t side);
 
 // The status line's parts; an empty text is not shown.
 struct Status_texts {
-    std::string side;     // "You are Red"
+    std::string side;     // "You are Red", "Watching"
     std::string server;   // "Server: HOST"
     std::string players;  // "Players: 3"
     std::string names;    // "Red: Ann", one side a line, for a tip

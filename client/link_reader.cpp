@@ -10,6 +10,7 @@
 #include "common/outermost.h"
 #include "common/tcp_options.h"
 #include "protocol/connect_reply.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 
 #include <cerrno>
@@ -94,6 +95,9 @@ void Server_link::reply_read(const protocol::Connect_reply& reply, std::string_v
         }
         client.side_stored = true;
         client.status.joined(reply.side);
+    } else if (asked_to_watch && reply.kind != protocol::Connect_reply::Kind::unreadable &&
+               reply.side == protocol::watcher_side) {
+        client.status.watching();
     } else {
         // No side of ours: the link stays unjoined and says why; the
         // server connects back, or not, as it likes.

@@ -8,6 +8,7 @@
 #include "common/tcp_options.h"
 #include "protocol/connect_reply.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 
 #include <cerrno>
 #include <exception>
@@ -199,12 +200,13 @@ void Server_link::link_loop()
     run_guarded(Place::server_handler, [this] { loop.run(); });
 }
 
-void Server_link::ask_to_join(std::string name)
+void Server_link::ask_to_join(std::string name, bool watch)
 {
     // One write: a server that grants the request must see it first. The
     // loop reads the answer.
+    asked_to_watch = watch;
     queue_line({protocol::encode_one_connection() + protocol::encode_compact_boards() +
-                    protocol::encode_connect_asking(name),
+                    (watch ? protocol::encode_watch() : std::string()) + protocol::encode_connect_asking(name),
                 true, false});
 }
 

@@ -62,7 +62,8 @@ public:
     void queue_line(Command_line line);
     // "one-connection" and "connect NAME"; the port follows only if the
     // server does not grant one connection (protocol/connect_reply.h).
-    void ask_to_join(std::string name);
+    // With watch, "watch" before "connect".
+    void ask_to_join(std::string name, bool watch = false);
     // "disconnect" while the server counts us, then the connection ends
     // once the queue is written.
     void leave();
@@ -121,6 +122,7 @@ private:
     bool reply_too_long = false;
     asio::steady_timer answer_timer;
     bool gave_up = false;  // no answer in time: what follows is ours
+    std::atomic<bool> asked_to_watch{false};  // set by the caller before the loop reads the answer
     asio::steady_timer ask_timer;
     std::string port_line;
     Back_reader reader;

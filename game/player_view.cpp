@@ -68,10 +68,12 @@ std::string Player_view::encode_update(const Board& board)
     return encode_update(board, *own_records);
 }
 
+Player_view::Player_view(Everything, Board_form form) : Player_view(-1, form) { sees_everything = true; }
+
 std::string Player_view::encode_board(const Board& board, const Board_records& now)
 {
-    explore = board.explore;
-    hide_enemy_vectors = board.hide_enemy_vectors;
+    explore = board.explore && !sees_everything;
+    hide_enemy_vectors = board.hide_enemy_vectors && !sees_everything;
     revealed_cells.reset();
     if (explore)
         explored_cells.reset();

@@ -39,6 +39,10 @@ struct Board_records {
 class Player_view {
 public:
     Player_view(int side, Board_form form);
+    // A spectator's: no side, and the whole board as it stands, as with
+    // explore and hidden vectors off, whatever the game's options.
+    struct Everything {};
+    Player_view(Everything, Board_form form);
 
     int side() const { return own_side; }
     Board_form form() const { return wire_form; }
@@ -57,6 +61,7 @@ public:
 
 private:
     int own_side;
+    bool sees_everything = false;
     Board_form wire_form;
     bool explore = true;
     bool hide_enemy_vectors = false;

@@ -64,6 +64,10 @@ Decode_result Command_decoder::decode(std::string_view bytes)
                 current.kind = Command::Kind::compact_boards;
                 expect_word(Stage::word);
                 return {Decode_status::message, at};
+            } else if (word == watch_word) {
+                current.kind = Command::Kind::watch;
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
             } else if (word == key_word || word == mouse_word) {
                 current.kind = word == key_word ? Command::Kind::key : Command::Kind::mouse;
                 expect_number(Stage::code);

@@ -25,7 +25,7 @@
 namespace hexmarch::protocol {
 
 struct Command {
-    enum class Kind { connect, disconnect, key, mouse, one_connection, compact_boards };
+    enum class Kind { connect, disconnect, key, mouse, one_connection, compact_boards, watch };
     Kind kind = Kind::disconnect;
     std::string name;           // connect: as announced (too_long_word when too long)
     std::int32_t port = 0;      // connect: the back connection's port

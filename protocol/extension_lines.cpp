@@ -15,6 +15,13 @@ std::string line_of(std::string_view word, std::int32_t number)
     return line;
 }
 
+std::string word_line(std::string_view word)
+{
+    std::string line(word);
+    line += '\n';
+    return line;
+}
+
 }  // namespace
 
 std::string encode_player(std::int32_t side, std::string_view announced_name)
@@ -32,19 +39,12 @@ std::string encode_side_out(std::int32_t side) { return line_of(side_out_word, s
 std::string encode_game_over(std::int32_t winner) { return line_of(game_over_word, winner); }
 std::string encode_game_clock(std::int32_t seconds) { return line_of(game_clock_word, seconds); }
 
-namespace {
+std::string encode_game_stopped() { return word_line(game_stopped_word); }
+std::string encode_time_up() { return word_line(time_up_word); }
+std::string encode_game_paused() { return word_line(game_paused_word); }
+std::string encode_game_resumed() { return word_line(game_resumed_word); }
+std::string encode_watch() { return word_line(watch_word); }
 
-std::string bare_line(std::string_view word)
-{
-    std::string line(word);
-    line += '\n';
-    return line;
-}
-
-}  // namespace
-
-std::string encode_game_stopped() { return bare_line(game_stopped_word); }
-std::string encode_time_up() { return bare_line(time_up_word); }
 std::optional<std::string> encode_say(std::string_view text)
 {
     std::string line(say_word);

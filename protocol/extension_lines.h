@@ -9,10 +9,10 @@
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
 //
-// All but the last five go from the server to the client on the back
-// connection, each whole between two messages; those five are the
-// one-connection and compact-boards exchanges on the command connection
-// (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
+// All but the last six go from the server to the client on the back
+// connection, each whole between two messages; those six are the
+// one-connection, compact-boards and watch exchanges on the command
+// connection (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
 //
 // A mode that changes the bytes themselves is never an extension line and
 // never sent unasked: our program asks with an extension line, and only a
@@ -37,6 +37,8 @@ inline constexpr std::string_view game_stopped_word = "game-stopped";
 inline constexpr std::string_view game_clock_word = "game-clock";   // game-clock SECONDS
 inline constexpr std::string_view time_up_word = "time-up";
 inline constexpr std::string_view say_word = "say";                 // say WORD...
+inline constexpr std::string_view game_paused_word = "game-paused";
+inline constexpr std::string_view game_resumed_word = "game-resumed";
 
 // NAME in "player" when the announced name is not usable (player_name.h):
 // a number, which no usable name is, so the client shows "Player N".
@@ -56,6 +58,11 @@ inline constexpr std::string_view compact_boards_word = "compact-boards";
 inline constexpr std::string_view compact_side_word = "compact-side";
 inline constexpr std::string_view compact_on_this_connection_word = "compact-on-this-connection";
 
+// On the command connection: a client asks to watch, with no side.
+inline constexpr std::string_view watch_word = "watch";
+// SIDE in the answer to a watcher's "connect": no side.
+inline constexpr std::int32_t watcher_side = 6;
+
 // In place of a count of fields: any number, up to the line's end.
 inline constexpr int any_fields = -1;
 
@@ -65,7 +72,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 13> extension_lines{{
+inline constexpr std::array<Extension_line, 16> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -81,6 +88,10 @@ inline constexpr std::array<Extension_line, 13> extension_lines{{
     {say_word, any_fields,
      "WORD...: a message of the server's operator to every player, its words printable ASCII, a word of "
      "either direction or of this list in double quotes; the whole line at most longest_line"},
+    {game_paused_word, 0,
+     "the operator paused the game: no tick and no update until \"game-resumed\"; the game's clock stands, "
+     "and key and mouse commands are refused meanwhile; to a client that joins a paused game after its board"},
+    {game_resumed_word, 0, "the paused game runs again; the clock runs on from where it stood"},
     {one_connection_word, 0,
      "client to server, just before \"connect\": nothing can connect back to me, send the boards on this "
      "connection; \"connect NAME\" then comes without a port, which follows on its own line only when no "
@@ -97,6 +108,10 @@ inline constexpr std::array<Extension_line, 13> extension_lines{{
     {compact_on_this_connection_word, 1,
      "SIDE: as \"on-this-connection SIDE\", and the boards and updates on the command connection come in the "
      "compact form"},
+    {watch_word, 0,
+     "client to server, before \"connect\" (after the others): only watch; the answer to \"connect\" is as "
+     "asked, with SIDE 6 for no side; the boards show everything, as with explore off; key and mouse commands "
+     "are refused; a server past its spectators' limit closes the connection"},
 }};
 
 // A mode that changes the bytes of the boards' stream.
@@ -123,6 +138,9 @@ std::string encode_game_over(std::int32_t winner);
 std::string encode_game_stopped();
 std::string encode_time_up();
 std::string encode_game_clock(std::int32_t seconds);
+std::string encode_game_paused();
+std::string encode_game_resumed();
+std::string encode_watch();
 // The operator's text made safe for the line: bytes outside printable ASCII
 // are blanks, words that a reader could take for the game's are quoted, and
 // the line is cut at a word's end to fit; none when no word is left.

@@ -45,8 +45,8 @@ void Client_handler::start()
 {
     {
         std::lock_guard guard(server.game_lock);
-        peer_address = server.slot_table[slot].address;
-        peer = server.slot_table[slot].peer;
+        peer_address = server.place(slot).address;
+        peer = server.place(slot).peer;
     }
     Metrics::add(server.metrics.connections, 1);
     if (server.settings.command_rate > 0)
@@ -59,6 +59,15 @@ void Client_handler::start()
             self->end();
         }
     });
+    if (Server::watching(slot)) {
+        waiting.expires_after(std::chrono::milliseconds(server.settings.watch_wait_ms));
+        waiting.async_wait([self = shared_from_this()](const asio::error_code& error) {
+            if (!error && !self->watch_asked && !self->ended) {
+                self->server.metrics.drop(Drop_reason::full);
+                self->end();
+            }
+        });
+    }
     read_more();
 }
 
@@ -119,12 +128,12 @@ void Client_handler::carry_out(const protocol::Command& next)
         disconnect();
         break;
     case Kind::key:
-        if (!within_rate())
+        if (!may_order() || !within_rate())
             break;
         server.player_command([&](Board& board) { board.key_command(slot, next.code, next.x, next.y); });
         break;
     case Kind::mouse:
-        if (!within_rate())
+        if (!may_order() || !within_rate())
             break;
         server.player_command([&](Board& board) { board.mouse_command(slot, next.code, next.x, next.y); });
         break;
@@ -134,7 +143,33 @@ void Client_handler::carry_out(const protocol::Command& next)
     case Kind::compact_boards:
         compact_asked = true;
         break;
+    case Kind::watch:
+        watch();
+        break;
     }
+}
+
+void Client_handler::watch()
+{
+    // A player cannot turn spectator: its side would stand in play.
+    if (joined)
+        return;
+    const int number = server.become_watcher(slot);
+    if (number < 0) {
+        server.metrics.drop(Drop_reason::full);
+        end();
+        return;
+    }
+    slot = number;
+    watch_asked = true;
+}
+
+bool Client_handler::may_order()
+{
+    if (!Server::watching(slot))
+        return true;
+    Metrics::add(server.metrics.commands_refused);
+    return false;
 }
 
 bool Client_handler::within_rate()
@@ -161,6 +196,12 @@ void Client_handler::connect(const protocol::Command& next)
             return;
         renamed_at = now;
     } else {
+        if (Server::watching(slot) && !watch_asked) {
+            // Every slot is held: the client learns it as it always has.
+            server.metrics.drop(Drop_reason::full);
+            end();
+            return;
+        }
         joined = true;
         connect_limit.cancel();
         server.note_connect_said(slot);
@@ -187,7 +228,8 @@ void Client_handler::connect(const protocol::Command& next)
         return;
     }
     paused = true;
-    reply = compact_asked ? protocol::encode_compact_side(slot, false) : protocol::encode_connect_reply(slot);
+    const int side = Server::answered_side(slot);
+    reply = compact_asked ? protocol::encode_compact_side(side, false) : protocol::encode_connect_reply(side);
     asio::async_write(*command, asio::buffer(reply), [self = shared_from_this(), port = next.port](
                                                          const asio::error_code& error, std::size_t) {
         if (self->ended)

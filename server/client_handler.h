@@ -6,7 +6,11 @@
 // "disconnect". Words that are no command are skipped with the fields of
 // unknown messages. A client that sent "one-connection" before "connect"
 // gets its answer and its boards on the command connection
-// (protocol/connect_reply.h), and no back connection is opened.
+// (protocol/connect_reply.h), and no back connection is opened. One that
+// sent "watch" before "connect" is a spectator: it moves to a spectator's
+// place, is no player and may give no orders. A connection that finds every
+// slot held may only watch: a "connect" without "watch", or no "watch"
+// within the watch wait, ends it.
 //
 // A slot counts as connected only once a whole "connect" has come, within
 // the connect limit. A later "connect" changes nothing unless it changes the
@@ -69,9 +73,14 @@ private:
     void fail(const std::string& report, Peer_fault kind = Peer_fault::back_connection_failed);
     // True when a key or mouse command may pass the connection's rate.
     bool within_rate();
+    // Key and mouse commands of a spectator: refused and counted.
+    bool may_order();
+    void watch();
 
     Server& server;
-    const int slot;
+    // The slot, or a spectator's place (server.h); a client that asks to
+    // watch moves to one.
+    int slot;
     std::shared_ptr<Socket> command;
     asio::io_context& loop;
     protocol::Command_decoder decoder;
@@ -88,6 +97,7 @@ private:
     std::optional<Command_rate> rate;
     bool one_connection_asked = false;
     bool compact_asked = false;
+    bool watch_asked = false;
     Board_form form() const { return compact_asked ? Board_form::compact : Board_form::full; }
     bool joined = false;
     std::string name;

@@ -25,13 +25,18 @@ constexpr Switch switches[] = {
     {"group-bases", &Game_options::group_bases},
 };
 
-const char* status_text(bool running) { return running ? "Running" : "Stopped"; }
+const char* status_text(bool running, bool paused = false)
+{
+    return !running ? "Stopped" : paused ? "Paused" : "Running";
+}
 
 }  // namespace
 
 const Console_panel::Command Console_panel::commands[] = {
     {"start", 0, &Console_panel::start},
     {"stop", 0, &Console_panel::stop},
+    {"pause", 0, &Console_panel::pause},
+    {"resume", 0, &Console_panel::resume},
     {"exit", 0, &Console_panel::finish},
     {"status", 0, &Console_panel::status},
     {"explore", 1, &Console_panel::set_switch},
@@ -102,6 +107,26 @@ bool Console_panel::stop(const Fields&)
     return true;
 }
 
+bool Console_panel::pause(const Fields&)
+{
+    if (!server.pause_game()) {
+        complain(server.running() ? "pause: the game is already paused" : "pause: the game is not running");
+        return true;
+    }
+    say(std::string("status ") + status_text(true, true));
+    return true;
+}
+
+bool Console_panel::resume(const Fields&)
+{
+    if (!server.resume_game()) {
+        complain("resume: the game is not paused");
+        return true;
+    }
+    say(std::string("status ") + status_text(true));
+    return true;
+}
+
 bool Console_panel::finish(const Fields&)
 {
     exit_server();
@@ -123,7 +148,7 @@ void Console_panel::refuse_long_line(std::size_t longest)
 
 bool Console_panel::status(const Fields&)
 {
-    std::string line = std::string("status ") + status_text(server.running()) + " players " +
+    std::string line = std::string("status ") + status_text(server.running(), server.paused()) + " players " +
                        std::to_string(server.player_count());
     for (const Switch& entry : switches)
         line += std::string(" ") + entry.word + (chosen.*entry.option ? " on" : " off");

@@ -3,7 +3,7 @@
 // long for any command is refused, console_input.h), the player count and
 // the game status as lines on the output.
 //
-//   start | stop | exit | status
+//   start | stop | pause | resume | exit | status
 //   explore | attrition | disrupt | hide-enemy-vectors | group-bases  on|off
 //   bases N            (1..9)
 //   time-limit MINUTES (0 for none, up to a day)
@@ -11,7 +11,7 @@
 //   and the moderation commands of server/moderation_commands.h
 //
 // Options are read at the next start, as the window's check boxes are.
-// Output lines ("players N", "status Running", "status Stopped", the status
+// Output lines ("players N", "status Running", "status Paused", "status Stopped", the status
 // report; "out SIDE" when a side is out, "winner SIDE" and "status Stopped"
 // when one has won, after "time-up" when the time limit decided it; "bot
 // NAME level LEVEL" for a computer player started) are written whole and
@@ -53,6 +53,8 @@ private:
     using Fields = std::vector<std::string>;
     bool start(const Fields& fields);
     bool stop(const Fields& fields);
+    bool pause(const Fields& fields);
+    bool resume(const Fields& fields);
     bool finish(const Fields& fields);
     bool status(const Fields& fields);
     bool set_switch(const Fields& fields);

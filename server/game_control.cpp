@@ -56,6 +56,7 @@ std::string Server::build_game(const Game_options& options)
     game_end.set_time_limit(options.time_limit_minutes * 60.0);
     game_begun = true;
     game_seconds = 0;
+    game_paused = false;
     game_running = true;
     return "";
 }
@@ -85,6 +86,8 @@ void Server::on_the_loop(const std::function<void()>& work)
 void Server::stop_game()
 {
     std::lock_guard guard(game_lock);
+    // "game-stopped" ends a pause for the clients too.
+    game_paused = false;
     if (game_running.exchange(false))
         queue_line_for_all(protocol::encode_game_stopped());
 }
@@ -104,6 +107,8 @@ void Server::catch_up(Slot& slot)
         queue_line(slot, protocol::encode_game_over(game_end.winner()));
     else if (!game_running)
         queue_line(slot, protocol::encode_game_stopped());
+    else if (game_paused)
+        queue_line(slot, protocol::encode_game_paused());
 }
 
 void Server::exit_game()
@@ -113,11 +118,12 @@ void Server::exit_game()
         std::lock_guard guard(game_lock);
         game_running = false;
         const auto shut_down = std::make_shared<const std::string>(protocol::encode_shut_down());
-        for (Slot& slot : slot_table)
+        for_every_place([&](Slot& slot) {
             if (slot.in_use && slot.back_connection) {
                 slot.back_connection->queue_last(shut_down);
                 leaving.push_back(slot.back_connection);
             }
+        });
     }
     // Every client's queue drains at once; one deadline for them all.
     const auto deadline = std::chrono::steady_clock::now() + write_limit();

@@ -160,10 +160,15 @@ void Server::accepted(asio::ip::tcp::socket command)
         std::lock_guard guard(game_lock);
         slot = give_out_slot();
     }
+    if (slot < 0) {
+        // It may yet ask to watch.
+        std::lock_guard guard(game_lock);
+        slot = give_out_watcher_place();
+    }
     if (slot >= 0) {
         std::lock_guard guard(game_lock);
-        slot_table[slot].peer = peer;
-        slot_table[slot].address = address;
+        place(slot).peer = peer;
+        place(slot).address = address;
     }
     if (slot < 0) {
         // All six slots held by clients that spoke: the client learns it at
@@ -174,7 +179,7 @@ void Server::accepted(asio::ip::tcp::socket command)
         return;
     }
     auto handler = std::make_shared<Client_handler>(*this, slot, std::make_shared<asio::ip::tcp::socket>(std::move(command)));
-    handlers[slot] = handler;
+    handler_of(slot) = handler;
     handler->start();
 }
 
@@ -217,13 +222,13 @@ bool Server::end_silent_handler()
 void Server::note_connect_said(int number)
 {
     std::lock_guard guard(game_lock);
-    slot_table[number].connect_said = true;
+    place(number).connect_said = true;
 }
 
 void Server::handler_ended(int number, const Client_handler* handler)
 {
-    if (handlers[number].get() == handler)
-        handlers[number].reset();
+    if (handler_of(number).get() == handler)
+        handler_of(number).reset();
 }
 
 }  // namespace hexmarch

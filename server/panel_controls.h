@@ -85,6 +85,18 @@ public:
             show_running(false);
     }
 
+    // The window's pause key: pauses a running game or resumes a paused
+    // one, and the status says which; nothing while no game runs.
+    void toggle_pause(Server& server)
+    {
+        if (server.paused()) {
+            if (server.resume_game())
+                game_status.set_text("Running");
+        } else if (server.pause_game()) {
+            game_status.set_text("Paused");
+        }
+    }
+
     void stop(Server& server)
     {
         show_running(false);

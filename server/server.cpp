@@ -29,6 +29,7 @@ Server_settings settings_from(const Server_config& config, Metrics* metrics, Ban
     settings.port = config.port;
     settings.speed = config.speed;
     settings.command_rate = config.command_rate;
+    settings.spectator_limit = config.spectators;
     settings.metrics = metrics;
     settings.bans = bans;
     settings.metrics_address = config.metrics;
@@ -48,6 +49,8 @@ Server::Server(Server_settings server_settings)
       tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
+    watcher_table.resize(static_cast<std::size_t>(std::max(settings.spectator_limit, 0)));
+    watcher_handlers.resize(watcher_table.size());
     if (settings.speed > 1)
         settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
             // Wraps with the clock, as the timing expects.
@@ -132,6 +135,9 @@ void Server::shut_everything()
     if (metrics_endpoint)
         metrics_endpoint->close();
     for (auto& handler : handlers)
+        if (handler)
+            handler->end();
+    for (auto& handler : watcher_handlers)
         if (handler)
             handler->end();
     loop.stop();

@@ -37,12 +37,17 @@
 // players' names, when a side is out and when one has won; a win stops the
 // game as Stop does. A client that joins after a game has begun gets the
 // game's clock, the whole board and how the game stands, before any update.
+//
+// Spectators (a client that says "watch" before "connect") take places of
+// their own beside the slots, up to a limit: no side, not counted, the whole
+// board without fog, every update and line, and no orders.
 
 #include "common/report_limiter.h"
 #include "game/board.h"
 #include "game/game_end.h"
 #include "game/random.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/words.h"
 #include "server/ban_list.h"
 #include "server/game_options.h"
@@ -128,6 +133,13 @@ struct Server_settings {
     // Commands a second that one connection may send on average
     // (server/command_rate.h); 0: no limit.
     int command_rate = 0;
+    // Connections that only watch (server/spectators.cpp), at most this
+    // many at once; 0: none.
+    int spectator_limit = 16;
+    // A newcomer that finds the six slots held is closed unless it asks to
+    // watch within this (our client asks at once; a player says "connect",
+    // which closes it then).
+    int watch_wait_ms = 1000;
     // Where the figures are counted (the program's registry, which outlives
     // the server) and the bans kept; none: the server's own.
     Metrics* metrics = nullptr;
@@ -191,6 +203,16 @@ public:
     // was dropped, for the write limit at most.
     void exit_game();
     bool running() const { return game_running; }
+    // The operator's pause of a running game (server/game_pause.cpp): no
+    // tick, the game's clock stands, every client is told; key and mouse
+    // commands meanwhile are refused and counted, never kept for later.
+    // False when there is nothing to pause or resume. Stop and Start end a
+    // pause.
+    bool pause_game();
+    bool resume_game();
+    bool paused() const { return game_paused; }
+    // Spectators whose "connect" has come.
+    int spectator_count();
     int player_count() const { return players; }
 
     // Moderation, from the operator's thread; none waits for the network.
@@ -235,6 +257,22 @@ private:
     void shut_everything();
     // Under the game lock: the lowest free slot, given out; -1 when none is.
     int give_out_slot();
+    // Spectators (server/spectators.cpp). A client's place is its slot, or
+    // slot_count and up for a spectator's; a connection that finds the six
+    // slots held waits in a spectator's place until it asks to watch.
+    Slot& place(int number) { return number < slot_count ? slot_table[number] : watcher_table[number - slot_count]; }
+    static bool watching(int number) { return number >= slot_count; }
+    // The side an answer to "connect" names: a spectator has none.
+    static int answered_side(int number) { return watching(number) ? protocol::watcher_side : number; }
+    // Under the game lock: a free spectator's place, given out; -1 when none is.
+    int give_out_watcher_place();
+    // The loop: moves a client that asked to watch from its slot to a
+    // spectator's place; its new number, or -1 at the limit.
+    int become_watcher(int slot);
+    std::shared_ptr<Client_handler>& handler_of(int number)
+    {
+        return number < slot_count ? handlers[number] : watcher_handlers[number - slot_count];
+    }
     // The loop: ends the handler that has been silent longest, once past
     // the takeover time; false when there is none.
     bool end_silent_handler();
@@ -248,6 +286,15 @@ private:
     // Runs work on the loop's thread and returns once it has run (at once
     // when the loop does not run).
     void on_the_loop(const std::function<void()>& work);
+    // Under the game lock: every slot and spectator's place.
+    template <class Body>
+    void for_every_place(Body body)
+    {
+        for (Slot& slot : slot_table)
+            body(slot);
+        for (Slot& slot : watcher_table)
+            body(slot);
+    }
     // Under the game lock: the message for every slot with a back connection.
     void queue_for_all(const Back_connection::Message& message);
     // Under the game lock: one extension line for a client, or for all.
@@ -273,6 +320,10 @@ private:
     void player_command(Command command)
     {
         std::lock_guard guard(game_lock);
+        if (game_paused) {
+            Metrics::add(metrics.commands_refused);
+            return;
+        }
         command(*board);
     }
     // Both return the back connection the slot held before, for the caller
@@ -306,16 +357,20 @@ private:
     asio::steady_timer accept_retry;
     std::chrono::milliseconds accept_retry_after;
     asio::steady_timer tick_timer;
-    // The loop's own: the handler serving each slot in use.
+    // The loop's own: the handler serving each slot in use, and each
+    // spectator's place.
     std::array<std::shared_ptr<Client_handler>, slot_count> handlers;
+    std::vector<std::shared_ptr<Client_handler>> watcher_handlers;
 
     std::mutex game_lock;
     std::unique_ptr<Board> board;
     // Under the game lock: the board's records as the last message took them.
     std::unique_ptr<Board_records> board_records = std::make_unique<Board_records>();
     std::array<Slot, slot_count> slot_table;
+    std::vector<Slot> watcher_table;  // sized once, at the limit
     std::atomic<int> players{0};  // written under the game lock
     std::atomic<bool> game_running{false};
+    std::atomic<bool> game_paused{false};  // written under the game lock
     // Under the game lock: the game since the last Start.
     Game_end game_end;
     bool game_begun = false;

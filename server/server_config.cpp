@@ -84,6 +84,15 @@ std::optional<std::string> set_command_rate(Server_config& config, std::string_v
     return std::nullopt;
 }
 
+std::optional<std::string> set_spectators(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 0, most_spectators);
+    if (!number)
+        return "the spectators' limit is a whole number from 0 to " + std::to_string(most_spectators);
+    config.spectators = *number;
+    return std::nullopt;
+}
+
 constexpr Config_key keys[] = {
     {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
     {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
@@ -97,6 +106,7 @@ constexpr Config_key keys[] = {
     {"bans-file", "FILE", "keep bans in FILE across restarts", set_bans_file},
     {"command-rate", "N", "let each connection send N commands a second on average (default 200)",
      set_command_rate},
+    {"spectators", "N", "let N clients watch the game at once (0 to 1000; default 16)", set_spectators},
 };
 
 }  // namespace

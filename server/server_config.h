@@ -37,11 +37,14 @@ struct Server_config {
     // Commands a second that one connection may send, on average; the
     // excess is dropped and counted.
     int command_rate = 200;
+    // Spectators watching at once; 0: nobody may watch.
+    int spectators = 16;
     bool operator==(const Server_config&) const = default;
 };
 
 inline constexpr int fastest_speed = 10;
 inline constexpr int highest_command_rate = 100000;
+inline constexpr int most_spectators = 1000;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"

@@ -25,20 +25,22 @@ void Server::queue_board(Slot& slot)
 void Server::queue_boards_for_all()
 {
     board_records->take(*board);
-    for (Slot& slot : slot_table)
+    for_every_place([&](Slot& slot) {
         if (has_view(slot))
             slot.back_connection->queue(
                 std::make_shared<const std::string>(slot.view->encode_board(*board, *board_records)));
+    });
 }
 
 void Server::queue_updates_for_all()
 {
     // The records are taken once; each view only compares.
     board_records->take(*board);
-    for (Slot& slot : slot_table)
+    for_every_place([&](Slot& slot) {
         if (has_view(slot))
             slot.back_connection->queue(
                 std::make_shared<const std::string>(slot.view->encode_update(*board, *board_records)));
+    });
 }
 
 }  // namespace hexmarch

@@ -10,7 +10,7 @@ std::shared_ptr<Back_connection> Server::record_connect(int number, std::shared_
                                                         std::string name, Board_form form)
 {
     std::lock_guard guard(game_lock);
-    Slot& slot = slot_table[number];
+    Slot& slot = place(number);
     auto replaced = std::exchange(slot.back_connection, std::move(back_connection));
     record_joined(number, std::move(name), form);
     return replaced;
@@ -20,25 +20,34 @@ std::shared_ptr<Back_connection> Server::record_connect_here(int number, std::sh
                                                              std::string name, Board_form form)
 {
     std::lock_guard guard(game_lock);
-    Slot& slot = slot_table[number];
+    Slot& slot = place(number);
     std::shared_ptr<Back_connection> replaced;
     // A second "connect" keeps the queue: a new one would write beside it.
     if (slot.back_connection != here)
         replaced = std::exchange(slot.back_connection, std::move(here));
     // Queued under the lock like every board, so it comes before the next.
     slot.back_connection->queue(std::make_shared<const std::string>(
-        form == Board_form::compact ? protocol::encode_compact_side(number, true)
-                                    : protocol::encode_on_this_connection(number)));
+        form == Board_form::compact ? protocol::encode_compact_side(answered_side(number), true)
+                                    : protocol::encode_on_this_connection(answered_side(number))));
     record_joined(number, std::move(name), form);
     return replaced;
 }
 
 void Server::record_joined(int number, std::string name, Board_form form)
 {
-    Slot& slot = slot_table[number];
+    Slot& slot = place(number);
     slot.name = std::move(name);
     // A new connection, or a second "connect" on this one, starts from
     // nothing: the catch-up's whole board fills it.
+    if (watching(number)) {
+        // Not a player: nobody hears of it, and it sees everything.
+        slot.view = std::make_unique<Player_view>(Player_view::Everything{}, form);
+        for (int other = 0; other < slot_count; ++other)
+            if (slot_table[other].counted)
+                queue_line(slot, protocol::encode_player(other, slot_table[other].name));
+        catch_up(slot);
+        return;
+    }
     slot.view = std::make_unique<Player_view>(number, form);
     // A client that says "connect" again with a new name is still one player.
     if (!slot.counted) {
@@ -56,7 +65,7 @@ void Server::record_joined(int number, std::string name, Board_form form)
 std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
 {
     std::lock_guard guard(game_lock);
-    Slot& slot = slot_table[number];
+    Slot& slot = place(number);
     if (slot.back_connection)
         slot.back_connection->queue_last(std::make_shared<const std::string>(protocol::encode_shut_down()));
     return std::move(slot.back_connection);
@@ -65,7 +74,7 @@ std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
 std::shared_ptr<Back_connection> Server::release_slot(int number)
 {
     std::lock_guard guard(game_lock);
-    Slot& slot = slot_table[number];
+    Slot& slot = place(number);
     auto back_connection = std::move(slot.back_connection);
     const bool was_counted = slot.counted;
     if (slot.counted)

@@ -43,7 +43,9 @@ std::uint32_t Server::update_pass(std::uint32_t now_ms)
     const Update_step step = timing.pass(now_ms);
     if (!step.tick_due)
         return step.sleep_ms;
-    if (game_running)
+    // The timing runs on through a pause, so the first tick after it
+    // advances by one tick's time, not the pause's.
+    if (game_running && !game_paused)
         tick(step.elapsed_ms * 0.001);
     return 0;
 }
@@ -56,8 +58,8 @@ void Server::tick(double seconds)
     {
         std::lock_guard guard(game_lock);
         // A win found by the tick before may have stopped the game since
-        // the loop looked.
-        if (!game_running)
+        // the loop looked, or the operator paused it.
+        if (!game_running || game_paused)
             return;
         board->advance(seconds);
         game_seconds += seconds;
@@ -85,9 +87,10 @@ void Server::tick(double seconds)
 
 void Server::queue_for_all(const Back_connection::Message& message)
 {
-    for (Slot& slot : slot_table)
+    for_every_place([&](Slot& slot) {
         if (slot.in_use && slot.back_connection)
             slot.back_connection->queue(message);
+    });
 }
 
 void Server::queue_line(Slot& slot, std::string line)

@@ -22,6 +22,7 @@ int run_client(const Command_line& line)
         }
         Client client(line.port);
         client.server_host = line.host;
+        client.watch = line.watch;
         // A host on the command line never asks; a name chosen before is used.
         client.player_name = !line.name.empty() ? line.name : load_window_choices().player_name;
         Main_window window(client);

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     run_guarded(Place::client_main, [&] {
         Client client(line.port);
         client.server_host = line.host;
+        client.watch = line.watch;
         Main_window window(client, GetModuleHandleA(nullptr));
         // Without a server this throws, and the window is never shown.
         client.start_server_link();

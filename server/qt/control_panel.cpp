@@ -206,8 +206,8 @@ Control_panel::Control_panel(Server& owner, QWidget* parent)
     Dialog_units units(font());
     for (std::size_t k = 0; k < dialogs_own; ++k)
         units.fit(placed[k].first, placed[k].second);
-    // The status shows either word.
-    for (const char* text : {"Running", "Stopped"}) {
+    // The status shows any of its words.
+    for (const char* text : {"Running", "Paused", "Stopped"}) {
         status->setText(text);
         units.fit(status, status_place);
     }
@@ -317,6 +317,13 @@ void Control_panel::keyPressEvent(QKeyEvent* event)
 {
     // Escape would reject the dialog; here it does nothing.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    // P or the Pause key pauses and resumes, so that no control moves.
+    const bool pause_key = event->key() == Qt::Key_Pause || event->key() == Qt::Key_P;
+    if (pause_key && event->modifiers() == Qt::NoModifier) {
+        controls.toggle_pause(server);
         event->accept();
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The server's control panel: the game options, Start, Stop and Exit, the
 // player count and the game status. Enter presses Exit (the default
-// button), Escape does nothing, closing the window exits.
+// button), Escape does nothing, P or the Pause key pauses and resumes a
+// running game, closing the window exits.
 //
 // The widgets carry their control numbers as object names ("1000" is the
 // player count, "1008" the number of bases, whose edit field is "1007").

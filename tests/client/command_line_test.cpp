@@ -68,6 +68,9 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         {{"--port", "0"}, Action::usage_error, "", "--port '0': a port is a number from 1 to 65535"},
         {{"--port", "65536", "x"}, Action::usage_error, "", "'65536'"},
         {{"--port", "gameserver"}, Action::usage_error, "", "'gameserver'"},
+        // Watching needs a game to watch.
+        {{"--watch", "gameserver"}, Action::run, "gameserver"},
+        {{"--watch"}, Action::usage_error, "", "--watch needs a HOST"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"hexmarch"};
@@ -76,6 +79,7 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
         SCOPED_TRACE(c.words.empty() ? "(none)" : c.words.front());
         EXPECT_EQ(line.action, c.action);
         if (c.action != Action::usage_error) {
+            EXPECT_EQ(line.watch, std::string_view(c.words.empty() ? "" : c.words.front()) == "--watch");
             EXPECT_EQ(line.host, c.host);
             EXPECT_EQ(line.port, c.port);
             EXPECT_EQ(line.problem, "");

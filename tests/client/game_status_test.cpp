@@ -54,6 +54,19 @@ TEST(Game_status, StateTextFollowsWhatTheClientKnows)
              s.game_stopped();
          },
          1s, "Stopped at 0:00"},
+        {"paused, however long",
+         [&](Game_status& s) {
+             running(s);
+             s.extension_line(protocol::game_paused_word, {});
+         },
+         400ms + 10 * stall_limit, "Paused at 0:00"},
+        {"stopped while paused",
+         [&](Game_status& s) {
+             running(s);
+             s.game_paused();
+             s.game_stopped();
+         },
+         1s, "Stopped at 0:00"},
         {"another side out",
          [&](Game_status& s) {
              running(s);
@@ -126,6 +139,24 @@ TEST(Game_status, GameClockRunsWithTheUpdatesAndCountsOneTickAfterASilence)
         at += 400ms;
     }
     EXPECT_EQ(status_texts(status.facts(), {}, "h", at).state, "Running 1:21");
+
+    // A pause shorter than the stall limit is no game time either: the
+    // clock runs on from the resume.
+    at = t0 + 80s;
+    status.board_arrived(t0 + 80s);
+    for (int tick = 0; tick < 10; ++tick) {
+        at += 400ms;
+        status.update_arrived(at);
+    }
+    status.game_paused();
+    at += 1900ms;
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", at).state, "Paused at 0:04");
+    status.game_resumed(at);
+    for (int tick = 0; tick < 3; ++tick) {
+        at += 400ms;
+        status.update_arrived(at);
+    }
+    EXPECT_EQ(status_texts(status.facts(), {}, "h", at).state, "Running 0:05");
 
     // A late joiner told the clock starts its board there.
     Game_status late;

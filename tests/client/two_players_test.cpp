@@ -2,6 +2,7 @@
 // and each one's order shows on the other's board.
 
 #include "client/client.h"
+#include "client/game_status.h"
 #include "game/cell_record.h"
 #include "protocol/compact_cell.h"
 #include "protocol/extension_lines.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace hexmarch;
@@ -178,6 +180,77 @@ TEST(Two_players, OurCompactClientHoldsWhatAClientOfTheFirstFormHolds)
     }));
     EXPECT_TRUE(ours.client.on_compact_boards());
     EXPECT_GT(ours.client.updates_read.load(), 10);
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// A player and a spectator on the real server: the spectator holds no side
+// and sees the whole board through the fog; the operator's pause stops
+// every update and the clock, which runs on from there after the resume.
+TEST(Two_players, ASpectatorSeesEverythingAndAPauseHoldsUpdatesAndTheClock)
+{
+    if (rerun_in_private_network())
+        return;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    connect_when_listening(game_port).close();
+
+    Player player;
+    player.join();
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+    Player eve;
+    eve.client.watch = true;
+    eve.client.start_server_link();
+    ASSERT_TRUE(eventually([&] { return eve.window.connect_posts() == 1; }));
+    eve.client.send_connect();
+    ASSERT_TRUE(eventually([&] { return eve.client.status.facts().watching; }));
+    EXPECT_FALSE(eve.client.side_known());
+    EXPECT_EQ(status_texts(eve.client.status.facts(), {}, "here", Status_clock::now()).side, "Watching");
+
+    server.write("start\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    // Not a player: the count stayed at one.
+    EXPECT_FALSE(server.wait_for_line("players 2", 300ms));
+    ASSERT_TRUE(eventually([&] { return eve.window.repaint_posts() == 1 && player.window.repaint_posts() == 1; }));
+    // In the fog the player's own cells come with its first update.
+    ASSERT_TRUE(eventually([&] { return player.own_base().has_value(); }));
+    const std::optional<Cell> base = player.own_base();
+    EXPECT_EQ(eve.cell(base->index()).owner, player.client.board.own_side);
+    EXPECT_TRUE(player.client.board.explore);
+    EXPECT_FALSE(eve.client.board.explore);
+    // Far from the player's base, where its fog hides the land, the
+    // spectator sees it.
+    int hidden = 0, seen_by_eve = 0;
+    for (int i = 0; i < cell_count; ++i)
+        if (!player.cell(i).explored) {
+            ++hidden;
+            seen_by_eve += eve.cell(i).height != 0 ? 1 : 0;
+        }
+    EXPECT_GT(hidden, 0);
+    EXPECT_GT(seen_by_eve, hidden / 2);
+
+    ASSERT_TRUE(eventually([&] { return player.client.status.facts().game_time >= 2s; }));
+    server.write("pause\n");
+    ASSERT_TRUE(server.wait_for_line("status Paused"));
+    ASSERT_TRUE(eventually([&] { return player.client.status.facts().paused && eve.client.status.facts().paused; }));
+    const Status_facts paused = player.client.status.facts();
+    const Status_facts eve_paused = eve.client.status.facts();
+    std::this_thread::sleep_for(1500ms);  // under the stall limit, so a fault shows in the clock
+    EXPECT_EQ(player.client.status.facts().last_update, paused.last_update);
+    EXPECT_EQ(eve.client.status.facts().last_update, eve_paused.last_update);
+    const std::string state = status_texts(player.client.status.facts(), {}, "here", Status_clock::now()).state;
+    EXPECT_EQ(state.rfind("Paused at ", 0), 0u) << state;
+
+    server.write("resume\n");
+    ASSERT_TRUE(server.wait_for_line("status Running"));
+    ASSERT_TRUE(eventually([&] { return player.client.status.facts().last_update != paused.last_update; }));
+    const Status_facts resumed = player.client.status.facts();
+    EXPECT_FALSE(resumed.paused);
+    // At most one tick's time on (the first tick may come at once); not the
+    // pause's.
+    EXPECT_LT(resumed.game_time - paused.game_time, 1s);
+    const std::string running = status_texts(resumed, {}, "here", Status_clock::now()).state;
+    EXPECT_EQ(running.rfind("Running ", 0), 0u) << running;
+
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
 }

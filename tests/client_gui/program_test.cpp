@@ -49,7 +49,7 @@ TEST(Client_program, AnswersVersionAndHelpWithoutAWindowAndRejectsUnknownOptions
         EXPECT_EQ(wrong.read_line(std::chrono::milliseconds(100)), std::nullopt);
         const std::string errors = wrong.error_output();
         EXPECT_NE(errors.find(line.problem), std::string::npos) << errors;
-        EXPECT_NE(errors.find("Usage: hexmarch [--port N] [--name NAME] [HOST]"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("Usage: hexmarch [--port N] [--name NAME] [--watch] [HOST]"), std::string::npos) << errors;
     }
 }
 

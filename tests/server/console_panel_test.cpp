@@ -79,6 +79,20 @@ TEST_F(Console, StartAndStopReportTheStatusAndUseTheChosenOptions)
               "bases 4 time-limit 30\n");
 }
 
+TEST_F(Console, PauseAndResumeReportTheStatusAndComplainWhenTheyCannot)
+{
+    auto client = joined_client(0);
+    EXPECT_EQ(run("pause").second, "hexmarch-server: pause: the game is not running\n");
+    run("start");
+    EXPECT_EQ(run("resume").second, "hexmarch-server: resume: the game is not paused\n");
+    EXPECT_EQ(run("pause").first, "status Paused\n");
+    EXPECT_TRUE(server->paused());
+    EXPECT_EQ(run("pause").second, "hexmarch-server: pause: the game is already paused\n");
+    EXPECT_EQ(run("status").first.rfind("status Paused players 1 ", 0), 0u);
+    EXPECT_EQ(run("resume").first, "status Running\n");
+    EXPECT_FALSE(server->paused());
+}
+
 TEST_F(Console, StartThatCannotPlaceABaseLeavesTheGameStopped)
 {
     auto client = joined_client(0);

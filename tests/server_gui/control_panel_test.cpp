@@ -158,6 +158,26 @@ TEST_F(Control_panel_window, StartAndStopSwitchTheGameAndEachOther)
     EXPECT_FALSE(control(1002)->isEnabled());
 }
 
+TEST_F(Control_panel_window, PAndThePauseKeyPauseAndResumeARunningGame)
+{
+    press(panel.get(), Qt::Key_P, "p");
+    EXPECT_FALSE(server.paused());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+    control<QPushButton>(1001)->click();
+    // From a check box too: it has no use for the key.
+    press(control(1004), Qt::Key_P, "p");
+    EXPECT_TRUE(server.paused());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Paused");
+    EXPECT_TRUE(control(1002)->isEnabled());
+    press(panel.get(), Qt::Key_Pause);
+    EXPECT_FALSE(server.paused());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Running");
+    press(panel.get(), Qt::Key_P, "p");
+    control<QPushButton>(1002)->click();
+    EXPECT_FALSE(server.paused());
+    EXPECT_EQ(control<QLabel>(1003)->text(), "Stopped");
+}
+
 TEST_F(Control_panel_window, StartUsesTheOptionsAsTheyAreThen)
 {
     Scripted_client client(server.port());
