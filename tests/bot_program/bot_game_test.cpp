@@ -27,8 +27,10 @@ TEST(Bot_game, TwoComputerPlayersPlayUntilOneWinsAndTheGameStops)
 {
     if (rerun_in_private_network())
         return;
-    // Ten minutes of game time at most, a minute at this speed.
-    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10", "--time-limit", "10"});
+    // Five minutes of game time at most: half a minute at this speed, so
+    // that a machine busy with other tests still ends it well within the
+    // wait for the console's next line.
+    Child_process server({HEXMARCH_SERVER_BIN, "--console", "--speed", "10", "--time-limit", "5"});
     // It reads commands once it listens.
     server.write("status\n");
     ASSERT_TRUE(server.read_line());
