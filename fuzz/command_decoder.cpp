@@ -6,6 +6,7 @@
 
 #include "fuzz/split_input.h"
 #include "protocol/command_decoder.h"
+#include "protocol/extension_lines.h"
 #include "protocol/connect_reply.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
@@ -64,6 +65,8 @@ std::string encoded(const Command& command)
         return encode_one_connection();
     case Command::Kind::compact_boards:
         return encode_compact_boards();
+    case Command::Kind::watch:
+        return encode_watch();
     }
     std::abort();
 }
