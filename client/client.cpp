@@ -23,6 +23,11 @@ void Client::start_server_link()
     link->start();
 }
 
+void Client::start_server_link_in_background(std::function<void(std::exception_ptr)> failed)
+{
+    link->start_in_background(std::move(failed));
+}
+
 void Client::send_connect()
 {
     link->ask_to_join(player_name.empty() ? computer_name() : player_name, watch);

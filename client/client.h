@@ -32,6 +32,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +84,10 @@ public:
     // server it throws Sock_exception, its detail ending in the line of
     // server_line; the link is then never started.
     void start_server_link();
+    // The same without waiting: the loop thread looks up the host and
+    // connects, then calls failed, from that thread, with what
+    // start_server_link would throw. Success shows as post_connect.
+    void start_server_link_in_background(std::function<void(std::exception_ptr)> failed);
     // "one-connection", then "connect NAME"; the loop reads the reply into
     // own_side (side_known). It opens the back connection's listener and
     // sends its port only when the server does not grant one connection

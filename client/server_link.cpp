@@ -93,18 +93,53 @@ Server_link::~Server_link()
 
 void Server_link::start()
 {
-    const std::vector<tcp::endpoint> addresses = look_up(client.server_host, client.server_port);
-    if (addresses.empty())
-        // A name that does not resolve leaves no error number of its own.
-        throw_connect_failure("Cannot find remote host", 0, client, __LINE__);
+    std::promise<std::exception_ptr> outcome;
+    std::future<std::exception_ptr> done = outcome.get_future();
+    begin_connect([&outcome](std::exception_ptr failure) { outcome.set_value(std::move(failure)); });
+    if (const std::exception_ptr failure = done.get()) {
+        // Not started: the caller may try again.
+        keep_running.reset();
+        loop.stop();
+        loop_thread.join();
+        loop.restart();
+        std::rethrow_exception(failure);
+    }
+}
 
+void Server_link::start_in_background(std::function<void(std::exception_ptr)> failed)
+{
+    begin_connect([failed = std::move(failed)](std::exception_ptr failure) {
+        if (failure)
+            failed(std::move(failure));
+    });
+}
+
+void Server_link::begin_connect(std::function<void(std::exception_ptr)> finished)
+{
     connect_over = false;
     connect_timed_out = false;
     keep_running.emplace(loop.get_executor());
     loop_thread = std::thread([this] { link_loop(); });
-    std::promise<std::exception_ptr> outcome;
-    std::future<std::exception_ptr> done = outcome.get_future();
-    asio::post(loop, [this, addresses, &outcome] {
+    // The name is looked up here too, so that no caller waits on a name
+    // server.
+    asio::post(loop, [this, finished = std::move(finished)] {
+        // Called within a handler's catch: hands the failure on.
+        const auto fail = [this](const std::function<void(std::exception_ptr)>& tell) {
+            std::error_code ignored;
+            command.close(ignored);
+            close_listener();
+            tell(std::current_exception());
+        };
+        std::vector<tcp::endpoint> addresses;
+        try {
+            addresses = look_up(client.server_host, client.server_port);
+            if (addresses.empty())
+                // A name that does not resolve leaves no error number of its own.
+                throw_connect_failure("Cannot find remote host", 0, client, __LINE__);
+        } catch (...) {
+            fail(finished);
+            return;
+        }
         connect_timer.expires_after(connect_limit);
         connect_timer.async_wait([this](const std::error_code& error) {
             if (!error && !connect_over) {
@@ -113,35 +148,26 @@ void Server_link::start()
                 command.close(ignored);
             }
         });
-        asio::async_connect(command, addresses, [this, &outcome](const std::error_code& error, const tcp::endpoint&) {
-            connect_over = true;
-            connect_timer.cancel();
-            try {
-                if (connect_timed_out)
-                    throw_connect_failure("No answer from " + client.server_host + " port " +
-                                              std::to_string(client.server_port),
-                                          asio::error::timed_out, client, __LINE__);
-                if (error)
-                    throw_connect_failure("Unable to make connection to remote system", error.value(), client,
-                                          __LINE__);
-                connected();
-                outcome.set_value(nullptr);
-            } catch (...) {
-                outcome.set_value(std::current_exception());
-            }
-        });
+        asio::async_connect(command, addresses,
+                            [this, finished, fail](const std::error_code& error, const tcp::endpoint&) {
+                                connect_over = true;
+                                connect_timer.cancel();
+                                try {
+                                    if (connect_timed_out)
+                                        throw_connect_failure("No answer from " + client.server_host + " port " +
+                                                                  std::to_string(client.server_port),
+                                                              asio::error::timed_out, client, __LINE__);
+                                    if (error)
+                                        throw_connect_failure("Unable to make connection to remote system",
+                                                              error.value(), client, __LINE__);
+                                    connected();
+                                } catch (...) {
+                                    fail(finished);
+                                    return;
+                                }
+                                finished(nullptr);
+                            });
     });
-    if (const std::exception_ptr failure = done.get()) {
-        // Not started: the caller may try again.
-        keep_running.reset();
-        loop.stop();
-        loop_thread.join();
-        loop.restart();
-        std::error_code ignored;
-        command.close(ignored);
-        close_listener();
-        std::rethrow_exception(failure);
-    }
 }
 
 void Server_link::connected()

@@ -5,7 +5,7 @@
 // and of the boards (link_reader.cpp), and the one writer of command lines
 // (command_writer.cpp). Client's own part: only client/*.cpp include it.
 //
-// Threads. start, queue_line, ask_to_join, leave and end are called from the
+// Threads. start, start_in_background, queue_line, ask_to_join, leave and end are called from the
 // client's caller (the window thread, a computer player's main thread); each
 // of the others runs on the loop thread, which alone touches the sockets,
 // the queue and the reader. They meet at the Client's atomics, at
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,10 @@ public:
     // Sock_exception ("Cannot find remote host", "Unable to make connection
     // to remote system", "No answer from HOST port N").
     void start();
+    // The same without waiting: the look-up and the connect run on the loop
+    // thread, which calls failed with the exception when they fail (the
+    // loop then idles until end). Success shows as post_connect.
+    void start_in_background(std::function<void(std::exception_ptr)> failed);
     // One line for the writer, in order; dropped once leaving began.
     struct Command_line {
         std::string text;
@@ -72,6 +77,7 @@ public:
 
 private:
     // server_link.cpp
+    void begin_connect(std::function<void(std::exception_ptr)> finished);
     void link_loop();
     void connected();
     void open_listener();

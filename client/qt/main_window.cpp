@@ -313,10 +313,31 @@ void Main_window::join_game(const Server_address& server)
         client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
         Client* joined = client.get();
         start_session(std::move(client), joined);
-        joined->start_server_link();
+        // The window keeps turning while the loop looks up and connects.
+        joined->start_server_link_in_background(
+            [w = QPointer<Main_window>(this), n = session_number.load()](std::exception_ptr failure) {
+                QMetaObject::invokeMethod(
+                    w, [w, n, failure] {
+                        if (w && w->session_number == n)
+                            w->join_failed(failure);
+                    },
+                    Qt::QueuedConnection);
+            });
     } catch (const Exception& failure) {
         retire_session();
         error_box(failure.report());
+    }
+}
+
+void Main_window::join_failed(const std::exception_ptr& failure)
+{
+    retire_session();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& reported) {
+        error_box(reported.report());
+    } catch (const std::exception& other) {
+        error_box(other.what());
     }
 }
 

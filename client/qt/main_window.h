@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,6 +81,7 @@ public:
     // The Game menu's work, also for tests (the dialogs give the values).
     void play_against_computer(const Local_game_setup& setup);
     void join_game(const Server_address& server);
+    void join_failed(const std::exception_ptr& failure);
     void new_game();
     void leave_game();
     void set_outline(bool on);

@@ -24,12 +24,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTest>
 #include <QAction>
 #include <QLabel>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -134,6 +136,10 @@ TEST(Game_menu, JoinRemembersTheServersAndLeaveDisconnects)
         window.join_game({"127.0.0.1", server.port()});
         server.accept_client();
         ASSERT_NE(window.game(), nullptr);
+        // The connect ends on the link's thread, not within join_game.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!window.game()->disconnect_due() && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(window.game()->disconnect_due());
         window.leave_game();
         EXPECT_EQ(window.game(), nullptr);
