@@ -18,6 +18,8 @@
 #include "protocol/words.h"
 #include "tests/client_gui/gui_test_support.h"
 #include "tests/client_gui/window_on_server.h"
+#include "common/error_box.h"
+#include "tests/support/child_process.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scripted_server.h"
 
@@ -32,7 +34,10 @@
 #include <QLabel>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -155,6 +160,63 @@ TEST(Game_menu, JoinRemembersTheServersAndLeaveDisconnects)
     ASSERT_EQ(host->count(), 2);
     host->setCurrentIndex(1);
     EXPECT_EQ(dialog.server(), expected[1]);
+}
+
+TEST(Game_menu, JoiningAHostThatDropsEveryPacketLeavesTheWindowTurning)
+{
+    if (rerun_in_private_network())
+        return;
+    for (const std::vector<std::string>& rule : {
+             std::vector<std::string>{"add", "table", "ip", "lost"},
+             std::vector<std::string>{"add", "chain", "ip", "lost", "out", "{ type filter hook output priority 0 ; }"},
+             std::vector<std::string>{"add", "rule", "ip", "lost", "out", "ip", "daddr", "127.0.0.9", "drop"},
+         }) {
+        std::vector<std::string> argv{system_program("nft")};
+        argv.insert(argv.end(), rule.begin(), rule.end());
+        Child_process nft(argv);
+        ASSERT_EQ(nft.wait(), 0) << nft.error_output();
+    }
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    install_error_box(client_error_caption, [&](const std::string&, const std::string& text) {
+        std::lock_guard guard(lock);
+        boxes.push_back(text);
+    });
+    const auto boxes_shown = [&] {
+        std::lock_guard guard(lock);
+        return boxes;
+    };
+    ensure_application();
+    {
+        Main_window window(Main_window::Start{nullptr, false, "Tester"});
+        window.show();
+        using clock = std::chrono::steady_clock;
+        clock::time_point last_tick = clock::now();
+        clock::duration longest_gap{};
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest_gap = std::max(longest_gap, clock::now() - last_tick);
+            last_tick = clock::now();
+        });
+        ticker.start(50);
+        const clock::time_point began = clock::now();
+        window.join_game({"127.0.0.9", 3333});
+        EXPECT_LT(clock::now() - began, std::chrono::seconds(1));
+        bool said_connecting = false;
+        while (boxes_shown().empty() && clock::now() - began < std::chrono::seconds(13)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            said_connecting = said_connecting || state_of(window) == "Connecting ...";
+        }
+        ticker.stop();
+        EXPECT_TRUE(said_connecting);
+        // The event loop never stalled for the connect's ten seconds.
+        EXPECT_LT(longest_gap, std::chrono::seconds(2));
+        const std::vector<std::string> shown = boxes_shown();
+        ASSERT_EQ(shown.size(), 1U) << "no failure within 13 s";
+        EXPECT_NE(shown[0].find("No answer from 127.0.0.9 port 3333"), std::string::npos) << shown[0];
+        EXPECT_EQ(window.game(), nullptr);
+    }
+    install_error_box(client_error_caption, nullptr);
 }
 
 class Zoomed_window : public ::testing::Test, protected Window_on_server {
