@@ -13,7 +13,7 @@ namespace {
 
 std::string new_folder()
 {
-    char pattern[] = "/tmp/hexmarch-wine-look-XXXXXX";
+    char pattern[] = "/tmp/hexmarch-wine-test-XXXXXX";
     return ::mkdtemp(pattern) != nullptr ? pattern : "";
 }
 
