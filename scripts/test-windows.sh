@@ -52,11 +52,12 @@ WINEPREFIX=$HEXMARCH_WINEPREFIX WINEDEBUG=-all wine start /min notepad.exe </dev
 echo "== Windows tests under Wine"
 ctest --test-dir "$dir" --output-on-failure -j "${HEXMARCH_TEST_JOBS:-$(nproc)}"
 
-# The Windows programs beside the Linux ones (tests/look/windows_programs_test.cpp),
-# when the Linux build is there.
+# The Windows programs beside the Linux ones (tests/look/windows_programs_test.cpp,
+# and on the test internet in tests/net/internet_test.cpp), when the Linux
+# build is there.
 if [ -x build/release/tests/test_look ]; then
   echo "== Windows programs with the Linux ones"
-  HEXMARCH_WINDOWS_BUILD=$(realpath "$dir") ctest --test-dir build/release --output-on-failure -j 3 -R '^Windows_programs\.'
+  HEXMARCH_WINDOWS_BUILD=$(realpath "$dir") ctest --test-dir build/release --output-on-failure -j 3 -R '^Windows_programs\.|^Internet\..*Windows'
 else
   echo "== no Linux build (build/release): the Windows programs with the Linux ones left out"
 fi

@@ -14,13 +14,12 @@
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,61 +35,6 @@ namespace {
 // A Wine program's first start makes the test's fresh prefix, which on a
 // loaded machine takes far longer than any of our programs' start-up.
 constexpr auto wine_start_limit = 60s;
-
-std::string windows_build()
-{
-    const char* dir = std::getenv("HEXMARCH_WINDOWS_BUILD");
-    return dir != nullptr ? dir : "";
-}
-
-// A Wine prefix of the test's own, so that Wine's desktop opens on the
-// test's X server; made on the first program's start, gone with the test.
-class Wine {
-public:
-    Wine()
-    {
-        char pattern[] = "/tmp/hexmarch-wine-look-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            prefix = pattern;
-    }
-    ~Wine()
-    {
-        Child_process end({"/usr/bin/wineserver", "-k"}, {"WINEPREFIX=" + prefix});
-        end.wait(10s);
-        std::error_code ignored;
-        std::filesystem::remove_all(prefix, ignored);
-    }
-    Wine(const Wine&) = delete;
-    Wine& operator=(const Wine&) = delete;
-
-    // A program of the Windows build ("server/hexmarch-server.com").
-    std::unique_ptr<Child_process> start(const std::string& program, std::vector<std::string> arguments = {}) const
-    {
-        std::vector<std::string> argv{std::string(HEXMARCH_SOURCE_DIR) + "/cmake/wine-run.sh",
-                                      windows_build() + "/" + program};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<Child_process>(argv, std::vector<std::string>{"HEXMARCH_WINEPREFIX=" + prefix});
-    }
-
-private:
-    std::string prefix;
-};
-
-// Windows programs end their lines with CR LF.
-bool wait_for_windows_line(Child_process& program, const std::string& line, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        auto read = program.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
-        if (!read)
-            return false;
-        if (!read->empty() && read->back() == '\r')
-            read->pop_back();
-        if (*read == line)
-            return true;
-    }
-    return false;
-}
 
 // A player played by the test: joins, and learns its side.
 struct Watcher {

@@ -3,7 +3,8 @@
 // player on the open network whose client knows no extension; players in
 // two different homes play each other with no port opened there; our client
 // joins a server that knows none; a server that vanishes without a word is
-// noticed on both sides and the player is told.
+// noticed on both sides and the player is told; the Windows computer player
+// at home joins the Windows server (both under Wine) on one connection.
 
 #include "client/client.h"
 #include "game/board.h"
@@ -11,10 +12,12 @@
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/topology.h"
+#include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -36,9 +39,9 @@ struct Player {
     ~Player() { client.end_server_link(); }
 
     // Joins, retrying while the server's program is still starting.
-    void join()
+    void join(std::chrono::seconds starting = std::chrono::seconds(10))
     {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto give_up = std::chrono::steady_clock::now() + starting;
         for (;;) {
             try {
                 client.start_server_link();
@@ -253,6 +256,50 @@ TEST(Internet, AServerThatVanishesWithoutAWordIsNoticedOnBothSidesAndThePlayerIs
     EXPECT_NE(shown[0].find("The server has stopped answering"), std::string::npos) << shown[0];
     server.write("exit\n");
     EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(Internet, AtHomeBehindARouterTheWindowsComputerPlayerJoinsTheWindowsServerOnOneConnection)
+{
+    if (windows_build().empty())
+        GTEST_SKIP() << "no Windows build (HEXMARCH_WINDOWS_BUILD, see test-windows.sh)";
+    if (rerun_on_host("open"))
+        return;
+    Wine on_server("server");
+    Wine at_home("home");
+    auto server = on_server.start("server/hexmarch-server.com", {"--console"});
+    server->write("explore off\n");
+    Player open;
+    open.join(std::chrono::seconds(40));
+    ASSERT_TRUE(wait_for_windows_line(*server, "players 1", std::chrono::seconds(10))) << server->error_output();
+
+    // The router lets nothing in: the computer player plays only if the
+    // server grants it one connection.
+    auto bot = at_home.start("bot/hexmarch-bot.exe", {"--name", "Winbot", "server"});
+    ASSERT_TRUE(wait_for_windows_line(*server, "players 2", std::chrono::seconds(40))) << bot->error_output();
+    server->write("start\n");
+    ASSERT_TRUE(eventually([&] { return open.window.repaint_posts() >= 1; }, std::chrono::seconds(10)));
+
+    // It spreads from its base only on the updates it gets.
+    const auto bot_cells = [&] {
+        std::lock_guard guard(open.client.board.cells_lock);
+        int count = 0;
+        for (const Cell& c : open.client.board.cells)
+            count += c.owner >= 0 && c.owner != open.client.board.own_side ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return bot_cells() > 4; }, std::chrono::seconds(20)))
+        << bot_cells() << " cells of the computer player";
+
+    // Wine turns the interrupt into the console's Ctrl+C, which the player
+    // answers with "disconnect" before it ends.
+    bot->send_signal(SIGINT);
+    EXPECT_EQ(bot->wait(std::chrono::seconds(10)), 0) << bot->error_output();
+    EXPECT_TRUE(wait_for_windows_line(*server, "players 1", std::chrono::seconds(10)));
+    open.client.stop_server_link();
+    EXPECT_TRUE(wait_for_windows_line(*server, "players 0", std::chrono::seconds(10)));
+    server->write("exit\n");
+    EXPECT_EQ(server->wait(std::chrono::seconds(10)), 0);
+    EXPECT_TRUE(open.boxes.shown().empty());
 }
 
 }  // namespace
