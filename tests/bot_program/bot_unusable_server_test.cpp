@@ -107,17 +107,7 @@ TEST(Bot_unusable_server, AServerNoPacketReachesIsGivenUpAfterTenSecondsWithAPla
 {
     if (rerun_in_private_network())
         return;
-    // Everything sent to that address is dropped, as by a host that went.
-    for (const std::vector<std::string>& rule : {
-             std::vector<std::string>{"add", "table", "ip", "lost"},
-             std::vector<std::string>{"add", "chain", "ip", "lost", "out", "{ type filter hook output priority 0 ; }"},
-             std::vector<std::string>{"add", "rule", "ip", "lost", "out", "ip", "daddr", "127.0.0.9", "drop"},
-         }) {
-        std::vector<std::string> argv{system_program("nft")};
-        argv.insert(argv.end(), rule.begin(), rule.end());
-        Child_process nft(argv);
-        ASSERT_EQ(nft.wait(), 0) << nft.error_output();
-    }
+    ASSERT_EQ(drop_everything_sent_to("127.0.0.9"), "");
     Child_process player({HEXMARCH_BOT_BIN, "127.0.0.9"});
     const auto status = player.wait(12s);
     ASSERT_TRUE(status.has_value()) << "still connecting after 12 s";

@@ -166,16 +166,7 @@ TEST(Game_menu, JoiningAHostThatDropsEveryPacketLeavesTheWindowTurning)
 {
     if (rerun_in_private_network())
         return;
-    for (const std::vector<std::string>& rule : {
-             std::vector<std::string>{"add", "table", "ip", "lost"},
-             std::vector<std::string>{"add", "chain", "ip", "lost", "out", "{ type filter hook output priority 0 ; }"},
-             std::vector<std::string>{"add", "rule", "ip", "lost", "out", "ip", "daddr", "127.0.0.9", "drop"},
-         }) {
-        std::vector<std::string> argv{system_program("nft")};
-        argv.insert(argv.end(), rule.begin(), rule.end());
-        Child_process nft(argv);
-        ASSERT_EQ(nft.wait(), 0) << nft.error_output();
-    }
+    ASSERT_EQ(drop_everything_sent_to("127.0.0.9"), "");
     std::mutex lock;
     std::vector<std::string> boxes;
     install_error_box(client_error_caption, [&](const std::string&, const std::string& text) {

@@ -54,4 +54,20 @@ bool rerun_in_private_network(Host_names names)
     return true;
 }
 
+std::string drop_everything_sent_to(const std::string& address)
+{
+    for (const std::vector<std::string>& rule : {
+             std::vector<std::string>{"add", "table", "ip", "lost"},
+             std::vector<std::string>{"add", "chain", "ip", "lost", "out", "{ type filter hook output priority 0 ; }"},
+             std::vector<std::string>{"add", "rule", "ip", "lost", "out", "ip", "daddr", address, "drop"},
+         }) {
+        std::vector<std::string> argv{system_program("nft")};
+        argv.insert(argv.end(), rule.begin(), rule.end());
+        Child_process nft(argv);
+        if (nft.wait() != 0)
+            return "nft failed: " + nft.error_output();
+    }
+    return {};
+}
+
 }  // namespace hexmarch::testing

@@ -13,6 +13,8 @@
 // reports its failures; it then returns true. In that inner run it returns
 // false, and the body goes on.
 
+#include <string>
+
 namespace hexmarch::testing {
 
 // What the namespace's name lookup knows: the machine's hosts file, or none
@@ -23,5 +25,9 @@ bool rerun_in_private_network(Host_names names = Host_names::usual);
 
 // True inside the inner run.
 bool in_private_network();
+
+// Inside the private network: every packet sent to address (IPv4) is
+// dropped, as by a host that went. Empty on success, else what nft said.
+std::string drop_everything_sent_to(const std::string& address);
 
 }  // namespace hexmarch::testing
