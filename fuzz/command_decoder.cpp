@@ -31,22 +31,8 @@ Outcome decode_commands(const std::vector<std::string_view>& pieces)
 {
     Command_decoder decoder;
     Outcome outcome;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            const Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
-                std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == Decode_status::malformed) {
-                outcome.malformed = true;
-                return outcome;
-            }
-            if (result.status == Decode_status::message)
-                outcome.commands.push_back(decoder.command());
-            else if (!piece.empty())
-                std::abort();  // "need more" with bytes left untaken
-        }
-    }
+    outcome.malformed = !hexmarch::fuzz::feed_pieces(
+        decoder, pieces, [&](const Command_decoder& d) { outcome.commands.push_back(d.command()); });
     return outcome;
 }
 
@@ -81,20 +67,8 @@ Reply decode_replies(const std::vector<std::string_view>& pieces)
 {
     Connect_reply_decoder decoder;
     Reply reply;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            const Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
-                std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == Decode_status::malformed) {
-                reply.malformed = true;
-                return reply;
-            }
-            if (result.status == Decode_status::message)
-                reply.slots.push_back(decoder.slot());
-        }
-    }
+    reply.malformed = !hexmarch::fuzz::feed_pieces(
+        decoder, pieces, [&](const Connect_reply_decoder& d) { reply.slots.push_back(d.slot()); });
     return reply;
 }
 
