@@ -378,4 +378,12 @@ bool board_revealed(const Status_facts& facts)
            (valid_side(facts.winner) || (valid_side(facts.own_side) && facts.out[facts.own_side]));
 }
 
+Status_texts idle_status_texts(bool starting_own_game)
+{
+    Status_texts texts;
+    texts.state = starting_own_game ? "Starting a game against the computer ..."
+                                    : "Not in a game: Game > Play against the computer, or Join a game";
+    return texts;
+}
+
 }  // namespace hexmarch

@@ -131,6 +131,10 @@ struct Status_texts {
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
                           Status_clock::time_point now);
 
+// Between games: what the window is doing (starting its own game against
+// the computer) or how to begin one.
+Status_texts idle_status_texts(bool starting_own_game);
+
 // Whose server the window is on: a host's elsewhere, or one this window
 // started and can start a new game on.
 enum class Game_host { elsewhere, this_window };
