@@ -13,8 +13,11 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace hexmarch {
 
@@ -86,6 +89,17 @@ Replay_window::Replay_window(std::string file_bytes, const std::string& file_nam
     // change (a drag, a click, a key) is the viewer's, and the board follows.
     connect(slider, &QSlider::valueChanged, this, [this](int value) { seek_to(value); });
     connect(score_button, &QPushButton::clicked, this, [this] { show_score(); });
+    // The keys act wherever the focus is: Space pauses, Home and End go to
+    // the start and the end, + and - change the speed.
+    const auto key = [this](const QKeySequence& keys, auto work) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, work);
+    };
+    key(QKeySequence(Qt::Key_Space), [this] { pause_button->click(); });
+    key(QKeySequence(Qt::Key_Home), [this] { slider->setValue(slider->minimum()); });
+    key(QKeySequence(Qt::Key_End), [this] { slider->setValue(slider->maximum()); });
+    key(QKeySequence(Qt::Key_Plus), [this] { speed_box->setCurrentIndex(std::min(speed_box->currentIndex() + 1, speed_box->count() - 1)); });
+    key(QKeySequence(Qt::Key_Minus), [this] { speed_box->setCurrentIndex(std::max(speed_box->currentIndex() - 1, 0)); });
 
     since_step.start();
     timer.setInterval(50);
@@ -112,7 +126,9 @@ void Replay_window::step()
 
 void Replay_window::seek_to(int slider_value)
 {
-    replay->seek(static_cast<std::uint32_t>(slider_value) * slider_step_ms);
+    // The slider's last step is the very end, whatever lies within its tenth.
+    replay->seek(slider_value >= slider->maximum() ? replay->length_ms()
+                                                   : static_cast<std::uint32_t>(slider_value) * slider_step_ms);
     board_picture->draw_board();
     refresh();
 }

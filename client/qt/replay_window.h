@@ -4,7 +4,8 @@
 // x1 to x16, a slider to any moment, Score) and the status line with the
 // replay's time and state. Its timer hands the real time that passed to the
 // Replay_player (client/replay_player.h), which holds all the logic; this
-// only shows it. Window thread only.
+// only shows it. Space pauses, Home and End go to the start and the end,
+// + and - change the speed. Window thread only.
 //
 // Object names for finding the controls: "pause", "speed", "position",
 // "score-button"; the status line's as in status_line.h.
