@@ -52,6 +52,7 @@ std::string Server::build_game(const Game_options& options)
     }
     board = std::move(fresh);
     queue_boards_for_all();
+    recorder->game_started(replay_header(options, settings.speed, slot_table), *board, *board_records);
     game_end.reset();
     game_end.set_time_limit(options.time_limit_minutes * 60.0);
     game_begun = true;
@@ -88,8 +89,10 @@ void Server::stop_game()
     std::lock_guard guard(game_lock);
     // "game-stopped" ends a pause for the clients too.
     game_paused = false;
-    if (game_running.exchange(false))
+    if (game_running.exchange(false)) {
         queue_line_for_all(protocol::encode_game_stopped());
+        recorder->game_stopped(game_seconds);
+    }
 }
 
 void Server::catch_up(Slot& slot)

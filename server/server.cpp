@@ -33,6 +33,8 @@ Server_settings settings_from(const Server_config& config, Metrics* metrics, Ban
     settings.metrics = metrics;
     settings.bans = bans;
     settings.metrics_address = config.metrics;
+    settings.replay.directory = config.replay_directory;
+    settings.replay.keep = config.replay_keep;
     return settings;
 }
 
@@ -49,6 +51,7 @@ Server::Server(Server_settings server_settings)
       tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
+    recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     watcher_table.resize(static_cast<std::size_t>(std::max(settings.spectator_limit, 0)));
     watcher_handlers.resize(watcher_table.size());
     if (settings.speed > 1)

@@ -53,6 +53,7 @@
 #include "server/game_options.h"
 #include "server/metrics.h"
 #include "server/metrics_endpoint.h"
+#include "server/replay_recorder.h"
 #include "server/server_config.h"
 #include "server/server_view.h"
 #include "server/slot.h"
@@ -150,6 +151,8 @@ struct Server_settings {
     // server's reports are shown by a thread of their own. Off where a box
     // is a queued line, which any thread may show at once.
     bool boxes_wait = true;
+    // Replay files (server/replay_recorder.h); off unless a directory is given.
+    Replay_settings replay{};
 };
 
 // The settings an operator's configuration gives (port, speed, rate, the
@@ -399,6 +402,8 @@ private:
 
     std::thread network_thread;
     std::thread report_thread;
+    // Last, so that it goes first: its writer may still report.
+    std::unique_ptr<Replay_recorder> recorder;
 };
 
 }  // namespace hexmarch

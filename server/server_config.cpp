@@ -93,6 +93,21 @@ std::optional<std::string> set_spectators(Server_config& config, std::string_vie
     return std::nullopt;
 }
 
+std::optional<std::string> set_replay_directory(Server_config& config, std::string_view text)
+{
+    config.replay_directory = text == "off" ? std::string_view() : text;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_replay_keep(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, most_replays_kept);
+    if (!number)
+        return "the replays kept are a whole number from 1 to " + std::to_string(most_replays_kept);
+    config.replay_keep = *number;
+    return std::nullopt;
+}
+
 constexpr Config_key keys[] = {
     {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
     {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
@@ -107,11 +122,19 @@ constexpr Config_key keys[] = {
     {"command-rate", "N", "let each connection send N commands a second on average (default 200)",
      set_command_rate},
     {"spectators", "N", "let N clients watch the game at once (0 to 1000; default 16)", set_spectators},
+    {"replay-directory", "DIR", "write every game to a replay file in DIR (off: none; default off)",
+     set_replay_directory, "--replays"},
+    {"replay-keep", "N", "keep the newest N replay files, removing older ones (default 100)", set_replay_keep},
 };
 
 }  // namespace
 
 std::span<const Config_key> config_keys() { return keys; }
+
+std::string option_of(const Config_key& key)
+{
+    return key.option.empty() ? "--" + std::string(key.name) : std::string(key.option);
+}
 
 const Config_key* find_config_key(std::string_view name)
 {

@@ -39,12 +39,17 @@ struct Server_config {
     int command_rate = 200;
     // Spectators watching at once; 0: nobody may watch.
     int spectators = 16;
+    // Where every game is written as a replay file; empty: none. The
+    // newest replay_keep files stay.
+    std::string replay_directory;
+    int replay_keep = 100;
     bool operator==(const Server_config&) const = default;
 };
 
 inline constexpr int fastest_speed = 10;
 inline constexpr int highest_command_rate = 100000;
 inline constexpr int most_spectators = 1000;
+inline constexpr int most_replays_kept = 100000;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"
@@ -52,7 +57,12 @@ struct Config_key {
     std::string_view help;    // one line for the usage text
     // Sets the key from text; the problem in a few words when it is unusable.
     std::optional<std::string> (*set)(Server_config& config, std::string_view text);
+    // The command line's option when it is not "--" and the name.
+    std::string_view option = {};
 };
+
+// "--port", or the key's own option.
+std::string option_of(const Config_key& key);
 
 std::span<const Config_key> config_keys();
 const Config_key* find_config_key(std::string_view name);

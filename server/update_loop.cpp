@@ -79,6 +79,7 @@ void Server::tick(double seconds)
             queue_line_for_all(protocol::encode_game_over(events.winner));
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
         }
+        recorder->ticked(*board, *board_records, game_seconds, events);
     }
     Metrics::add(metrics.ticks);
     metrics.tick_seconds.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
