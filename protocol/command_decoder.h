@@ -25,13 +25,14 @@
 namespace hexmarch::protocol {
 
 struct Command {
-    enum class Kind { connect, disconnect, key, mouse, one_connection, compact_boards, watch };
+    enum class Kind { connect, disconnect, key, mouse, one_connection, compact_boards, watch, seat_wanted, seat_claim };
     Kind kind = Kind::disconnect;
     std::string name;           // connect: as announced (too_long_word when too long)
     std::int32_t port = 0;      // connect: the back connection's port
     std::int32_t code = 0;      // key: the key code; mouse: the button
     std::int32_t x = 0;         // key, mouse: the pointer
     std::int32_t y = 0;
+    std::string token;          // seat_claim: as it came
 
     friend bool operator==(const Command&, const Command&) = default;
 };
@@ -45,7 +46,7 @@ public:
     const Command& command() const { return current; }
 
 private:
-    enum class Stage { word, name, port, code, x, y };
+    enum class Stage { word, name, port, code, x, y, token };
     Stage stage = Stage::word;
     Text_field field;
     // "one-connection" came: a "connect" may end after its name.

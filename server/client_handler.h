@@ -55,8 +55,11 @@ public:
     // command: the accepted command connection.
     Client_handler(Server& server, int slot, std::shared_ptr<Socket> command);
     void start();
-    // Ends the client's stay at once; harmless when called again.
+    // Ends the client's stay at once; harmless when called again. A side
+    // whose client asked for a seat is held for its return (server/seats.h)
+    // unless it ends for good: it left, or the operator sent it away.
     void end();
+    void end_for_good();
 
 private:
     void read_more();
@@ -98,6 +101,7 @@ private:
     bool one_connection_asked = false;
     bool compact_asked = false;
     bool watch_asked = false;
+    bool for_good = false;
     Board_form form() const { return compact_asked ? Board_form::compact : Board_form::full; }
     bool joined = false;
     std::string name;

@@ -4,6 +4,7 @@
 #include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "server/client_handler.h"
+#include "server/computer_seat.h"
 
 #include <asio/post.hpp>
 
@@ -30,6 +31,8 @@ Server_settings settings_from(const Server_config& config, Metrics* metrics, Ban
     settings.speed = config.speed;
     settings.command_rate = config.command_rate;
     settings.spectator_limit = config.spectators;
+    settings.seat_grace_seconds = config.seat_grace_seconds;
+    settings.held_side_level = config.held_side;
     settings.metrics = metrics;
     settings.bans = bans;
     settings.metrics_address = config.metrics;

@@ -1,5 +1,6 @@
 #include "server/server_config.h"
 
+#include "bot/levels.h"
 #include "common/port_number.h"
 
 #include <algorithm>
@@ -108,6 +109,28 @@ std::optional<std::string> set_replay_keep(Server_config& config, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> set_seat_grace(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 0, longest_seat_grace_seconds);
+    if (!number)
+        return "the seat grace is a whole number of seconds from 0 to " + std::to_string(longest_seat_grace_seconds);
+    config.seat_grace_seconds = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_held_side(Server_config& config, std::string_view text)
+{
+    if (text == "still") {
+        config.held_side = -1;
+        return std::nullopt;
+    }
+    const auto level = parse_level(text);
+    if (!level)
+        return "a held side is still, or a level: Beginner, Easy, Normal or Hard";
+    config.held_side = *level;
+    return std::nullopt;
+}
+
 constexpr Config_key keys[] = {
     {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
     {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
@@ -125,6 +148,11 @@ constexpr Config_key keys[] = {
     {"replay-directory", "DIR", "write every game to a replay file in DIR (off: none; default off)",
      set_replay_directory, "--replays"},
     {"replay-keep", "N", "keep the newest N replay files, removing older ones (default 100)", set_replay_keep},
+    {"seat-grace-seconds", "N",
+     "hold a dropped player's side N seconds for its return (0 to 3600; default 120; 0: not held)", set_seat_grace},
+    {"held-side", "still|LEVEL",
+     "a held side stands still, or the computer plays it at LEVEL (Beginner to Hard) and keeps it (default still)",
+     set_held_side},
 };
 
 }  // namespace

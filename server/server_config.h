@@ -43,6 +43,11 @@ struct Server_config {
     // newest replay_keep files stay.
     std::string replay_directory;
     int replay_keep = 100;
+    // A dropped player's side waits this long for its return; 0: not held.
+    int seat_grace_seconds = 120;
+    // What a held side does meanwhile: -1 stands still, else the computer
+    // plays it at this level (bot/levels.h) and keeps it after the wait.
+    int held_side = -1;
     bool operator==(const Server_config&) const = default;
 };
 
@@ -50,6 +55,7 @@ inline constexpr int fastest_speed = 10;
 inline constexpr int highest_command_rate = 100000;
 inline constexpr int most_spectators = 1000;
 inline constexpr int most_replays_kept = 100000;
+inline constexpr int longest_seat_grace_seconds = 3600;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"
