@@ -39,12 +39,23 @@ struct Server_config {
     int command_rate = 200;
     // Spectators watching at once; 0: nobody may watch.
     int spectators = 16;
+    // Games opened at the start, and at most this many at once (at least
+    // as many as are opened at the start); a game other than the first with
+    // nobody in it closes after idle_close_seconds.
+    int games = 1;
+    int most_games = 16;
+    int idle_close_seconds = 600;
+    // Asked of everyone who joins a game opened at the start; empty: none.
+    std::string password;
     bool operator==(const Server_config&) const = default;
 };
 
 inline constexpr int fastest_speed = 10;
 inline constexpr int highest_command_rate = 100000;
 inline constexpr int most_spectators = 1000;
+inline constexpr int most_games_at_once = 1000;
+inline constexpr int longest_idle_close_seconds = 7 * 24 * 3600;
+inline constexpr std::size_t longest_password = 128;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"
