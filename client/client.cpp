@@ -3,6 +3,7 @@
 #include "client/computer_name.h"
 #include "client/input.h"
 #include "client/server_link.h"
+#include "protocol/game_list.h"
 
 namespace hexmarch {
 
@@ -47,6 +48,12 @@ void Client::send_mouse(int button, std::int32_t x, std::int32_t y)
 {
     pointer_moved(x, y);
     link->queue_line({mouse_line(button, pointer), false, false});
+}
+
+void Client::start_opened_game()
+{
+    if (link && opened != 0)
+        link->queue_line({protocol::encode_start_game(), false, false});
 }
 
 void Client::send_key(std::uint32_t character)

@@ -45,7 +45,7 @@ struct Host_settings {
     // A further game with nobody in it this long closes.
     int idle_close_ms = 10 * 60 * 1000;
     // The password of every game opened at the start; empty: none.
-    std::string password;
+    std::string password{};
 };
 
 // What an operator's configuration asks of the host.
@@ -102,7 +102,7 @@ private:
     struct Hosted_game {
         std::shared_ptr<Server> server;
         std::string name;
-        std::string password;
+        std::string password{};
         Game_options options;
         int speed = 1;
         bool lasting = false;  // opened at the start: never closed for want of players
