@@ -68,7 +68,7 @@ std::string Server::build_game(const Game_options& options)
 
 void Server::on_the_loop(const std::function<void()>& work)
 {
-    if (!network_thread.joinable() || std::this_thread::get_id() == network_thread.get_id()) {
+    if (!loop_runs() || on_loop_thread()) {
         work();
         return;
     }
@@ -86,6 +86,18 @@ void Server::on_the_loop(const std::function<void()>& work)
                 work();
             return;
         }
+}
+
+bool Server::on_loop_thread() const
+{
+    const Server& runner = first_game != nullptr ? *first_game : *this;
+    return std::this_thread::get_id() == runner.network_thread.get_id();
+}
+
+bool Server::loop_runs() const
+{
+    const Server& runner = first_game != nullptr ? *first_game : *this;
+    return runner.network_thread.joinable();
 }
 
 void Server::stop_game()
