@@ -61,6 +61,8 @@ Server::Server(Game_host& owner, Server& first, int game_number, Server_settings
         settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
             return clock() * speed;
         };
+    settings.replay.game_number = game_number;
+    recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     reports_end = true;
     view = nullptr;
     listening_port = first.port();
