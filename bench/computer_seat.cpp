@@ -4,7 +4,10 @@
 // explore and hidden vectors on, by level. The game is played to the
 // middle outside the timing (ticks from warm_up_ticks on), then each
 // iteration is one tick: the board advances and every side steps, and side
-// 0's step alone is timed. A game that ends for side 0 starts again.
+// 0's step alone is timed; the counter under_lock_us is the part of it the
+// server does under the game lock (seeing the update and acting on the
+// board; the thinking is done without it). A game that ends for side 0
+// starts again.
 
 #include "bot/levels.h"
 #include "game/board.h"
@@ -66,18 +69,29 @@ struct Held_game {
         return false;
     }
 
-    // One tick as the server runs it; the time of the timed side's step.
-    std::chrono::steady_clock::duration advance(int timed_side)
+    struct Timed {
+        std::chrono::steady_clock::duration whole{};
+        std::chrono::steady_clock::duration under_lock{};
+    };
+
+    // One tick as the server runs it; the times of the timed side's step.
+    Timed advance(int timed_side)
     {
         board->advance(tick_seconds);
         records->take(*board);
         board->clear_changes();
-        std::chrono::steady_clock::duration timed{};
+        Timed timed;
         for (int side = 0; side < sides_in_game; ++side) {
-            const auto started = std::chrono::steady_clock::now();
-            seats[side]->play(*board, *records);
+            using Clock = std::chrono::steady_clock;
+            const auto started = Clock::now();
+            const std::string update = seats[side]->see(*board, *records);
+            const auto seen = Clock::now();
+            const auto presses = seats[side]->think(update);
+            const auto thought = Clock::now();
+            seats[side]->act(*board, presses);
+            const auto acted = Clock::now();
             if (side == timed_side)
-                timed = std::chrono::steady_clock::now() - started;
+                timed = {acted - started, (seen - started) + (acted - thought)};
         }
         return timed;
     }
@@ -86,12 +100,15 @@ struct Held_game {
 void BM_ComputerSeatStep(benchmark::State& state)
 {
     Held_game game(static_cast<int>(state.range(0)));
+    double under_lock = 0;
     for (auto _ : state) {
         if (!game.side_0_plays())
             game.start();
         const auto timed = game.advance(0);
-        state.SetIterationTime(std::chrono::duration<double>(timed).count());
+        state.SetIterationTime(std::chrono::duration<double>(timed.whole).count());
+        under_lock += std::chrono::duration<double, std::micro>(timed.under_lock).count();
     }
+    state.counters["under_lock_us"] = benchmark::Counter(under_lock, benchmark::Counter::kAvgIterations);
     state.SetLabel(std::string(level_name(static_cast<int>(state.range(0)))));
 }
 BENCHMARK(BM_ComputerSeatStep)
