@@ -4,6 +4,7 @@
 #include "client/input.h"
 #include "client/seat_return.h"
 #include "client/server_link.h"
+#include "protocol/game_list.h"
 
 namespace hexmarch {
 
@@ -67,6 +68,12 @@ void Client::send_mouse(int button, std::int32_t x, std::int32_t y)
     if (!side_stored && seat->returning())
         return;
     link->queue_line({mouse_line(button, pointer), false, false});
+}
+
+void Client::start_opened_game()
+{
+    if (link && opened != 0)
+        link->queue_line({protocol::encode_start_game(), false, false});
 }
 
 void Client::send_key(std::uint32_t character)

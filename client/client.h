@@ -61,6 +61,9 @@ public:
     std::string player_name;
     // Asks to watch, with no side: set before start_server_link.
     bool watch = false;
+    // The lines that choose a game before the join (client/game_choice.h);
+    // empty: the server's first. Set before start_server_link.
+    std::string game_lines;
     // The command connection's peer, once it is made: the only address the
     // back connection is taken from (a stranger that finds the port is
     // closed). Written before start_server_link returns.
@@ -115,6 +118,10 @@ public:
     void pointer_moved(std::int32_t x, std::int32_t y);
     void send_mouse(int button, std::int32_t x, std::int32_t y);
     void send_key(std::uint32_t character);
+    // The game this client opened (its game_lines asked for a new one); 0
+    // for none. Only its opener may start it: "start-game".
+    std::int32_t opened_game() const { return opened; }
+    void start_opened_game();
 
     // Ends the command connection (after its lines, or within 0.3 s), ends
     // the loop and waits for its thread (the destructor's first step).
@@ -144,6 +151,7 @@ private:
     std::atomic<bool> compact_boards{false};
     std::atomic<bool> leave_due{false};
     std::atomic<bool> link_ended{false};
+    std::atomic<std::int32_t> opened{0};
 };
 
 }  // namespace hexmarch

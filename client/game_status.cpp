@@ -1,5 +1,7 @@
 #include "client/game_status.h"
 
+#include "client/game_choice.h"
+
 #include "game/board.h"
 #include "game/game_end.h"
 #include "game/side_names.h"
@@ -80,6 +82,13 @@ void Game_status::reply_not_understood()
 {
     std::lock_guard guard(lock);
     known.link = Link_state::garbled;
+}
+
+void Game_status::refused(protocol::Refusal refusal)
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::refused;
+    known.refusal = refusal;
 }
 
 void Game_status::no_answer()
@@ -339,6 +348,8 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "The server's reply was not understood";
     case Link_state::silent:
         return "The server did not answer";
+    case Link_state::refused:
+        return refusal_text(facts.refusal);
     case Link_state::ended:
         return "The server ended the game";
     case Link_state::lost:
@@ -428,6 +439,14 @@ bool board_revealed(const Status_facts& facts)
 {
     return facts.board_seen &&
            (valid_side(facts.winner) || (valid_side(facts.own_side) && facts.out[facts.own_side]));
+}
+
+Status_texts idle_status_texts(bool starting_own_game)
+{
+    Status_texts texts;
+    texts.state = starting_own_game ? "Starting a game against the computer ..."
+                                    : "Not in a game: Game > Play against the computer, or Join a game";
+    return texts;
 }
 
 }  // namespace hexmarch

@@ -9,6 +9,7 @@
 // The rest are pure functions; count_side takes the board's cells_lock.
 
 #include "game/geometry.h"
+#include "protocol/game_list.h"
 
 #include <array>
 #include <chrono>
@@ -37,12 +38,14 @@ enum class Link_state {
     full,        // the server closed the connection without a reply
     garbled,     // the reply to "connect" was no side 0..5
     silent,      // no reply to "connect" within answer_limit: given up
+    refused,     // the server refused the game asked for (refusal says why)
     ended,       // the server said "shut-down"
     lost,        // the back connection failed
 };
 
 struct Status_facts {
     Link_state link = Link_state::connecting;
+    protocol::Refusal refusal = protocol::Refusal::bad_request;
     std::int32_t own_side = -1;
     bool watching = false;    // joined to watch, with no side
     bool board_seen = false;  // a whole board or an update since joining
@@ -77,6 +80,7 @@ public:
     void watching();
     void server_full();
     void reply_not_understood();
+    void refused(protocol::Refusal refusal);
     void no_answer();
     // From the server-link thread.
     void board_arrived(Status_clock::time_point now);
@@ -142,6 +146,10 @@ struct Status_texts {
 
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
                           Status_clock::time_point now);
+
+// Between games: what the window is doing (starting its own game against
+// the computer) or how to begin one.
+Status_texts idle_status_texts(bool starting_own_game);
 
 // Whose server the window is on: a host's elsewhere, or one this window
 // started and can start a new game on.

@@ -9,16 +9,20 @@
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
 //
-// All but the last eight go from the server to the client on the back
-// connection, each whole between two messages; those eight are the
+// The first thirteen go from the server to the client on the back
+// connection, each whole between two messages; the next eight are the
 // one-connection, compact-boards, watch and seat exchanges on the command
-// connection (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
+// connection (connect_reply.h), and the last ten the games of one server on
+// the command connection (game_list.h). A side is 0..5; seconds and sides
+// are plain decimals.
 //
 // A mode that changes the bytes themselves is never an extension line and
 // never sent unasked: our program asks with an extension line, and only a
 // server that grants it in its answer to "connect" switches. A peer that
 // knows no extension never asks, so it never sees such bytes.
 // negotiated_modes lists each mode, who asks, and the answer that grants it.
+
+#include "protocol/game_list.h"
 
 #include <array>
 #include <cstddef>
@@ -87,7 +91,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 21> extension_lines{{
+inline constexpr std::array<Extension_line, 31> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -141,6 +145,30 @@ inline constexpr std::array<Extension_line, 21> extension_lines{{
     {seat_claim_word, 1,
      "TOKEN: client to server, before \"connect\": give me the seat this token names, with its side, as "
      "\"seat-wanted\" does for the next; a token that names no held seat makes an ordinary join"},
+    {list_games_word, 0,
+     "client to server, before \"connect\" or on a connection of its own: list this server's games; the answer "
+     "is \"game-nonce\", a \"game-entry\" a game and \"games-listed\""},
+    {game_proof_word, 2,
+     "NONCE PROOF: client to server, before \"join-game\": the game's password proved, PROOF the HMAC-SHA256 "
+     "keyed with the password of \"NONCE GAME\", NONCE one this server listed, good once"},
+    {join_game_word, 1,
+     "GAME: client to server, before \"connect\": this connection goes to that game; a refusal if there is "
+     "none, or it has a password that was not proved; else no answer"},
+    {open_game_word, 9,
+     "NAME BASES EXPLORE ATTRITION DISRUPT HIDE GROUP TIME-LIMIT SPEED: client to server, before \"connect\": "
+     "open a new game with these options (flags 0 or 1); the answer \"game-opened\" or a refusal"},
+    {start_game_word, 0,
+     "client to server, after \"connect\": the player who opened the game starts it; from anyone else it is "
+     "refused and counted, with no answer"},
+    {game_nonce_word, 1, "NONCE: server to client, first in the list: the nonce for a \"game-proof\""},
+    {game_entry_word, 14,
+     "GAME NAME PLAYERS SPECTATORS STATE PASSWORD BASES EXPLORE ATTRITION DISRUPT HIDE GROUP TIME-LIMIT SPEED: "
+     "server to client, one game of the list; STATE waiting, running, paused or over; PASSWORD 1 when it has one"},
+    {games_listed_word, 1, "COUNT: server to client: the list is whole, with COUNT games"},
+    {game_opened_word, 1, "GAME: server to client: the game asked for is open, and this connection is in it"},
+    {game_refused_word, 1,
+     "REASON: server to client: no-game, wrong-password, too-many-games or bad-request; the server then "
+     "closes the connection"},
 }};
 
 // A mode that changes the bytes of the boards' stream.

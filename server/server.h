@@ -46,6 +46,10 @@
 // connection drops while a game runs, its side is held (still, or played by
 // the computer's brain on the loop) for the grace period, and a connection
 // that shows the token before "connect" gets the side back.
+// Several games on one server (server/game_host.h): the first game is a
+// Server opened as above; each further one is made on the first's network
+// loop, shares its listener, figures, bans and report writer, and is never
+// opened itself. A connection that asks for another game moves there.
 
 #include "common/report_limiter.h"
 #include "game/board.h"
@@ -58,6 +62,7 @@
 #include "server/game_options.h"
 #include "server/metrics.h"
 #include "server/metrics_endpoint.h"
+#include "server/replay_recorder.h"
 #include "server/server_config.h"
 #include "server/seats.h"
 #include "server/server_view.h"
@@ -162,6 +167,8 @@ struct Server_settings {
     // server's reports are shown by a thread of their own. Off where a box
     // is a queued line, which any thread may show at once.
     bool boxes_wait = true;
+    // Replay files (server/replay_recorder.h); off unless a directory is given.
+    Replay_settings replay{};
 };
 
 // The settings an operator's configuration gives (port, speed, rate, the
@@ -179,6 +186,8 @@ struct Player_entry {
 
 class Client_handler;
 class Computer_seat;
+class Game_host;
+struct Carried_connection;
 
 class Server {
 public:
@@ -186,6 +195,9 @@ public:
     explicit Server(Server_settings settings = {});
     // Every board draws from the given source, which tests force.
     explicit Server(Random_source& random, Server_settings settings = {});
+    // A further game of host, on the network loop of first (which is open,
+    // and outlives it): it ticks from now on, and close ends its clients.
+    Server(Game_host& host, Server& first, int game_number, Server_settings settings);
     // Stops and joins every thread of the server (close).
     ~Server();
     Server(const Server&) = delete;
@@ -240,6 +252,8 @@ public:
     bool say(const std::string& text);
     Metrics& figures() { return metrics; }
     Ban_list& ban_list() { return bans; }
+    // Which game of its host this is; 1 when it has none.
+    int game_number() const { return number_in_host; }
     // The metrics endpoint's port; 0 when it is off.
     int metrics_port() const { return metrics_endpoint ? metrics_endpoint->port() : 0; }
 
@@ -258,6 +272,7 @@ public:
 
 private:
     friend class Client_handler;
+    friend class Game_host;
 
     // On the loop.
     void network_loop();
@@ -265,6 +280,14 @@ private:
     void open_listener();
     void accept_loop();
     void accepted(asio::ip::tcp::socket command);
+    // A slot for a newcomer from peer, or a spectator's place in which it
+    // may yet ask to watch; -1 when there is none.
+    int place_newcomer(const std::string& address, const std::string& peer);
+    // The loop: a connection that asked for this game (server/game_host.cpp).
+    void take_connection(Carried_connection carried);
+    // The loop that runs this game's rules: its own, or the first game's.
+    bool on_loop_thread() const;
+    bool loop_runs() const;
     void retry_accept();
     void tick_loop();
     void shut_everything();
@@ -394,13 +417,18 @@ private:
     void show_player_count();
 
     Random_source* forced_random = nullptr;
+    // A further game of a host: the first game, whose loop this one uses.
+    Game_host* host = nullptr;
+    Server* first_game = nullptr;
+    int number_in_host = 1;
     Server_settings settings;
     Metrics own_metrics;
     Metrics& metrics;
     Ban_list own_bans;
     Ban_list& bans;
 
-    asio::io_context loop;
+    asio::io_context own_loop;
+    asio::io_context& loop;
     asio::ip::tcp::acceptor acceptor;
     asio::steady_timer accept_retry;
     std::chrono::milliseconds accept_retry_after;
@@ -432,6 +460,7 @@ private:
     Server_view* view = nullptr;
     std::mutex display_lock;
     int shown_players = 0;
+    int counted_in_metrics = 0;  // this game's part of the players figure
 
     Update_timing timing;
     std::int32_t listening_port = 0;
@@ -452,6 +481,8 @@ private:
 
     std::thread network_thread;
     std::thread report_thread;
+    // Last, so that it goes first: its writer may still report.
+    std::unique_ptr<Replay_recorder> recorder;
 };
 
 }  // namespace hexmarch

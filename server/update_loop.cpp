@@ -84,6 +84,7 @@ void Server::tick(double seconds)
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
             seats_freed = free_held_seats();
         }
+        recorder->ticked(*board, *board_records, game_seconds, events);
     }
     if (seats_freed)
         show_player_count();
