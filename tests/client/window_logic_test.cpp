@@ -118,6 +118,14 @@ TEST(Side_list, RowsForTheSidesSeenWithFiguresHiddenByTheFogOnlyForOthers)
     EXPECT_EQ(open[0].troops, "340");
     EXPECT_EQ(open[1].state, "winner");
 
+    // A side whose player dropped, held for its return.
+    facts.winner = -1;
+    facts.out[0] = false;
+    facts.held[0] = true;
+    EXPECT_EQ(side_rows(facts, figures, true)[0].state, "away");
+    facts.held_by_computer[0] = true;
+    EXPECT_EQ(side_rows(facts, figures, true)[0].state, "held by the computer");
+
     // The figures come from the board: held cells, their troops, bases.
     Board board;
     board.cell(3, 3).owner = 2;
