@@ -117,9 +117,11 @@ void Replay_recorder::game_started(protocol::Replay_header header, const Board& 
     item.game = game;
     item.start = settings.wall_clock();
     header.start_seconds = std::chrono::duration_cast<std::chrono::seconds>(item.start.time_since_epoch()).count();
+    // What our spectator's window gets: the compact form, a fraction of the size.
+    header.compact = true;
     item.bytes = protocol::encode_replay_header(header);
     queue(std::move(item), false);
-    view = std::make_unique<Player_view>(Player_view::Everything{}, Board_form::full);
+    view = std::make_unique<Player_view>(Player_view::Everything{}, Board_form::compact);
     queue_record(0, protocol::Replay_kind::whole_board, view->encode_board(board, now));
     next_whole_board_ms = settings.whole_board_every_ms;
 }
@@ -194,6 +196,8 @@ void Replay_recorder::queue(Item item, bool may_drop)
         std::lock_guard guard(lock);
         if (may_drop && waiting_bytes + item.bytes.size() > settings.queue_limit_bytes) {
             ++dropped_messages;
+            if (settings.dropped_counter != nullptr)
+                settings.dropped_counter->fetch_add(1, std::memory_order_relaxed);
             whole_board_due = true;
             return;
         }

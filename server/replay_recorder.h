@@ -1,7 +1,8 @@
 #pragma once
 // Writes every game the server runs to a replay file (protocol/replay_file.h)
-// in the configured directory: the header at the start, then what a
-// spectator's connection carries (its own view, which sees everything), each
+// in the configured directory: the header at the start, then what our
+// spectator's connection carries (its own view, which sees everything, in
+// the compact form), each
 // message with its game time, a whole board every whole_board_every_ms of
 // game time, and the lines that end sides and the game.
 //
@@ -23,6 +24,7 @@
 #include "server/game_options.h"
 #include "server/slot.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -44,6 +46,8 @@ struct Replay_settings {
     std::size_t queue_limit_bytes = 16 * 1024 * 1024;
     std::uint32_t whole_board_every_ms = 10000;
     int game_number = 1;  // in the file's name
+    // Where the messages left out are counted beside dropped(); none: only there.
+    std::atomic<std::uint64_t>* dropped_counter = nullptr;
     std::function<std::chrono::system_clock::time_point()> wall_clock = std::chrono::system_clock::now;
 };
 
