@@ -67,11 +67,9 @@ void recorder_call_after_a_busy_tick(benchmark::State& state)
         board->clear_changes();
         state.ResumeTiming();
     }
-    state.PauseTiming();
     recorder.flush();
     state.counters["dropped"] = static_cast<double>(recorder.dropped());
     std::filesystem::remove_all(folder);
-    state.ResumeTiming();
 }
 
 BENCHMARK(recorder_call_after_a_busy_tick)

@@ -252,10 +252,9 @@ TEST_F(Replay_recording, WhatTheQueueCannotTakeIsDroppedAndCounted)
     EXPECT_TRUE(server->running());
     server->stop_game();
     server.reset();
-    // The first board, and each tick a whole board in place of the update
-    // that could not follow what was lost.
-    EXPECT_EQ(figures.replay_messages_dropped.load(), 11u);
-    EXPECT_NE(prometheus_text(figures).find("hexmarch_dropped_replay_messages_total 11"), std::string::npos);
+    // The first board, ten updates and the whole boards at 2 and 4 s.
+    EXPECT_EQ(figures.replay_messages_dropped.load(), 13u);
+    EXPECT_NE(prometheus_text(figures).find("hexmarch_dropped_replay_messages_total 13"), std::string::npos);
     // The lines still went: the file is there, and says why it plays nothing.
     const auto contents = protocol::read_replay(file_bytes(folder.path("replays/20261225T183000Z-game1.hexreplay")));
     ASSERT_EQ(contents.records.size(), 1u);
