@@ -256,7 +256,8 @@ TEST_F(Replay_recording, WhatTheQueueCannotTakeIsDroppedAndCounted)
     EXPECT_EQ(figures.replay_messages_dropped.load(), 13u);
     EXPECT_NE(prometheus_text(figures).find("hexmarch_dropped_replay_messages_total 13"), std::string::npos);
     // The lines still went: the file is there, and says why it plays nothing.
-    const auto contents = protocol::read_replay(file_bytes(folder.path("replays/20261225T183000Z-game1.hexreplay")));
+    const std::string bytes = file_bytes(folder.path("replays/20261225T183000Z-game1.hexreplay"));
+    const auto contents = protocol::read_replay(bytes);
     ASSERT_EQ(contents.records.size(), 1u);
     EXPECT_EQ(contents.records[0].bytes, "game-stopped\n");
 }
