@@ -14,7 +14,7 @@ seconds=${1:-5}
 [ $# -gt 0 ] && shift
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder compact_decoder cell_record client_handler
-  board_reader connect_reply extension_lines replay_file)
+  board_reader connect_reply extension_lines replay_file game_list)
 
 # Quiet unless the build fails.
 build_log=$(mktemp)

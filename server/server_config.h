@@ -43,6 +43,19 @@ struct Server_config {
     // newest replay_keep files stay.
     std::string replay_directory;
     int replay_keep = 100;
+    // A dropped player's side waits this long for its return; 0: not held.
+    int seat_grace_seconds = 120;
+    // What a held side does meanwhile: -1 stands still, else the computer
+    // plays it at this level (bot/levels.h) and keeps it after the wait.
+    int held_side = -1;
+    // Games opened at the start, and at most this many at once (at least
+    // as many as are opened at the start); a game other than the first with
+    // nobody in it closes after idle_close_seconds.
+    int games = 1;
+    int most_games = 16;
+    int idle_close_seconds = 600;
+    // Asked of everyone who joins a game opened at the start; empty: none.
+    std::string password;
     bool operator==(const Server_config&) const = default;
 };
 
@@ -50,6 +63,10 @@ inline constexpr int fastest_speed = 10;
 inline constexpr int highest_command_rate = 100000;
 inline constexpr int most_spectators = 1000;
 inline constexpr int most_replays_kept = 100000;
+inline constexpr int longest_seat_grace_seconds = 3600;
+inline constexpr int most_games_at_once = 1000;
+inline constexpr int longest_idle_close_seconds = 7 * 24 * 3600;
+inline constexpr std::size_t longest_password = 128;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"
