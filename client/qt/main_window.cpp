@@ -325,7 +325,7 @@ void Main_window::join_game(const Server_address& server)
             });
     } catch (const Exception& failure) {
         retire_session();
-        error_box(failure.report());
+        error_box(box_text(failure));
     }
 }
 
@@ -335,7 +335,7 @@ void Main_window::join_failed(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const Exception& reported) {
-        error_box(reported.report());
+        error_box(box_text(reported));
     } catch (const std::exception& other) {
         error_box(other.what());
     }

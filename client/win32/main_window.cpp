@@ -40,15 +40,15 @@ int screen_dpi()
     return dpi;
 }
 
-void report(const std::exception_ptr& failure, const std::string& first_line = {})
+// With the failure's plain first line.
+void report(const std::exception_ptr& failure)
 {
-    const std::string before = first_line.empty() ? "" : first_line + "\n";
     try {
         std::rethrow_exception(failure);
     } catch (const Exception& reported) {
-        error_box(before + reported.report());
+        error_box(box_text(reported));
     } catch (const std::exception& other) {
-        error_box(before + other.what());
+        error_box(other.what());
     }
 }
 
@@ -339,7 +339,7 @@ void Main_window::join_game(const Server_address& server)
             });
     } catch (const Exception& failure) {
         retire_session();
-        error_box(failure.report());
+        error_box(box_text(failure));
     }
 }
 
@@ -390,7 +390,7 @@ void Main_window::poll_hosted()
             retire_session();
             hosted.reset();
             refresh_menu();
-            error_box(std::string(cannot_start_local_game) + "\n" + failure.report());
+            error_box(std::string(cannot_start_local_game) + "\n" + box_text(failure));
         }
         break;
     case Local_game::Event::failed: {
@@ -452,8 +452,10 @@ void Main_window::set_zoom_to_window(bool on)
 {
     chosen.zoom_to_window = on;
     save_choices();
-    if (!on)
+    if (!on) {
+        zoom_percent = std::clamp(chosen.zoom_percent, least_zoom, most_zoom);
         size_window();
+    }
     lay_out();
     refresh_menu();
 }
