@@ -12,6 +12,7 @@
 #include "client/win32/main_window.h"
 #include "common/loopback_port.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/thread_windows.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -29,33 +30,6 @@ namespace hexmarch::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string text_of(HWND window)
-{
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-// The thread's visible top-level window with that title; none yet.
-HWND thread_window(DWORD thread, const std::string& title)
-{
-    struct Search {
-        const std::string& title;
-        HWND found;
-    } search{title, nullptr};
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (text_of(window) != s->title || !IsWindowVisible(window))
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of("\\/") + 1); }
 
@@ -199,7 +173,7 @@ TEST_F(Game_menu, JoinAGameJoinsTheServerNamedAndRemembersIt)
     Scripted_server server;
     choose(CLIENT_JOIN_ITEM, "Join a game", [&](HWND dialog) {
         // Nothing remembered yet: the usual host and port.
-        EXPECT_EQ(text_of(GetDlgItem(dialog, CLIENT_JOIN_HOST)), "localhost");
+        EXPECT_EQ(window_text(GetDlgItem(dialog, CLIENT_JOIN_HOST)), "localhost");
         EXPECT_EQ(SendDlgItemMessageA(dialog, CLIENT_JOIN_PORT_UPDOWN, UDM_GETPOS32, 0, 0), 3333);
         SetDlgItemTextA(dialog, CLIENT_JOIN_HOST, "  127.0.0.1 ");
         SendDlgItemMessageA(dialog, CLIENT_JOIN_PORT_UPDOWN, UDM_SETPOS32, 0, server.port());
@@ -224,7 +198,7 @@ TEST_F(Game_menu, JoinAGameJoinsTheServerNamedAndRemembersIt)
     // The next time it is offered first, with its port; Cancel stays in the game.
     choose(CLIENT_JOIN_ITEM, "Join a game", [&](HWND dialog) {
         EXPECT_EQ(SendDlgItemMessageA(dialog, CLIENT_JOIN_HOST, CB_GETCOUNT, 0, 0), 1);
-        EXPECT_EQ(text_of(GetDlgItem(dialog, CLIENT_JOIN_HOST)), server_text(joined));
+        EXPECT_EQ(window_text(GetDlgItem(dialog, CLIENT_JOIN_HOST)), server_text(joined));
         EXPECT_EQ(SendDlgItemMessageA(dialog, CLIENT_JOIN_PORT_UPDOWN, UDM_GETPOS32, 0, 0), server.port());
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });

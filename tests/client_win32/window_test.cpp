@@ -17,6 +17,7 @@
 #include "protocol/encode.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/status_line_cases.h"
+#include "tests/support/thread_windows.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -314,28 +315,6 @@ TEST_F(Win32_window, ClosingTheWindowDisconnects)
     EXPECT_EQ(server.command_line(), "disconnect\n");
 }
 
-// The window among the thread's top-level windows with that title.
-HWND thread_window(DWORD thread, const char* title)
-{
-    struct Search {
-        const char* title;
-        HWND found;
-    } search{title, nullptr};
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            char text[64] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (std::string(text) != s->title)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_F(Win32_window, AboutBoxIsModalOverTheWindowAndClosesByOkEscapeOrItsCloseButton)
 {
     struct Way {
@@ -445,12 +424,7 @@ class Status_window : public Window_on_server {
 public:
     Status_window()
     {
-        source.explore = false;
-        Cell& base = source.cell(20, 10);
-        base.owner = side;
-        base.is_base = 1;
-        base.base_size = 100;
-        base.troops = 55.5;
+        put_status_base(source, side);
     }
 
     // For the table of states (tests/support/status_line_cases.h).
@@ -462,8 +436,7 @@ public:
     void play(const std::string& before_board = {})
     {
         join(side);
-        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
-                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
+        server.send(status_player_lines(side) + before_board);
         server.send_board(source);
         source.clear_changes();
         server.send_changes(source);
