@@ -57,14 +57,18 @@ struct Watcher {
     bool has_board() const { return window.repaint_posts() >= 1; }
 };
 
-// The processes of this machine whose command line names the program.
-int processes_running(const std::string& program)
+// The processes of this machine whose command line names the program in
+// a folder of that name (tests beside this one run the same programs
+// from elsewhere).
+int processes_running(const std::string& folder, const std::string& program)
 {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
         std::ifstream file(entry.path() / "cmdline");
         std::string line;
-        if (file && std::getline(file, line) && line.find(program) != std::string::npos)
+        if (file && std::getline(file, line) && line.find(folder) != std::string::npos &&
+            line.find(program) != std::string::npos)
             ++count;
     }
     return count;
@@ -298,6 +302,8 @@ TEST(Windows_programs, TheUnpackedDownloadPlaysAgainstTheComputerFromTheGameMenu
     Child_process unzip({"/usr/bin/unzip", "-q", windows_build() + "/hexmarch-windows.zip", "-d", unpacked});
     ASSERT_EQ(unzip.wait(30s), 0) << unzip.error_output();
     auto gui = wine.start(unpacked + "/hexmarch/hexmarch.exe");
+    const std::string own = std::filesystem::path(unpacked).parent_path().filename().string();
+    const auto running = [&](const char* program) { return processes_running(own, program); };
     std::vector<std::string> windows;
     ASSERT_TRUE(eventually([&] { return !(windows = x.windows_named("Hexmarch")).empty(); }, wine_start_limit))
         << gui->error_output();
@@ -307,7 +313,7 @@ TEST(Windows_programs, TheUnpackedDownloadPlaysAgainstTheComputerFromTheGameMenu
     std::vector<std::string> dialogs;
     ASSERT_TRUE(eventually([&] { return !(dialogs = x.windows_named("Play against the computer")).empty(); }, 20s));
     ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", dialogs[0], "key", "Return"}));
-    EXPECT_TRUE(eventually([&] { return processes_running("hexmarch-bot.exe") == 1; }, 30s))
+    EXPECT_TRUE(eventually([&] { return running("hexmarch-bot.exe") == 1; }, 30s))
         << "the computer player did not start";
 
     // Two sides in the side panel, right of the board's 997 pixels: each a
@@ -345,9 +351,8 @@ TEST(Windows_programs, TheUnpackedDownloadPlaysAgainstTheComputerFromTheGameMenu
     // Closing the window ends its server and computer player too.
     ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+F4"}));
     EXPECT_EQ(gui->wait(30s), 0);
-    EXPECT_TRUE(eventually(
-        [] { return processes_running("hexmarch-bot.exe") == 0 && processes_running("hexmarch-server.com") == 0; },
-        20s));
+    EXPECT_TRUE(
+        eventually([&] { return running("hexmarch-bot.exe") == 0 && running("hexmarch-server.com") == 0; }, 20s));
 }
 
 }  // namespace
