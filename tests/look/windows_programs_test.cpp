@@ -355,4 +355,29 @@ TEST(Windows_programs, TheUnpackedDownloadPlaysAgainstTheComputerFromTheGameMenu
         eventually([&] { return running("hexmarch-bot.exe") == 0 && running("hexmarch-server.com") == 0; }, 20s));
 }
 
+TEST(Windows_programs, TheWindowJoinsALinuxServerFromTheGameMenu)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    X_display x;
+    ASSERT_TRUE(x.running());
+    Wine wine;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    connect_when_listening(game_port).close();
+    auto gui = wine.start("client/hexmarch.exe");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = x.windows_named("Hexmarch")).empty(); }, wine_start_limit))
+        << gui->error_output();
+    // Game > Join a game...: the usual host and port are offered, Join takes them.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+g", "j"}));
+    std::vector<std::string> dialogs;
+    ASSERT_TRUE(eventually([&] { return !(dialogs = x.windows_named("Join a game")).empty(); }, 20s));
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", dialogs[0], "key", "Return"}));
+    EXPECT_TRUE(server.wait_for_line("players 1", 30s)) << gui->error_output();
+    // Leave: the window says goodbye, and the server counts it gone.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+g", "l"}));
+    EXPECT_TRUE(server.wait_for_line("players 0", 20s));
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+F4"}));
+    EXPECT_EQ(gui->wait(30s), 0);
+}
+
 }  // namespace
