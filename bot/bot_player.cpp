@@ -59,7 +59,6 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
         error_box(box_text(error));
         return 1;
     }
-    bool connected = false;
     for (;;) {
         if (stop_requested()) {
             client.stop_server_link();
@@ -77,10 +76,9 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
         }
         if (client.server_link_ended())
             break;
-        if (!connected && connect_due) {
+        // Again after each return to the seat (client/seat_return.h).
+        if (connect_due.exchange(false))
             client.send_connect();
-            connected = true;
-        }
         if (boards_seen != client.boards_read) {
             // A new game: what the brain remembered was of the old board.
             boards_seen = client.boards_read;

@@ -35,13 +35,16 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace hexmarch {
 
 using protocol::game_port;
 
 class Server_link;
+class Seat_return;
 
 // "Server: HOST, port PORT", the line a connection error adds to its detail.
 std::string server_line(const std::string& host, std::int32_t port);
@@ -127,12 +130,22 @@ public:
     void end_server_link();
 
     // True once the reading of the server's messages has ended, for any
-    // reason.
-    bool server_link_ended() const { return link_ended; }
+    // reason, and the client is not coming back to its seat
+    // (client/seat_return.h).
+    bool server_link_ended() const;
 
 private:
     friend class Server_link;
+    friend class Seat_return;
+    // The link thread: the server's seat token; the connection was lost,
+    // and true when the client comes back to its seat by itself.
+    void seat_token(const std::vector<std::string>& fields);
+    bool return_to_seat();
+    // The link is made anew on a return; link_lock guards the pointer
+    // against the callers' threads while it is.
+    std::mutex link_lock;
     std::unique_ptr<Server_link> link;
+    std::unique_ptr<Seat_return> seat;
     std::atomic<bool> side_stored{false};
     std::atomic<bool> one_connection{false};
     std::atomic<bool> compact_boards{false};

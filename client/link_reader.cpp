@@ -31,6 +31,11 @@ void Server_link::guarded_reading(const std::function<void()>& body)
                 return;
             }
             client.status.connection_lost();
+            // Coming back to the seat by itself: nothing to tell yet.
+            if (client.return_to_seat()) {
+                quiet_end = true;
+                return;
+            }
             throw;
         }
     });
@@ -242,7 +247,11 @@ bool Server_link::carry_out_message()
         reading_ended();
         return false;
     case protocol::Board_message::Kind::extension:
-        client.status.extension_line(reader.message().extension, reader.message().fields);
+        // A secret: kept apart from what the status line shows.
+        if (reader.message().extension == protocol::seat_token_word)
+            client.seat_token(reader.message().fields);
+        else
+            client.status.extension_line(reader.message().extension, reader.message().fields);
         break;
     }
     return true;

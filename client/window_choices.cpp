@@ -23,4 +23,14 @@ std::string server_text(const Server_address& server)
     return (brackets ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
 }
 
+Server_address chosen_server(const std::vector<Server_address>& offered, const std::string& text, std::int32_t port)
+{
+    const auto first = text.find_first_not_of(" \t");
+    const std::string host = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    for (const Server_address& server : offered)
+        if (server_text(server) == host)
+            return {server.host, port};
+    return {host.empty() ? std::string("localhost") : host, port};
+}
+
 }  // namespace hexmarch

@@ -36,4 +36,9 @@ void remember_server(std::vector<Server_address>& servers, const Server_address&
 // "HOST" or "HOST:PORT" (the port shown only when it is not the usual one).
 std::string server_text(const Server_address& server);
 
+// What the Join dialog's host field and port box name: a remembered entry
+// as shown (server_text) is its own host; other text is a host, blanks
+// around it dropped; none is localhost.
+Server_address chosen_server(const std::vector<Server_address>& offered, const std::string& text, std::int32_t port);
+
 }  // namespace hexmarch

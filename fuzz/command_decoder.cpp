@@ -67,6 +67,10 @@ std::string encoded(const Command& command, const std::vector<std::string>& fiel
         return encode_compact_boards();
     case Command::Kind::watch:
         return encode_watch();
+    case Command::Kind::seat_wanted:
+        return encode_seat_wanted();
+    case Command::Kind::seat_claim:
+        return encode_seat_claim(command.token);
     }
     std::abort();
 }
@@ -101,14 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> fields = request ? at_once.request_fields[requests++] : std::vector<std::string>{};
         if (command.kind != Command::Kind::connect && !request && !command.name.empty())
             std::abort();
+        if (command.kind != Command::Kind::seat_claim && !command.token.empty())
+            std::abort();
         // A field that ran too long reads back as two words.
         if (std::find(fields.begin(), fields.end(), std::string(too_long_word)) != fields.end())
             continue;
-        if (command.name.size() > longest_word)
+        if (command.name.size() > longest_word || command.token.size() > longest_word)
             std::abort();
         // A name that ran too long is announced as the marker, which has a
         // blank in it; it no longer reads back as one word.
-        if (command.kind == Command::Kind::connect && command.name == too_long_word)
+        if ((command.kind == Command::Kind::connect && command.name == too_long_word) ||
+            (command.kind == Command::Kind::seat_claim && command.token == too_long_word))
             continue;
         // Our client sends key codes unsigned; one past 2^31 is no number
         // the decoder takes.

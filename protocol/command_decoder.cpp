@@ -72,6 +72,13 @@ Decode_result Command_decoder::decode(std::string_view bytes)
                 current.kind = Command::Kind::watch;
                 expect_word(Stage::word);
                 return {Decode_status::message, at};
+            } else if (word == seat_wanted_word) {
+                current.kind = Command::Kind::seat_wanted;
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
+            } else if (word == seat_claim_word) {
+                current.kind = Command::Kind::seat_claim;
+                expect_word(Stage::token);
             } else if (word == key_word || word == mouse_word) {
                 current.kind = word == key_word ? Command::Kind::key : Command::Kind::mouse;
                 expect_number(Stage::code);
@@ -92,6 +99,10 @@ Decode_result Command_decoder::decode(std::string_view bytes)
             }
             break;
         }
+        case Stage::token:
+            current.token = field.word();
+            expect_word(Stage::word);
+            return {Decode_status::message, at};
         case Stage::request_field:
             fields.push_back(field.word());
             if (--request_fields_left > 0) {

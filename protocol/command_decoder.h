@@ -29,13 +29,25 @@ namespace hexmarch::protocol {
 struct Command {
     // game_request: the word of protocol/game_list.h in name; its fields
     // are the decoder's request_fields.
-    enum class Kind { connect, disconnect, key, mouse, one_connection, compact_boards, watch, game_request };
+    enum class Kind {
+        connect,
+        disconnect,
+        key,
+        mouse,
+        one_connection,
+        compact_boards,
+        watch,
+        seat_wanted,
+        seat_claim,
+        game_request
+    };
     Kind kind = Kind::disconnect;
     std::string name;           // connect: as announced (too_long_word when too long)
     std::int32_t port = 0;      // connect: the back connection's port
     std::int32_t code = 0;      // key: the key code; mouse: the button
     std::int32_t x = 0;         // key, mouse: the pointer
     std::int32_t y = 0;
+    std::string token;          // seat_claim: as it came
 
     friend bool operator==(const Command&, const Command&) = default;
 };
@@ -51,7 +63,7 @@ public:
     const std::vector<std::string>& request_fields() const { return fields; }
 
 private:
-    enum class Stage { word, name, port, code, x, y, request_field };
+    enum class Stage { word, name, port, code, x, y, token, request_field };
     Stage stage = Stage::word;
     Text_field field;
     // "one-connection" came: a "connect" may end after its name.

@@ -86,7 +86,8 @@ void Client_handler::start()
     if (Server::watching(slot)) {
         waiting.expires_after(std::chrono::milliseconds(server.settings.watch_wait_ms));
         waiting.async_wait([self = shared_from_this()](const asio::error_code& error) {
-            if (!error && !self->watch_asked && !self->ended) {
+            // A connection that took a held seat back is a player's again.
+            if (!error && !self->watch_asked && !self->ended && Server::watching(self->slot)) {
                 self->server.metrics.drop(Drop_reason::full);
                 self->end();
             }
@@ -173,6 +174,16 @@ void Client_handler::carry_out(const protocol::Command& next)
         break;
     case Kind::watch:
         watch();
+        break;
+    case Kind::seat_wanted:
+        if (!joined)
+            server.seat_wanted(slot);
+        break;
+    case Kind::seat_claim:
+        if (!joined && !watch_asked) {
+            slot = server.claim_seat(slot, next.token);
+            server.seat_wanted(slot);
+        }
         break;
     case Kind::game_request:
         game_request(next);
@@ -461,6 +472,7 @@ void Client_handler::back_connection_opened(const std::shared_ptr<Socket>& back)
 void Client_handler::disconnect()
 {
     paused = true;
+    for_good = true;
     leaving = server.leave_with_shut_down(slot);
     // Gives the client time to read "shut-down" before the connections close.
     auto pause_then_end = [self = shared_from_this()] {
@@ -485,6 +497,12 @@ void Client_handler::fail(const std::string& text, Peer_fault kind)
     server.peer_reports.report(text, peer_report(peer, text));
 }
 
+void Client_handler::end_for_good()
+{
+    for_good = true;
+    end();
+}
+
 void Client_handler::end()
 {
     if (ended)
@@ -498,7 +516,7 @@ void Client_handler::end()
     asio::error_code ignored;
     if (connecting)
         connecting->close(ignored);
-    if (auto back = server.release_slot(slot))
+    if (auto back = server.release_or_hold(slot, !for_good))
         back->close();
     if (leaving)
         leaving->close();

@@ -81,8 +81,11 @@ public:
     // A connection that moved here from another game.
     Client_handler(Server& server, int slot, Carried_connection carried);
     void start();
-    // Ends the client's stay at once; harmless when called again.
+    // Ends the client's stay at once; harmless when called again. A side
+    // whose client asked for a seat is held for its return (server/seats.h)
+    // unless it ends for good: it left, or the operator sent it away.
     void end();
+    void end_for_good();
 
 private:
     void read_more();
@@ -131,6 +134,7 @@ private:
     bool one_connection_asked = false;
     bool compact_asked = false;
     bool watch_asked = false;
+    bool for_good = false;
     bool moved = false;       // came from another game, or left for one
     bool moved_away = false;  // left: the socket is the other handler's now
     bool admitted = false;

@@ -4,6 +4,7 @@
 #include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "server/client_handler.h"
+#include "server/computer_seat.h"
 
 #include <asio/post.hpp>
 
@@ -31,9 +32,13 @@ Server_settings settings_from(const Server_config& config, Metrics* metrics, Ban
     settings.speed = config.speed;
     settings.command_rate = config.command_rate;
     settings.spectator_limit = config.spectators;
+    settings.seat_grace_seconds = config.seat_grace_seconds;
+    settings.held_side_level = config.held_side;
     settings.metrics = metrics;
     settings.bans = bans;
     settings.metrics_address = config.metrics;
+    settings.replay.directory = config.replay_directory;
+    settings.replay.keep = config.replay_keep;
     return settings;
 }
 
@@ -56,6 +61,8 @@ Server::Server(Game_host& owner, Server& first, int game_number, Server_settings
         settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
             return clock() * speed;
         };
+    settings.replay.game_number = game_number;
+    recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     reports_end = true;
     view = nullptr;
     listening_port = first.port();
@@ -71,6 +78,7 @@ Server::Server(Server_settings server_settings)
       tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
+    recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     watcher_table.resize(static_cast<std::size_t>(std::max(settings.spectator_limit, 0)));
     watcher_handlers.resize(watcher_table.size());
     if (settings.speed > 1)

@@ -1,5 +1,6 @@
 #include "server/server_config.h"
 
+#include "bot/levels.h"
 #include "common/port_number.h"
 
 #include <algorithm>
@@ -93,6 +94,43 @@ std::optional<std::string> set_spectators(Server_config& config, std::string_vie
     return std::nullopt;
 }
 
+std::optional<std::string> set_replay_directory(Server_config& config, std::string_view text)
+{
+    config.replay_directory = text == "off" ? std::string_view() : text;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_replay_keep(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, most_replays_kept);
+    if (!number)
+        return "the replays kept are a whole number from 1 to " + std::to_string(most_replays_kept);
+    config.replay_keep = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_seat_grace(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 0, longest_seat_grace_seconds);
+    if (!number)
+        return "the seat grace is a whole number of seconds from 0 to " + std::to_string(longest_seat_grace_seconds);
+    config.seat_grace_seconds = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_held_side(Server_config& config, std::string_view text)
+{
+    if (text == "still") {
+        config.held_side = -1;
+        return std::nullopt;
+    }
+    const auto level = parse_level(text);
+    if (!level)
+        return "a held side is still, or a level: Beginner, Easy, Normal or Hard";
+    config.held_side = *level;
+    return std::nullopt;
+}
+
 std::optional<std::string> set_games(Server_config& config, std::string_view text)
 {
     const auto number = whole_number(text, 1, most_games_at_once);
@@ -143,6 +181,14 @@ constexpr Config_key keys[] = {
     {"command-rate", "N", "let each connection send N commands a second on average (default 200)",
      set_command_rate},
     {"spectators", "N", "let N clients watch the game at once (0 to 1000; default 16)", set_spectators},
+    {"replay-directory", "DIR", "write every game to a replay file in DIR (off: none; default off)",
+     set_replay_directory, "--replays"},
+    {"replay-keep", "N", "keep the newest N replay files, removing older ones (default 100)", set_replay_keep},
+    {"seat-grace-seconds", "N",
+     "hold a dropped player's side N seconds for its return (0 to 3600; default 120; 0: not held)", set_seat_grace},
+    {"held-side", "still|LEVEL",
+     "a held side stands still, or the computer plays it at LEVEL (Beginner to Hard) and keeps it (default still)",
+     set_held_side},
     {"games", "N", "open N games at the start (1 to 1000; default 1)", set_games},
     {"most-games", "N", "hold at most N games at once, players' included (1 to 1000; default 16)", set_most_games},
     {"idle-close", "SECONDS",
@@ -154,6 +200,11 @@ constexpr Config_key keys[] = {
 }  // namespace
 
 std::span<const Config_key> config_keys() { return keys; }
+
+std::string option_of(const Config_key& key)
+{
+    return key.option.empty() ? "--" + std::string(key.name) : std::string(key.option);
+}
 
 const Config_key* find_config_key(std::string_view name)
 {

@@ -201,12 +201,7 @@ Join_choice Join_dialog::choice() const
 
 Server_address Join_dialog::server() const
 {
-    const std::string text = host->currentText().trimmed().toStdString();
-    // A remembered entry is shown as HOST:PORT; it names its own host.
-    for (const Server_address& server : offered)
-        if (server_text(server) == text)
-            return {server.host, port->value()};
-    return {text.empty() ? std::string("localhost") : text, port->value()};
+    return chosen_server(offered, host->currentText().toStdString(), port->value());
 }
 
 Name_dialog::Name_dialog(Purpose purpose, const Window_choices& choices, QWidget* parent) : QDialog(parent)

@@ -396,7 +396,7 @@ void Main_window::play_against_computer(const Local_game_setup& setup)
         last_hosted = std::make_unique<Local_game_setup>(setup);
     } catch (const Exception& failure) {
         hosted.reset();
-        error_box("Cannot start a game against the computer.\n" + failure.message);
+        error_box(std::string(cannot_start_local_game) + "\n" + failure.message);
     }
     refresh_actions();
     refresh_status();
@@ -419,7 +419,7 @@ void Main_window::poll_hosted()
         } catch (const Exception& failure) {
             retire_session();
             hosted.reset();
-            error_box("Cannot start a game against the computer.\n" + failure.report());
+            error_box(std::string(cannot_start_local_game) + "\n" + failure.report());
         }
         break;
     }
@@ -428,7 +428,7 @@ void Main_window::poll_hosted()
         retire_session();
         hosted.reset();
         refresh_actions();
-        error_box("The game against the computer could not begin.\n" + why);
+        error_box(std::string(local_game_did_not_begin) + "\n" + why);
         break;
     }
     default:
@@ -524,10 +524,7 @@ void Main_window::show_cell_at(Point at)
 void Main_window::refresh_status()
 {
     if (!session) {
-        Status_texts texts;
-        texts.state = hosted ? "Starting a game against the computer ..."
-                             : "Not in a game: Game > Play against the computer, or Join a game";
-        status->show_texts(texts, -1);
+        status->show_texts(idle_status_texts(hosted != nullptr), -1);
         panel->show_rows({});
         banner->show_text("");
         return;

@@ -1,5 +1,6 @@
 // hexmarch.exe [HOST]: a player's window on the game that the server at
-// HOST runs (Windows).
+// HOST runs, or without HOST a window with no game whose Game menu plays
+// against the computer or joins one (Windows).
 
 #include "client/client.h"
 #include "client/command_line.h"
@@ -22,13 +23,24 @@ int main(int argc, char** argv)
             give_answer("Hexmarch", text, error);
         }))
         return *status;
+    if (!line.replay_file.empty()) {
+        give_answer("Hexmarch", "hexmarch: this window cannot play replays yet\n", true);
+        return 1;
+    }
 
     install_win32_error_box(client_error_caption);
     int status = 1;
     run_guarded(Place::client_main, [&] {
+        if (!line.host_given) {
+            Main_window window(GetModuleHandleA(nullptr), Main_window::Start{nullptr, line.name, {}, {}, 0});
+            window.run(SW_SHOWDEFAULT);
+            status = 0;
+            return;
+        }
         Client client(line.port);
         client.server_host = line.host;
         client.watch = line.watch;
+        client.player_name = line.name;
         Main_window window(client, GetModuleHandleA(nullptr));
         // Without a server this throws, and the window is never shown.
         client.start_server_link();

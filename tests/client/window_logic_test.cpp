@@ -192,9 +192,6 @@ TEST(Score, HistoryOncePerSecondANewGameStartsAfreshAndTheSummarySaysTheBest)
     EXPECT_EQ(history.samples().size(), 1u);
 }
 
-// Starting programs is the platform layer's, on Linux so far.
-#ifndef _WIN32
-
 TEST(Local_game, CommandLinesAndConsoleLinesOfTheSetup)
 {
     Local_game_setup setup;
@@ -209,6 +206,9 @@ TEST(Local_game, CommandLinesAndConsoleLinesOfTheSetup)
               (std::vector<std::string>{"/x/hexmarch-bot", "--level", "3", "--name", "Blaise", "--port", "4100",
                                         "127.0.0.1"}));
 }
+
+// Started from /bin/sh; the Windows form is tried under Wine (tests/programs_win32).
+#ifndef _WIN32
 
 TEST(Child_program, InputOutputErrorsAndStatus)
 {

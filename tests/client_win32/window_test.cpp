@@ -14,6 +14,7 @@
 #include "game/board.h"
 #include "game/cell.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/status_line_cases.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -188,24 +189,39 @@ TEST_F(Win32_window, ClassTitleMenuAndClientAreaAsTheProgramHasThem)
 
     HMENU menu = GetMenu(handle());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(GetMenuItemCount(menu), 2);
-    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 2);
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
     const auto item_text = [](HMENU in, UINT id, UINT by) {
         char text[64] = {};
         GetMenuStringA(in, id, text, sizeof text, by);
         return std::string(text);
     };
-    EXPECT_EQ(item_text(menu, 0, MF_BYPOSITION), "&File");
-    EXPECT_EQ(item_text(menu, 1, MF_BYPOSITION), "&Help");
+    const char* const headings[] = {"&File", "&Game", "&View", "&Help"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(item_text(menu, i, MF_BYPOSITION), headings[i]);
     EXPECT_EQ(item_text(GetSubMenu(menu, 0), 105, MF_BYCOMMAND), "E&xit");
-    EXPECT_EQ(item_text(GetSubMenu(menu, 1), 0, MF_BYPOSITION), "&How to play");
-    EXPECT_EQ(item_text(GetSubMenu(menu, 1), 104, MF_BYCOMMAND), "&About ...");
+    const char* const game[] = {"&Play against the computer...", "&Join a game...", "&New game", "&Leave"};
+    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(item_text(GetSubMenu(menu, 1), i, MF_BYPOSITION), game[i]);
+    // Leave while in a game; New game only after one of this window's own.
+    EXPECT_EQ(GetMenuState(GetSubMenu(menu, 1), 123, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(GetSubMenu(menu, 1), 122, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(item_text(GetSubMenu(menu, 2), 124, MF_BYCOMMAND), "&Outline cells by owner");
+    EXPECT_EQ(item_text(GetSubMenu(GetSubMenu(menu, 2), 1), 125, MF_BYCOMMAND), "Scale with the &window");
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 3)), 2);
+    EXPECT_EQ(item_text(GetSubMenu(menu, 3), 0, MF_BYPOSITION), "&How to play");
+    EXPECT_EQ(item_text(GetSubMenu(menu, 3), 104, MF_BYCOMMAND), "&About ...");
 
     // One pixel larger than the board picture each way, as the bitmap is,
-    // and the status line below it across the window.
+    // the side panel beside it and the status line below both.
     RECT area;
     GetClientRect(handle(), &area);
-    EXPECT_EQ(area.right, Board_bitmap::width);
+    EXPECT_EQ(area.right, Board_bitmap::width + Side_panel::base_width);
+    RECT beside;
+    GetWindowRect(window->side_panel().handle(), &beside);
+    MapWindowPoints(nullptr, handle(), reinterpret_cast<POINT*>(&beside), 2);
+    EXPECT_EQ(beside.left, Board_bitmap::width);
+    EXPECT_EQ(beside.right, area.right);
     const HWND line = window->status_line().handle();
     RECT under;
     GetWindowRect(line, &under);
@@ -244,7 +260,8 @@ TEST(Win32_window_scaled, At144DpiTheBoardFillsALargerAreaAndClicksCarryBoardPix
     Main_window window(client, GetModuleHandleA(nullptr), 144);
     RECT area;
     GetClientRect(window.handle(), &area);
-    EXPECT_EQ(area.right, 1496);
+    // The panel at the same scale.
+    EXPECT_EQ(area.right, 1496 + 375);
     EXPECT_EQ(area.bottom, 1028 + window.status_line().height());
     // What the window paints is the bitmap at its scale, the grey board's
     // last cell near the far corner.
@@ -434,6 +451,10 @@ public:
         base.troops = 55.5;
     }
 
+    // For the table of states (tests/support/status_line_cases.h).
+    void connecting() { start(); }
+    void joined() { join(side); }
+
     // The sides in play, as our server names them to a new player, then a
     // game.
     void play(const std::string& before_board = {})
@@ -481,81 +502,24 @@ public:
     Board source;
 };
 
-struct Status_row {
-    std::string state;
-    std::function<void(Status_window&)> reach;
-    bool joined;  // the side and the board's counts are shown
-    bool banner;
-};
-
 TEST(Status_line, EachStateOfTheGameAndTheLink)
 {
-    using W = Status_window;
-    const Status_row rows[] = {
-        // A server that takes the connection and never answers.
-        {"Connecting ...", [](W& w) { w.start(); }, false, false},
-        {"The server is full",
-         [](W& w) {
-             w.start();
-             w.on_connect([&] {
-                 EXPECT_EQ(w.server.word(), protocol::one_connection_word);
-                 EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
-                 EXPECT_EQ(w.server.word(), protocol::connect_word);
-                 w.server.command.close_connection();
-             });
-         },
-         false, false},
-        {"Waiting for the host to press Start", [](W& w) { w.join(w.side); }, false, false},
-        {"Running 0:00", [](W& w) { w.play(); }, true, false},
-        {"Running 1:05", [](W& w) { w.play(protocol::encode_game_clock(65)); }, true, false},
-        // No update for a while: a server that says nothing has stopped.
-        {"Stopped at 0:00", [](W& w) { w.play(); }, true, false},
-        {"Stopped at 0:00",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_game_stopped());
-         },
-         true, false},
-        {"You are out, Stopped at 0:00",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_side_out(w.side));
-         },
-         true, false},
-        {"Red wins",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_side_out(w.side) + protocol::encode_game_over(0));
-         },
-         true, true},
-        {"The server ended the game",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_shut_down());
-         },
-         true, false},
-        {"Connection lost",
-         [](W& w) {
-             w.play();
-             w.server.back.close_connection();
-         },
-         true, false},
-    };
-    for (const Status_row& row : rows) {
+    const Joined_status_texts joined;
+    for (const auto& row : status_line_cases<Status_window>()) {
         SCOPED_TRACE(row.state);
-        W w;
+        Status_window w;
         row.reach(w);
         EXPECT_TRUE(w.pump_until([&] { return w.part(Status_part::state) == row.state; }))
             << w.part(Status_part::state);
-        EXPECT_EQ(w.part(Status_part::server), "Server: 127.0.0.1");
+        EXPECT_EQ(w.part(Status_part::server), joined.server);
         EXPECT_EQ(!w.window->game_over_banner().text().empty(), row.banner);
         if (row.joined) {
-            EXPECT_EQ(w.part(Status_part::side), "You are White");
+            EXPECT_EQ(w.part(Status_part::side), joined.side);
             EXPECT_EQ(w.window->status_line().swatch(), 2);
-            EXPECT_EQ(w.part(Status_part::cells), "Cells: 1 (0% of the land)");
-            EXPECT_EQ(w.part(Status_part::troops), "Troops: 55");
-            EXPECT_EQ(w.part(Status_part::players), "Players: 2");
-            EXPECT_EQ(w.window->status_line().players_tip(), "Red: bot-1\nWhite: Ann");
+            EXPECT_EQ(w.part(Status_part::cells), joined.cells);
+            EXPECT_EQ(w.part(Status_part::troops), joined.troops);
+            EXPECT_EQ(w.part(Status_part::players), joined.players);
+            EXPECT_EQ(w.window->status_line().players_tip(), joined.players_tip);
         } else {
             EXPECT_EQ(w.part(Status_part::cells), "");
         }
