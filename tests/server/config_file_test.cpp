@@ -1,5 +1,7 @@
 #include "server/config_file.h"
 
+#include "bot/levels.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -35,6 +37,10 @@ TEST(Config_file, SetsKeysAndNamesTheLineOfAProblem)
         {"speed = 1\nspeed = 2\n", "server.conf:2: 'speed' is given twice"},
         {"speed = fast\n", "server.conf:1: speed: the speed is a whole number from 1 to 10"},
         {"log-file =\n", "server.conf:1: log-file: the log file needs a name"},
+        {"seat-grace-seconds = 3601\n", "server.conf:1: seat-grace-seconds: the seat grace is a whole number of "
+                                         "seconds from 0 to 3600"},
+        {"held-side = fast\n", "server.conf:1: held-side: a held side is still, or a level: Beginner, Easy, Normal "
+                                "or Hard"},
         // The mode words are options only.
         {"console = on\n", "server.conf:1: unknown key 'console'"},
     };
@@ -50,6 +56,7 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     Server_config config;
     ASSERT_FALSE(apply_config_text("port = 4000\nspeed = 3\nlog-file = a b.log\nmetrics = 9333\n", "x", config));
     ASSERT_FALSE(apply_config_text("bans-file = /tmp/bans\ncommand-rate = 50\n", "y", config));
+    ASSERT_FALSE(apply_config_text("seat-grace-seconds = 0\nheld-side = hard\n", "z", config));
     Server_config expected;
     expected.port = 4000;
     expected.speed = 3;
@@ -57,6 +64,8 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     expected.metrics = Listen_address{"127.0.0.1", 9333};
     expected.bans_file = "/tmp/bans";
     expected.command_rate = 50;
+    expected.seat_grace_seconds = 0;
+    expected.held_side = highest_level;
     EXPECT_EQ(config, expected);
 }
 
