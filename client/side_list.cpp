@@ -53,6 +53,8 @@ std::vector<Side_row> side_rows(const Status_facts& facts, const std::array<Side
             row.state = "left";
         else if (facts.out[at])
             row.state = "out";
+        else if (facts.held[at])
+            row.state = facts.held_by_computer[at] ? "held by the computer" : "away";
         rows.push_back(std::move(row));
     }
     return rows;

@@ -36,7 +36,7 @@ struct Side_row {
     std::string cells;   // "40", or "" when not shown
     std::string troops;  // "1234"
     std::string bases;   // "2"
-    std::string state;   // "out", "left", "winner" or ""
+    std::string state;   // "out", "left", "winner", "held by the computer", "away" or ""
 };
 
 // hidden_by_fog: exploring is on and the board is not revealed.

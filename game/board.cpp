@@ -50,9 +50,8 @@ constexpr int index_at_pixel(std::int32_t px, std::int32_t py)
     return row * columns + column;
 }
 
-// Neighbour indices by cell and direction, -1 off the board: the rules ask
-// for neighbours thousands of times a tick, and cells never move.
-constexpr auto neighbour_table = [] {
+constexpr std::array<std::array<std::int16_t, 6>, cell_count> neighbour_table()
+{
     std::array<std::array<std::int16_t, 6>, cell_count> table{};
     for (int i = 0; i < cell_count; ++i) {
         const int column = i % columns;
@@ -64,25 +63,15 @@ constexpr auto neighbour_table = [] {
                 index_at_pixel(centre_x + neighbour_offsets[d].x, centre_y + neighbour_offsets[d].y));
     }
     return table;
-}();
+}
 
 }  // namespace
+
+constinit const std::array<std::array<std::int16_t, 6>, cell_count> Board::neighbour_indices = neighbour_table();
 
 Cell* Board::cell_at_pixel(std::int32_t px, std::int32_t py)
 {
     const int i = index_at_pixel(px, py);
-    return i < 0 ? nullptr : &cells[i];
-}
-
-Cell* Board::neighbour(int column, int row, Direction direction)
-{
-    const int i = neighbour_table[row * columns + column][index_of(direction)];
-    return i < 0 ? nullptr : &cells[i];
-}
-
-const Cell* Board::neighbour(int column, int row, Direction direction) const
-{
-    const int i = neighbour_table[row * columns + column][index_of(direction)];
     return i < 0 ? nullptr : &cells[i];
 }
 

@@ -67,8 +67,16 @@ public:
     const Cell& cell(int column, int row) const { return cells[row * columns + column]; }
     Cell* cell_at_pixel(std::int32_t px, std::int32_t py);
     // The neighbour of cell (column, row) that way; none off the board.
-    Cell* neighbour(int column, int row, Direction direction);
-    const Cell* neighbour(int column, int row, Direction direction) const;
+    Cell* neighbour(int column, int row, Direction direction)
+    {
+        const int i = neighbour_indices[row * columns + column][index_of(direction)];
+        return i < 0 ? nullptr : &cells[i];
+    }
+    const Cell* neighbour(int column, int row, Direction direction) const
+    {
+        const int i = neighbour_indices[row * columns + column][index_of(direction)];
+        return i < 0 ? nullptr : &cells[i];
+    }
 
     // Where random draws come from: the board's own clock-seeded source
     // unless a test sets one that forces the draws.
@@ -122,6 +130,10 @@ public:
     Stored_cell store_changed_cell(const protocol::Cell_record& parsed);
 
 private:
+    // Neighbour indices by cell and direction, -1 off the board: the rules
+    // ask for neighbours thousands of times a tick, and cells never move.
+    static const std::array<std::array<std::int16_t, 6>, cell_count> neighbour_indices;
+
     Clock_seeded_random own_draws;
 
     // Under cells_lock.
@@ -130,6 +142,10 @@ private:
     Stored_cell reveal_from(Cell& cell);
     static void touch(const Stored_cell& stored, std::vector<const Cell*>& touched);
     Random_source* random_source = &own_draws;
+
+    // One draw from random(), called straight when it is the board's own.
+    int draw() { return random_source == &own_draws ? own_draws.draw() : random_source->draw(); }
+    void flow_from(Cell& source, double seconds);
 };
 
 }  // namespace hexmarch

@@ -19,7 +19,7 @@ public:
 // takes no lock: its board is only ever used by one thread at a time. A
 // permuted congruential generator: a few instructions a draw, where the
 // rules draw once for every cell with troops.
-class Clock_seeded_random : public Random_source {
+class Clock_seeded_random final : public Random_source {
 public:
     Clock_seeded_random();
     explicit Clock_seeded_random(std::uint64_t seed);
@@ -38,11 +38,15 @@ private:
     std::uint64_t state;
 };
 
-// lo + r * (1 / 32767) * (hi - lo), both ends included.
+// lo + r * (1 / 32767) * (hi - lo) for a draw r, both ends included.
+constexpr double scaled_draw(int r, double lo, double hi)
+{
+    return lo + r * (1.0 / max_draw) * (hi - lo);
+}
+
 inline double random_real(Random_source& source, double lo, double hi)
 {
-    const int r = source.draw();
-    return lo + r * (1.0 / max_draw) * (hi - lo);
+    return scaled_draw(source.draw(), lo, hi);
 }
 
 // random_real truncated toward zero: hi itself only for r = 32767.

@@ -6,7 +6,8 @@ namespace hexmarch {
 namespace {
 
 constexpr const char* drop_names[] = {"write_failed", "queue_limit", "write_timeout", "silent",
-                                      "taken_over",   "banned",      "kicked",       "full"};
+                                      "taken_over",   "banned",      "kicked",       "full",
+                                      "refused"};
 constexpr const char* fault_names[] = {"bad_command", "accept_failed", "back_connection_failed", "command_rate"};
 static_assert(std::size(drop_names) == static_cast<std::size_t>(Drop_reason::count));
 static_assert(std::size(fault_names) == static_cast<std::size_t>(Peer_fault::count));

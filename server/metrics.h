@@ -15,7 +15,7 @@
 namespace hexmarch {
 
 // Why a client was dropped or a connection refused.
-enum class Drop_reason { write_failed, queue_limit, write_timeout, silent, taken_over, banned, kicked, full, count };
+enum class Drop_reason { write_failed, queue_limit, write_timeout, silent, taken_over, banned, kicked, full, refused, count };
 // What a peer did wrong.
 enum class Peer_fault { bad_command, accept_failed, back_connection_failed, command_rate, count };
 

@@ -54,6 +54,7 @@ void Server::tick(double seconds)
 {
     End_events events;
     std::string winner_name;
+    bool seats_freed = false;
     const auto started = std::chrono::steady_clock::now();
     {
         std::lock_guard guard(game_lock);
@@ -67,6 +68,8 @@ void Server::tick(double seconds)
         // the loop writes them once the lock is let go.
         queue_updates_for_all();
         board->clear_changes();
+        // What the computer presses now goes out with the next tick's update.
+        play_computer_seats();
 
         // After the update that shows it.
         events = game_end.observe(*board, game_seconds);
@@ -78,8 +81,12 @@ void Server::tick(double seconds)
                 queue_line_for_all(protocol::encode_time_up());
             queue_line_for_all(protocol::encode_game_over(events.winner));
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
+            seats_freed = free_held_seats();
         }
+        recorder->ticked(*board, *board_records, game_seconds, events);
     }
+    if (seats_freed)
+        show_player_count();
     Metrics::add(metrics.ticks);
     metrics.tick_seconds.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     show_end(events, winner_name);

@@ -3,6 +3,7 @@
 #include "client/cell_info.h"
 #include "client/client.h"
 #include "client/computer_name.h"
+#include "client/game_choice.h"
 #include "client/local_game.h"
 #include "client/side_list.h"
 #include "client/zoom.h"
@@ -20,10 +21,13 @@
 #include "common/exception.h"
 #include "common/outermost.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
@@ -176,9 +180,15 @@ void Main_window::build_menus()
                           [this] {
                               Join_dialog dialog(chosen.recent_servers, this);
                               if (dialog.exec() == QDialog::Accepted)
-                                  join_game(dialog.server());
+                                  join_chosen(dialog.choice());
                           }),
           "join");
+    named(game->addAction("S&tart the game I opened", this,
+                          [this] {
+                              if (Client* client = this->game(); client != nullptr && client->opened_game() != 0)
+                                  client->start_opened_game();
+                          }),
+          "start-opened");
     named(game->addAction("&New game", this, [this] { new_game(); }), "new-game");
     named(game->addAction("&Leave", this, [this] { leave_game(); }), "leave");
     game->addSeparator();
@@ -222,6 +232,7 @@ void Main_window::refresh_actions()
     const bool in_game = session != nullptr;
     action("leave")->setEnabled(in_game || played.local() != nullptr);
     action("new-game")->setEnabled(played.can_start_again());
+    action("start-opened")->setEnabled(in_game);
 }
 
 void Main_window::first_start(bool may_ask)
@@ -301,7 +312,39 @@ void Main_window::retire_session()
     refresh_actions();
 }
 
-void Main_window::join_game(const Server_address& server)
+void Main_window::join_chosen(const Join_choice& choice)
+{
+    if (choice.open_new) {
+        join_game(choice.server, open_game_lines(choice.new_name, {}));
+        return;
+    }
+    if (choice.game == 0 || !choice.password) {
+        join_game(choice.server, choice.game == 0 ? std::string() : join_game_lines(choice.game));
+        return;
+    }
+    bool given = false;
+    const QString password = QInputDialog::getText(this, "Password", "The password of this game:", QLineEdit::Password,
+                                                   QString(), &given);
+    if (!given)
+        return;
+    // The proof needs a fresh nonce of the server's: fetched on a thread of
+    // its own, the join then made here.
+    retiring.emplace_back([w = QPointer<Main_window>(this), choice, secret = password.toStdString()] {
+        const Fetched_games fetched = fetch_games(choice.server.host, choice.server.port);
+        QMetaObject::invokeMethod(
+            qApp, [w, choice, secret, fetched] {
+                if (!w)
+                    return;
+                if (!fetched.ok)
+                    error_box(fetched.problem);
+                else
+                    w->join_game(choice.server, join_game_lines(choice.game, secret, fetched.list.nonce));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Main_window::join_game(const Server_address& server, const std::string& game_lines)
 {
     remember_server(chosen.recent_servers, server);
     save_choices();
@@ -310,6 +353,7 @@ void Main_window::join_game(const Server_address& server)
         auto client = std::make_unique<Client>(server.port);
         client->server_host = server.host;
         client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+        client->game_lines = game_lines;
         Client* joined = client.get();
         start_session(std::move(client), joined);
         // The window keeps turning while the loop looks up and connects.

@@ -41,6 +41,7 @@ namespace hexmarch {
 
 class Board_view;
 class Client;
+struct Join_choice;
 class Game_over_banner;
 class Local_game;
 class Score_screen;
@@ -80,7 +81,12 @@ public:
 
     // The Game menu's work, also for tests (the dialogs give the values).
     void play_against_computer(const Local_game_setup& setup);
-    void join_game(const Server_address& server);
+    // game_lines: what chooses the server's game (client/game_choice.h);
+    // empty: its first.
+    void join_game(const Server_address& server, const std::string& game_lines = {});
+    // What Join a game chose: a game of the list (asking for its password
+    // when it has one), a new one, or the first.
+    void join_chosen(const Join_choice& choice);
     void join_failed(const std::exception_ptr& failure);
     void new_game();
     void leave_game();
@@ -113,6 +119,7 @@ private:
     Board_picture idle_picture;
     std::unique_ptr<Session> session;
     std::atomic<int> session_number{0};
+    // Threads that end sessions, and that fetch a nonce for a password.
     std::vector<std::thread> retiring;
     Window_game played;  // what the timer shows, and the game served here
 

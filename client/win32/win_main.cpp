@@ -24,6 +24,10 @@ int main(int argc, char** argv)
             give_answer("Hexmarch", text, error);
         }))
         return *status;
+    if (!line.replay_file.empty()) {
+        give_answer("Hexmarch", "hexmarch: this window cannot play replays yet\n", true);
+        return 1;
+    }
 
     install_win32_error_box(client_error_caption);
     int status = 1;

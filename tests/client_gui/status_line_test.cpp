@@ -121,6 +121,7 @@ TEST(Status_line, AServerThatNeverAnswersConnectIsGivenUpOnWithTheLineAndTheBox)
     w.on_connect([&] {
         EXPECT_EQ(w.server.word(), protocol::one_connection_word);
         EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
+        EXPECT_EQ(w.server.word(), protocol::seat_wanted_word);
         EXPECT_EQ(w.server.word(), protocol::connect_word);
     });
     EXPECT_EQ(w.part("state"), "Connecting ...");

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -108,6 +111,80 @@ TEST(Long_game, SixSidesPlayWithTrapsOnAndTheBoardStaysSound)
     // It was a real game: fights every so often, and cells changed hands.
     EXPECT_GT(fights, 1000);
     EXPECT_GT(captures, 1000);
+}
+
+
+// A digest of every field the rules read or write, bit for bit.
+std::uint64_t digest(const Board& board)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    const auto mix = [&hash](std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (value >> (8 * i)) & 0xff;
+            hash *= 1099511628211u;
+        }
+    };
+    for (const Cell& c : board.cells) {
+        mix(std::bit_cast<std::uint64_t>(c.troops));
+        mix(std::bit_cast<std::uint64_t>(c.height));
+        mix(std::bit_cast<std::uint64_t>(c.base_size));
+        mix(std::bit_cast<std::uint64_t>(c.march_timer));
+        mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.owner)) << 32 |
+            static_cast<std::uint32_t>(c.is_base));
+        std::uint64_t flags = 0;
+        for (int d = 0; d < 6; ++d)
+            flags |= static_cast<std::uint64_t>(c.vectors[d]) << d;
+        flags |= static_cast<std::uint64_t>(c.changed) << 8 | static_cast<std::uint64_t>(c.marching) << 9 |
+                 static_cast<std::uint64_t>(index_of(c.march_direction)) << 16;
+        mix(flags);
+    }
+    return hash;
+}
+
+// The same seeds must give the same game, bit for bit, however the tick is
+// made faster. The digests were recorded from the rules before their speed-up.
+TEST(Long_game, FixedSeedsGiveTheRecordedBoards)
+{
+    struct Case {
+        const char* what;
+        bool own_source;  // the programs' generator, else the tests' fair one
+        bool attrition, disrupt;
+        std::array<std::uint64_t, 4> digests;  // after 150, 300, 450 and 600 ticks
+    };
+    const Case cases[] = {
+        {"the programs' source, attrition and disrupt", true, true, true,
+         {15548463602493351800u, 15649530859992901421u, 947689750166641520u, 8308567832586093564u}},
+        {"the programs' source, neither", true, false, false,
+         {3754912850540578547u, 12852036383998172238u, 10874889031147003501u, 4528305773528359257u}},
+        {"the fair source, attrition and disrupt", false, true, true,
+         {10447973748693354021u, 11319659574776198571u, 2205132953815210229u, 2086211714664670176u}},
+    };
+    for (const Case& c : cases) {
+        auto board = std::make_unique<Board>();
+        Clock_seeded_random own(77);
+        Seeded_random fair(77);
+        if (c.own_source)
+            board->set_random_source(own);
+        else
+            board->set_random_source(fair);
+        std::mt19937 choices(31);
+        board->initialise(false, false, c.attrition, c.disrupt);
+        for (int side = 0; side < 6; ++side)
+            board->place_bases(side, 3, side % 2 == 0);
+        int fights = 0;
+        for (int tick = 1; tick <= 600; ++tick) {
+            for (int side = 0; side < 6; ++side)
+                play(*board, side, choices);
+            board->clear_changes();
+            board->advance(0.4);
+            fights += board->contested_cells.empty() ? 0 : 1;
+            if (tick % 150 == 0) {
+                EXPECT_EQ(digest(*board), c.digests[tick / 150 - 1]) << c.what << ", tick " << tick;
+            }
+        }
+        // A real game, not a quiet board.
+        EXPECT_GT(fights, 100) << c.what;
+    }
 }
 
 }  // namespace

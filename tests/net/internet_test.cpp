@@ -81,7 +81,12 @@ struct Player {
     Recording_board_window drawn{client.board};
 };
 
-Child_process start_server() { return Child_process(on_host("server", {HEXMARCH_SERVER_BIN, "--console"})); }
+Child_process start_server(std::vector<std::string> options = {})
+{
+    std::vector<std::string> command{HEXMARCH_SERVER_BIN, "--console"};
+    command.insert(command.end(), options.begin(), options.end());
+    return Child_process(on_host("server", command));
+}
 
 TEST(Internet, AtHomeBehindARouterAPlayerJoinsOnOneConnectionBesideAnOldClient)
 {
@@ -227,7 +232,8 @@ TEST(Internet, AServerThatVanishesWithoutAWordIsNoticedOnBothSidesAndThePlayerIs
 {
     if (rerun_on_host("home"))
         return;
-    Child_process server = start_server();
+    // With no seat held, the client does not come back and the side frees.
+    Child_process server = start_server({"--seat-grace-seconds", "0"});
     Player home;
     home.join();
     ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();

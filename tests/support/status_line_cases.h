@@ -43,6 +43,7 @@ std::vector<Status_case<Window>> status_line_cases()
              w.on_connect([&] {
                  EXPECT_EQ(w.server.word(), protocol::one_connection_word);
                  EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
+                 EXPECT_EQ(w.server.word(), protocol::seat_wanted_word);
                  EXPECT_EQ(w.server.word(), protocol::connect_word);
                  w.server.command.close_connection();
              });
