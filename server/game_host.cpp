@@ -283,6 +283,21 @@ bool Game_host::needs_password(int number)
     return found != games.end() && !found->second.password.empty();
 }
 
+bool Game_host::seat_elsewhere(Carried_connection& waiting)
+{
+    std::vector<std::shared_ptr<Server>> others;
+    {
+        std::lock_guard guard(games_lock);
+        for (const auto& [number, game] : games)
+            if (number != 1)
+                others.push_back(game.server);
+    }
+    for (const auto& server : others)
+        if (server->take_connection(waiting))
+            return true;
+    return false;
+}
+
 bool Game_host::start_opened(int number)
 {
     const auto server = game(number);

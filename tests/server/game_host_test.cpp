@@ -254,5 +254,27 @@ TEST_F(Game_host_test, APasswordIsProvedOnceAndAPeerThatCannotProveItIsClosed)
     EXPECT_GE(host->first().figures().drops[static_cast<std::size_t>(Drop_reason::refused)].load(), 5u);
 }
 
+TEST_F(Game_host_test, WhenTheFirstGameIsFullANewcomerWaitsElsewhereForItsGame)
+{
+    // No spectators: the first game has its six slots and nothing more.
+    open({.games = 2}, {.port = 0, .spectator_limit = 0});
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int side = 0; side < slot_count; ++side) {
+        six.push_back(std::make_unique<Scripted_client>(port()));
+        ASSERT_EQ(six.back()->join(), side);
+    }
+    Scripted_client newcomer(port());
+    EXPECT_EQ(join_game(newcomer, 2, {}, "Late"), 0);
+    Scripted_client lister(port());
+    EXPECT_EQ(list(lister).games.size(), 2u);
+    // One that asks for no game finds the first full, as ever.
+    Scripted_client plain(port());
+    plain.send(protocol::encode_connect("Plain", plain.listen_port()));
+    EXPECT_FALSE(plain.read_reply(2s));
+    EXPECT_TRUE(plain.command_closed_by_server(1s));
+    EXPECT_EQ(host->game(2)->player_count(), 1);
+    EXPECT_EQ(host->first().player_count(), 6);
+}
+
 }  // namespace
 }  // namespace hexmarch::testing
