@@ -68,6 +68,12 @@ bool Game_host::open(Server_view& first_view)
 {
     if (!first_game->open(first_view))
         return false;
+    open_further();
+    return true;
+}
+
+void Game_host::open_further()
+{
     {
         std::lock_guard guard(games_lock);
         for (int number = 2; number <= settings.games; ++number)
@@ -80,7 +86,6 @@ bool Game_host::open(Server_view& first_view)
         idle_timer.emplace(first_game->loop);
         watch_for_idle_games();
     });
-    return true;
 }
 
 void Game_host::close()

@@ -66,6 +66,8 @@ public:
     // Opens the first game (false when its listener cannot be had) and the
     // further games of the settings.
     bool open(Server_view& first_view);
+    // The further games, for a first game that its control panel opened.
+    void open_further();
     // Closes every game, the first last.
     void close();
     Server& first() { return *first_game; }
