@@ -108,9 +108,10 @@ TEST_F(Game_host_test, EachGameHasItsOwnSlotsBoardAndPaceAndAPeerThatAsksNothing
     ASSERT_EQ(join_game(second, 2, {}, "Second"), 0);
     Scripted_client also_first(port());
     ASSERT_EQ(also_first.join("Other"), 1);
-    ASSERT_TRUE(eventually([&] { return host->first().player_count() == 2; }));
-    EXPECT_EQ(host->game(2)->player_count(), 1);
-    EXPECT_EQ(host->game(3)->player_count(), 1);
+    // Counted once each back connection is in, a moment after the answer.
+    EXPECT_TRUE(counts(host->first(), 2));
+    EXPECT_TRUE(counts(*host->game(2), 1));
+    EXPECT_TRUE(counts(*host->game(3), 1));
     // Each learns the players of its own game alone.
     EXPECT_TRUE(plain.wait_for_extension("player 1 Other"));
     EXPECT_TRUE(opener.wait_for_extension("player 0 Opener"));
@@ -250,7 +251,7 @@ TEST_F(Game_host_test, APasswordIsProvedOnceAndAPeerThatCannotProveItIsClosed)
     EXPECT_TRUE(plain.command_closed_by_server(1s));
     Scripted_client ours(port());
     EXPECT_EQ(join_game(ours, 1, "sesame"), 0);
-    EXPECT_EQ(host->first().player_count(), 1);
+    EXPECT_TRUE(counts(host->first(), 1));
     EXPECT_GE(host->first().figures().drops[static_cast<std::size_t>(Drop_reason::refused)].load(), 5u);
 }
 
@@ -272,8 +273,8 @@ TEST_F(Game_host_test, WhenTheFirstGameIsFullANewcomerWaitsElsewhereForItsGame)
     plain.send(protocol::encode_connect("Plain", plain.listen_port()));
     EXPECT_FALSE(plain.read_reply(2s));
     EXPECT_TRUE(plain.command_closed_by_server(1s));
-    EXPECT_EQ(host->game(2)->player_count(), 1);
-    EXPECT_EQ(host->first().player_count(), 6);
+    EXPECT_TRUE(counts(*host->game(2), 1));
+    EXPECT_TRUE(counts(host->first(), 6));
 }
 
 }  // namespace
