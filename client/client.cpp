@@ -63,10 +63,10 @@ void Client::pointer_moved(std::int32_t x, std::int32_t y)
 void Client::send_mouse(int button, std::int32_t x, std::int32_t y)
 {
     pointer_moved(x, y);
-    // While coming back, orders would go out before the seat is ours.
-    if (seat->returning())
-        return;
     std::lock_guard guard(link_lock);
+    // While coming back, orders would go out before the seat is ours.
+    if (!side_stored && seat->returning())
+        return;
     link->queue_line({mouse_line(button, pointer), false, false});
 }
 
@@ -78,9 +78,9 @@ void Client::start_opened_game()
 
 void Client::send_key(std::uint32_t character)
 {
-    if (seat->returning())
-        return;
     std::lock_guard guard(link_lock);
+    if (!side_stored && seat->returning())
+        return;
     link->queue_line({key_line(key_code(character), pointer), false, false});
 }
 

@@ -85,10 +85,10 @@ Command_line parse_command_line(int argc, const char* const* argv)
         host += word;
         have_host = true;
     }
-    if (result.watch && !have_host && !help && !version)
-        return refuse("--watch needs a HOST: the server whose game to watch");
     if (!result.replay_file.empty() && (have_host || result.watch) && !help && !version)
         return refuse("--replay plays a file: it takes no HOST and no --watch");
+    if (result.watch && !have_host && !help && !version)
+        return refuse("--watch needs a HOST: the server whose game to watch");
     if (have_host) {
         const Host_argument named = read_host_argument(host_of(host));
         if (!named.problem.empty())

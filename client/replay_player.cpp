@@ -61,14 +61,18 @@ Replay_player::Replay_player(std::string file_bytes) : bytes(std::move(file_byte
     }
     check_and_score();
     restart();
-    if (playable > 0)
-        play(contents.records.front(), true), next = 1;
+    if (playable > 0) {
+        play(contents.records.front(), true);
+        next = 1;
+    }
 }
 
 void Replay_player::check_and_score()
 {
     Board scratch;
     Back_reader checker(scratch);
+    if (contents.header.compact)
+        checker.use_compact();
     Game_status scratch_status;
     scratch_status.watching();
     for (std::size_t n = 0; n < playable; ++n) {
@@ -122,6 +126,8 @@ void Replay_player::set_speed(int speed) { pace = std::clamp(speed, slowest_repl
 void Replay_player::restart()
 {
     reader = std::make_unique<Back_reader>(*shown);
+    if (contents.header.compact)
+        reader->use_compact();
     status = std::make_unique<Game_status>();
     status->watching();
     for (const auto& entry : contents.header.players)
@@ -191,11 +197,12 @@ void Replay_player::seek(std::uint32_t time_ms)
         if (contents.records[n].kind == protocol::Replay_kind::whole_board)
             start = n;
     restart();
-    // What the lines before it told (sides out) still holds.
+    play(contents.records[start], true);
+    // What the lines before it told (sides out) still holds; after the
+    // board, which begins the status afresh.
     for (std::size_t n = 0; n < start; ++n)
         if (contents.records[n].kind == protocol::Replay_kind::line)
             play(contents.records[n], false);
-    play(contents.records[start], true);
     next = start + 1;
     position = contents.records[start].time_ms;
     play_to(time_ms);

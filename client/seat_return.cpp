@@ -142,12 +142,13 @@ bool Seat_return::try_once()
     client.status.returning(0);
     std::unique_ptr<Server_link> old;
     {
+        // No side until the new link's answer: orders wait for it.
         std::lock_guard guard(client.link_lock);
+        client.side_stored = false;
         old = std::exchange(client.link, std::make_unique<Server_link>(client));
     }
     old->end();
     old.reset();
-    client.side_stored = false;
     client.one_connection = false;
     client.compact_boards = false;
     client.leave_due = false;

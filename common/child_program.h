@@ -42,7 +42,8 @@ public:
     bool write_input(const std::string& text);
     void close_input();
 
-    // The whole lines of standard output that arrived since the last call.
+    // The whole lines of standard output that arrived since the last call
+    // (without their LF or CR LF).
     std::vector<std::string> output_lines();
     // Standard error so far (its last few thousand characters).
     std::string error_output();

@@ -234,26 +234,6 @@ void Child_program::drain()
         error_text.erase(0, error_text.size() - error_text_kept);
 }
 
-std::vector<std::string> Child_program::output_lines()
-{
-    drain();
-    std::vector<std::string> lines;
-    for (auto end = output_pending.find('\n'); end != std::string::npos; end = output_pending.find('\n')) {
-        std::string line = output_pending.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        output_pending.erase(0, end + 1);
-    }
-    return lines;
-}
-
-std::string Child_program::error_output()
-{
-    drain();
-    return error_text;
-}
-
 bool Child_program::running()
 {
     if (status || child == nullptr)
@@ -264,12 +244,6 @@ bool Child_program::running()
     GetExitCodeProcess(child, &code);
     status = static_cast<int>(code);
     return false;
-}
-
-std::optional<int> Child_program::exit_status()
-{
-    running();
-    return status;
 }
 
 void Child_program::end(std::chrono::milliseconds grace)

@@ -24,7 +24,9 @@ using namespace hexmarch;
 // fewer).
 std::string as_records(std::string_view bytes)
 {
-    std::string file = protocol::encode_replay_header({});
+    protocol::Replay_header header;
+    header.compact = !bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80) != 0;
+    std::string file = protocol::encode_replay_header(header);
     std::uint32_t time_ms = 0;
     const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])); };
     while (bytes.size() >= 4) {

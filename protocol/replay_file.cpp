@@ -63,13 +63,13 @@ std::optional<std::string> read_header(Cursor& in, Replay_header& header)
 {
     if (!in.has(replay_magic.size()) || in.take_bytes(replay_magic.size()) != replay_magic)
         return "not a replay file";
-    if (!in.has(2 + 8 + 1 + 5 + 1 + 2 + 1))
+    if (!in.has(2 + 8 + 1 + 6 + 1 + 2 + 1))
         return "the header is cut short";
     if (in.take(2) != replay_version)
         return "a replay of another version";
     header.start_seconds = static_cast<std::int64_t>(in.take(8));
     header.speed = static_cast<std::uint8_t>(in.take(1));
-    std::array<std::uint64_t, 5> flags{};
+    std::array<std::uint64_t, 6> flags{};
     for (auto& flag : flags)
         flag = in.take(1);
     if (!std::all_of(flags.begin(), flags.end(), is_flag))
@@ -79,6 +79,7 @@ std::optional<std::string> read_header(Cursor& in, Replay_header& header)
     header.attrition = flags[2] != 0;
     header.disrupt = flags[3] != 0;
     header.group_bases = flags[4] != 0;
+    header.compact = flags[5] != 0;
     header.bases = static_cast<std::uint8_t>(in.take(1));
     header.time_limit_minutes = static_cast<std::uint16_t>(in.take(2));
     const auto count = in.take(1);
@@ -124,7 +125,7 @@ std::string encode_replay_header(const Replay_header& header)
     put(out, static_cast<std::uint64_t>(header.start_seconds), 8);
     put(out, header.speed, 1);
     for (const bool flag :
-         {header.explore, header.hide_enemy_vectors, header.attrition, header.disrupt, header.group_bases})
+         {header.explore, header.hide_enemy_vectors, header.attrition, header.disrupt, header.group_bases, header.compact})
         put(out, flag ? 1 : 0, 1);
     put(out, header.bases, 1);
     put(out, header.time_limit_minutes, 2);

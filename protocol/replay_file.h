@@ -8,16 +8,17 @@
 //   header:  magic (8 bytes), version (u16), start time (i64, seconds since
 //            1970 UTC), the game's clock speed (u8), the options (explore,
 //            hidden vectors, attrition, disrupt, grouped bases: u8 0/1
-//            each; bases u8; time limit in minutes u16), the players (a
+//            each), the boards' form (u8: 1 compact, 0 full), bases u8,
+//            the time limit in minutes u16, the players (a
 //            count u8 of at most 6, then each: side u8, name length u8,
 //            name), and a CRC-32 of all that.
 //   record:  game time in milliseconds (u32), kind (u8), length (u32), the
 //            bytes, and a CRC-32 of the four.
 //
 // Numbers are little-endian. A record's bytes are one message exactly as a
-// spectator's connection carries it in the full form: a whole board, an
-// update, or an extension line (a side out, time up, the game over or
-// stopped). A whole board comes first and then every so often, so that a
+// spectator's connection carries it, in the header's form (compact_cell.h,
+// or 64-byte records): a whole board, an update, or an extension line (a
+// side out, time up, the game over or stopped). A whole board comes first and then every so often, so that a
 // reader can start from the last one before any moment.
 //
 // The reader is bounded: it keeps views into the bytes it is given, checks
@@ -57,6 +58,7 @@ struct Replay_header {
     bool attrition = true;
     bool disrupt = false;
     bool group_bases = true;
+    bool compact = false;  // the boards' form
     std::uint8_t bases = 2;
     std::uint16_t time_limit_minutes = 0;
     std::vector<Replay_player_entry> players;

@@ -29,8 +29,23 @@ Computer_seat::Computer_seat(int side, int level, const Board& board, const Boar
 
 void Computer_seat::play(Board& board, const Board_records& records)
 {
-    read(view.encode_update(board, records));
-    for (const Player_command& press : decide(seen, own_side, brain)) {
+    act(board, think(see(board, records)));
+}
+
+std::string Computer_seat::see(const Board& board, const Board_records& records)
+{
+    return view.encode_update(board, records);
+}
+
+std::vector<Player_command> Computer_seat::think(const std::string& update)
+{
+    read(update);
+    return decide(seen, own_side, brain);
+}
+
+void Computer_seat::act(Board& board, const std::vector<Player_command>& presses) const
+{
+    for (const Player_command& press : presses) {
         if (press.kind == Player_command::Kind::mouse)
             board.mouse_command(own_side, press.code, press.at.x, press.at.y);
         else

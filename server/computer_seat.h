@@ -6,7 +6,9 @@
 // and reveal included. Its presses act on the game board as the side's
 // mouse and key commands.
 //
-// Made, stepped and dropped on the network loop under the game lock.
+// Made and dropped on the network loop under the game lock. A step has
+// three parts so that the brain thinks without the lock: see (under it),
+// think (without it, on the loop) and act (under it again).
 
 #include "bot/brain.h"
 #include "game/board.h"
@@ -26,6 +28,11 @@ public:
     // this tick's presses applied to the board. The records are the
     // board's as the tick's update took them.
     void play(Board& board, const Board_records& records);
+    // The same in its parts: the view's update of this tick; the presses
+    // it leads to; the presses acted on the board as the side's commands.
+    std::string see(const Board& board, const Board_records& records);
+    std::vector<Player_command> think(const std::string& update);
+    void act(Board& board, const std::vector<Player_command>& presses) const;
 
     int side() const { return own_side; }
     int level() const { return brain.level; }

@@ -111,6 +111,8 @@ std::string prometheus_text(const Metrics& metrics)
            metrics.commands_dropped);
     single(text, "hexmarch_refused_commands_total", "counter", "Commands refused: while the game was paused, or from a spectator.",
            metrics.commands_refused);
+    single(text, "hexmarch_dropped_replay_messages_total", "counter",
+           "Messages left out of replay files because the disk could not keep up.", metrics.replay_messages_dropped);
     family(text, "hexmarch_drops_total", "Clients dropped and connections refused, by reason.", "reason",
            metrics.drops, drop_names);
     family(text, "hexmarch_peer_faults_total", "Faults of peers, by kind.", "kind", metrics.peer_faults, fault_names);

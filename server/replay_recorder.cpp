@@ -105,7 +105,7 @@ Replay_recorder::~Replay_recorder()
         std::fclose(file);
 }
 
-void Replay_recorder::game_started(protocol::Replay_header header, const Board& board, const Board_records& now)
+void Replay_recorder::game_started(protocol::Replay_header header, const Board&, const Board_records& now)
 {
     if (!enabled())
         return;
@@ -117,31 +117,24 @@ void Replay_recorder::game_started(protocol::Replay_header header, const Board& 
     item.game = game;
     item.start = settings.wall_clock();
     header.start_seconds = std::chrono::duration_cast<std::chrono::seconds>(item.start.time_since_epoch()).count();
+    // What our spectator's window gets: the compact form, a fraction of the size.
+    header.compact = true;
     item.bytes = protocol::encode_replay_header(header);
     queue(std::move(item), false);
-    view = std::make_unique<Player_view>(Player_view::Everything{}, Board_form::full);
-    queue_record(0, protocol::Replay_kind::whole_board, view->encode_board(board, now));
+    queue_cells(0, protocol::Replay_kind::whole_board, now);
     next_whole_board_ms = settings.whole_board_every_ms;
 }
 
-void Replay_recorder::ticked(const Board& board, const Board_records& now, double game_seconds,
-                             const End_events& events)
+void Replay_recorder::ticked(const Board&, const Board_records& now, double game_seconds, const End_events& events)
 {
     if (!recording)
         return;
     const std::uint32_t time_ms = game_ms(game_seconds);
-    // After a drop the file needs a whole board before another update
-    // means anything.
-    if (whole_board_due || time_ms >= next_whole_board_ms) {
-        // The update first, so that the view compares from what the file holds.
-        if (!whole_board_due)
-            queue_record(time_ms, protocol::Replay_kind::update, view->encode_update(board, now));
-        whole_board_due = false;
-        queue_record(time_ms, protocol::Replay_kind::whole_board, view->encode_board(board, now));
+    queue_cells(time_ms, protocol::Replay_kind::update, now);
+    if (time_ms >= next_whole_board_ms) {
+        queue_cells(time_ms, protocol::Replay_kind::whole_board, now);
         while (next_whole_board_ms <= time_ms)
             next_whole_board_ms += settings.whole_board_every_ms;
-    } else {
-        queue_record(time_ms, protocol::Replay_kind::update, view->encode_update(board, now));
     }
     for (const int side : events.out)
         queue_line(time_ms, protocol::encode_side_out(side));
@@ -166,38 +159,42 @@ void Replay_recorder::close_game()
     if (!recording)
         return;
     recording = false;
-    view.reset();
     Item item;
     item.what = Item::What::close;
     item.game = game;
     queue(std::move(item), false);
 }
 
-void Replay_recorder::queue_record(std::uint32_t time_ms, protocol::Replay_kind kind, std::string bytes)
+void Replay_recorder::queue_cells(std::uint32_t time_ms, protocol::Replay_kind kind, const Board_records& now)
 {
     Item item;
     item.game = game;
     item.time_ms = time_ms;
     item.kind = kind;
-    item.bytes = std::move(bytes);
-    queue(std::move(item), kind != protocol::Replay_kind::line);
+    item.cells = std::make_unique<Cells>(now.compact);
+    queue(std::move(item), true);
 }
 
 void Replay_recorder::queue_line(std::uint32_t time_ms, std::string line)
 {
-    queue_record(time_ms, protocol::Replay_kind::line, std::move(line));
+    Item item;
+    item.game = game;
+    item.time_ms = time_ms;
+    item.bytes = std::move(line);
+    queue(std::move(item), false);
 }
 
 void Replay_recorder::queue(Item item, bool may_drop)
 {
     {
         std::lock_guard guard(lock);
-        if (may_drop && waiting_bytes + item.bytes.size() > settings.queue_limit_bytes) {
+        if (may_drop && waiting_bytes + item.size() > settings.queue_limit_bytes) {
             ++dropped_messages;
-            whole_board_due = true;
+            if (settings.dropped_counter != nullptr)
+                settings.dropped_counter->fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        waiting_bytes += item.bytes.size();
+        waiting_bytes += item.size();
         waiting.push_back(std::move(item));
     }
     woken.notify_one();
@@ -230,7 +227,7 @@ void Replay_recorder::writer()
             break;
         Item item = std::move(waiting.front());
         waiting.pop_front();
-        waiting_bytes -= item.bytes.size();
+        waiting_bytes -= item.size();
         busy = true;
         const bool more = !waiting.empty();
         guard.unlock();
@@ -241,6 +238,12 @@ void Replay_recorder::writer()
                 break;
             case Item::What::record:
                 if (file != nullptr && item.game == file_game) {
+                    if (item.cells) {
+                        records->compact = *item.cells;
+                        item.bytes = item.kind == protocol::Replay_kind::whole_board
+                                         ? view->encode_board(*switches, *records)
+                                         : view->encode_update(*switches, *records);
+                    }
                     buffer.clear();
                     protocol::append_replay_record(buffer, item.time_ms, item.kind, item.bytes);
                     write(buffer);
@@ -274,6 +277,8 @@ bool Replay_recorder::open_file(const Item& item)
         std::fclose(file);
     file = nullptr;
     file_game = item.game;
+    // What our spectator's window gets: the compact form, a fraction of the size.
+    view = std::make_unique<Player_view>(Player_view::Everything{}, Board_form::compact);
     const std::filesystem::path directory(settings.directory);
     std::error_code error;
     std::filesystem::create_directories(directory, error);

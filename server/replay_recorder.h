@@ -1,17 +1,20 @@
 #pragma once
 // Writes every game the server runs to a replay file (protocol/replay_file.h)
-// in the configured directory: the header at the start, then what a
-// spectator's connection carries (its own view, which sees everything), each
+// in the configured directory: the header at the start, then what our
+// spectator's connection carries (its own view, which sees everything, in
+// the compact form), each
 // message with its game time, a whole board every whole_board_every_ms of
 // game time, and the lines that end sides and the game.
 //
 // Threads. game_started, ticked and game_stopped are called on the network
-// loop under the game lock; they only encode and queue. A writer thread of
-// the recorder's own takes the queue to disk, so a slow disk never holds up
-// the loop: past queue_limit_bytes a message is dropped and counted, and the
-// next tick writes a whole board in its place, so the file stays playable. A
-// failed write is reported at a bounded rate and ends that game's file; the
-// game goes on. Files past the keep limit, oldest first by name (which is
+// loop under the game lock; they only copy the cells' compact records and
+// queue them. A writer thread of the recorder's own holds the spectator's
+// view, encodes each message from the copies and takes it to disk, so that
+// neither the encoding nor a slow disk holds up the loop. Past
+// queue_limit_bytes a tick is dropped and counted; the next update the view
+// encodes then carries what changed since the last one written, so the file
+// stays whole, only coarser there. A failed write is reported at a bounded
+// rate and ends that game's file; the game goes on. Files past the keep limit, oldest first by name (which is
 // the start time in UTC), are removed when a new one is opened.
 // flush, dropped and written_files are for any thread.
 
@@ -23,6 +26,7 @@
 #include "server/game_options.h"
 #include "server/slot.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -31,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <array>
 #include <mutex>
 #include <span>
 #include <string>
@@ -44,6 +49,8 @@ struct Replay_settings {
     std::size_t queue_limit_bytes = 16 * 1024 * 1024;
     std::uint32_t whole_board_every_ms = 10000;
     int game_number = 1;  // in the file's name
+    // Where the messages left out are counted beside dropped(); none: only there.
+    std::atomic<std::uint64_t>* dropped_counter = nullptr;
     std::function<std::chrono::system_clock::time_point()> wall_clock = std::chrono::system_clock::now;
 };
 
@@ -82,17 +89,20 @@ public:
     std::vector<std::filesystem::path> written_files() const;
 
 private:
+    using Cells = std::array<protocol::Compact_cell, cell_count>;
     struct Item {
         enum class What { open, record, close } what = What::record;
         std::uint64_t game = 0;
         std::uint32_t time_ms = 0;
         protocol::Replay_kind kind = protocol::Replay_kind::line;
-        std::string bytes;  // open: the header
+        std::string bytes;  // open: the header; a line: the line
+        std::unique_ptr<Cells> cells;  // a whole board or an update: the board's cells then
         std::chrono::system_clock::time_point start{};
+        std::size_t size() const { return bytes.size() + (cells ? sizeof(Cells) : 0); }
     };
 
     void queue(Item item, bool may_drop);
-    void queue_record(std::uint32_t time_ms, protocol::Replay_kind kind, std::string bytes);
+    void queue_cells(std::uint32_t time_ms, protocol::Replay_kind kind, const Board_records& now);
     void queue_line(std::uint32_t time_ms, std::string line);
     void close_game();
     void writer();
@@ -105,10 +115,8 @@ private:
     Report_limiter reports;
 
     // The loop's, under the game lock.
-    std::unique_ptr<Player_view> view;
     std::uint64_t game = 0;
     bool recording = false;
-    bool whole_board_due = false;
     std::uint32_t next_whole_board_ms = 0;
 
     mutable std::mutex lock;
@@ -122,7 +130,11 @@ private:
     long dropped_messages = 0;
     std::vector<std::filesystem::path> opened;
 
-    // The writer's.
+    // The writer's. A spectator's view takes every cell from the records;
+    // of the board it reads only the game's switches, which it sees past.
+    std::unique_ptr<Player_view> view;
+    std::unique_ptr<Board_records> records = std::make_unique<Board_records>();
+    std::unique_ptr<Board> switches = std::make_unique<Board>();
     std::FILE* file = nullptr;
     std::filesystem::path file_path;
     std::uint64_t file_game = 0;

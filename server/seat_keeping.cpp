@@ -38,7 +38,7 @@ std::shared_ptr<Back_connection> Server::release_or_hold(int number, bool may_ho
         if (computer) {
             board_records->take(*board);
             computer_seats[static_cast<std::size_t>(number)] =
-                std::make_unique<Computer_seat>(number, settings.held_side_level, *board, *board_records);
+                std::make_shared<Computer_seat>(number, settings.held_side_level, *board, *board_records);
         }
         queue_line_for_seats(
             protocol::encode_side_held(number, computer ? protocol::held_by_computer : protocol::held_still), number);
@@ -131,11 +131,30 @@ bool Server::free_held_seat(int side)
     return true;
 }
 
-void Server::play_computer_seats()
+std::vector<Server::Computer_step> Server::computer_seats_see()
 {
+    std::vector<Computer_step> steps;
     for (const auto& seat : computer_seats)
         if (seat)
-            seat->play(*board, *board_records);
+            steps.push_back({seat, seat->see(*board, *board_records)});
+    return steps;
+}
+
+void Server::computer_seats_play(std::vector<Computer_step> steps)
+{
+    if (steps.empty() || !game_running)
+        return;
+    std::vector<std::vector<Player_command>> presses;
+    presses.reserve(steps.size());
+    for (Computer_step& step : steps)
+        presses.push_back(step.seat->think(step.update));
+    std::lock_guard guard(game_lock);
+    // The operator may have stopped the game, or the player come back.
+    if (!game_running || game_paused)
+        return;
+    for (std::size_t at = 0; at < steps.size(); ++at)
+        if (computer_seats[static_cast<std::size_t>(steps[at].seat->side())] == steps[at].seat)
+            steps[at].seat->act(*board, presses[at]);
 }
 
 void Server::arm_seat_timer()

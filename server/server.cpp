@@ -62,6 +62,7 @@ Server::Server(Game_host& owner, Server& first, int game_number, Server_settings
             return clock() * speed;
         };
     settings.replay.game_number = game_number;
+    settings.replay.dropped_counter = &metrics.replay_messages_dropped;
     recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     reports_end = true;
     view = nullptr;
@@ -78,6 +79,7 @@ Server::Server(Server_settings server_settings)
       tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
+    settings.replay.dropped_counter = &metrics.replay_messages_dropped;
     recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     watcher_table.resize(static_cast<std::size_t>(std::max(settings.spectator_limit, 0)));
     watcher_handlers.resize(watcher_table.size());

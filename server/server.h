@@ -337,8 +337,15 @@ private:
     bool free_held_seats();
     // The loop: a held seat given up by the operator.
     bool free_held_seat(int side);
-    // Under the game lock, after a tick's update: each computer seat's step.
-    void play_computer_seats();
+    // After a tick's update: what each computer seat sees (under the game
+    // lock); then, without it, what each thinks of it, and the presses
+    // acted on the board under the lock again, while the seat is still held.
+    struct Computer_step {
+        std::shared_ptr<Computer_seat> seat;
+        std::string update;
+    };
+    std::vector<Computer_step> computer_seats_see();
+    void computer_seats_play(std::vector<Computer_step> steps);
     void seat_wait_over();
     void arm_seat_timer();
     // Under the game lock: one line for every player that asked for a seat.
@@ -431,7 +438,7 @@ private:
     // Under the game lock: the seats, and the brain playing each side the
     // computer holds; the loop's: when the first hold runs out.
     Seat_table seats;
-    std::array<std::unique_ptr<Computer_seat>, slot_count> computer_seats;
+    std::array<std::shared_ptr<Computer_seat>, slot_count> computer_seats;
     asio::steady_timer seat_timer{loop};
     // The loop's own: the handler serving each slot in use, and each
     // spectator's place.

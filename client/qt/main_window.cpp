@@ -135,7 +135,7 @@ Main_window::~Main_window()
     }
     for (std::thread& thread : retiring)
         thread.join();
-    hosted.reset();
+    played.leave();
 }
 
 const Board_picture& Main_window::picture() const
@@ -230,8 +230,8 @@ void Main_window::build_menus()
 void Main_window::refresh_actions()
 {
     const bool in_game = session != nullptr;
-    action("leave")->setEnabled(in_game || hosted != nullptr);
-    action("new-game")->setEnabled(last_hosted != nullptr);
+    action("leave")->setEnabled(in_game || played.local() != nullptr);
+    action("new-game")->setEnabled(played.can_start_again());
     action("start-opened")->setEnabled(in_game);
 }
 
@@ -281,8 +281,7 @@ void Main_window::start_session(std::unique_ptr<Client> owned, Client* client)
     client->board_window = next->picture.get();
     client->window = next->link.get();
     session = std::move(next);
-    history.clear();
-    score_shown = false;
+    played.game_began();
     score->hide();
     board_view->set_picture(*session->picture);
     board_view->set_client(client);
@@ -369,7 +368,7 @@ void Main_window::join_game(const Server_address& server, const std::string& gam
             });
     } catch (const Exception& failure) {
         retire_session();
-        error_box(failure.report());
+        error_box(box_text(failure));
     }
 }
 
@@ -379,7 +378,7 @@ void Main_window::join_failed(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const Exception& reported) {
-        error_box(reported.report());
+        error_box(box_text(reported));
     } catch (const std::exception& other) {
         error_box(other.what());
     }
@@ -391,46 +390,35 @@ void Main_window::play_against_computer(const Local_game_setup& setup)
     chosen.last_setup = setup;
     chosen.played_computer = true;
     save_choices();
-    try {
-        hosted = std::make_unique<Local_game>(setup);
-        last_hosted = std::make_unique<Local_game_setup>(setup);
-    } catch (const Exception& failure) {
-        hosted.reset();
-        error_box(std::string(cannot_start_local_game) + "\n" + failure.message);
-    }
+    if (const std::string problem = played.start_local(setup); !problem.empty())
+        error_box(problem);
     refresh_actions();
     refresh_status();
 }
 
 void Main_window::poll_hosted()
 {
-    if (!hosted)
-        return;
-    switch (hosted->poll()) {
-    case Local_game::Event::join: {
+    const Window_game::Local_event event = played.poll_local();
+    switch (event.kind) {
+    case Window_game::Local_event::Kind::join:
         try {
-            auto client = std::make_unique<Client>(hosted->port());
+            auto client = std::make_unique<Client>(event.port);
             client->server_host = "127.0.0.1";
             client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
             Client* joined = client.get();
             start_session(std::move(client), joined);
             joined->start_server_link();
-            hosted->joined();
+            played.local_joined();
         } catch (const Exception& failure) {
             retire_session();
-            hosted.reset();
-            error_box(std::string(cannot_start_local_game) + "\n" + failure.report());
+            error_box(played.local_join_failed(box_text(failure)));
         }
         break;
-    }
-    case Local_game::Event::failed: {
-        const std::string why = hosted->failure();
+    case Window_game::Local_event::Kind::failed:
         retire_session();
-        hosted.reset();
         refresh_actions();
-        error_box(std::string(local_game_did_not_begin) + "\n" + why);
+        error_box(event.box);
         break;
-    }
     default:
         break;
     }
@@ -438,15 +426,17 @@ void Main_window::poll_hosted()
 
 void Main_window::new_game()
 {
-    if (hosted && session && hosted->new_game()) {
-        history.clear();
-        score_shown = false;
+    switch (played.new_game(session != nullptr)) {
+    case Window_game::New_game::restarted:
         score->hide();
-        return;
-    }
-    if (last_hosted) {
-        const Local_game_setup again = *last_hosted;
+        break;
+    case Window_game::New_game::start_again: {
+        const Local_game_setup again = played.setup_again();
         play_against_computer(again);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -454,7 +444,7 @@ void Main_window::leave_game()
 {
     retire_session();
     // The server goes with the game, and its computer players with it.
-    hosted.reset();
+    played.leave();
     score->hide();
     refresh_actions();
 }
@@ -523,37 +513,18 @@ void Main_window::show_cell_at(Point at)
 
 void Main_window::refresh_status()
 {
-    if (!session) {
-        status->show_texts(idle_status_texts(hosted != nullptr), -1);
-        panel->show_rows({});
-        banner->show_text("");
+    const Window_game::View view = played.refresh(session ? session->client : nullptr, session ? session->host : "");
+    status->show_texts(view.status, view.own_side);
+    panel->show_rows(view.sides);
+    banner->show_text(view.banner);
+    if (!session)
         return;
-    }
-    Client& client = *session->client;
-    const Status_facts facts = client.status.facts();
-    const Side_count count = count_side(client.board, facts.own_side);
-    status->show_texts(status_texts(facts, count, session->host, Status_clock::now()), facts.own_side);
-    const auto figures = side_figures(client.board);
-    bool explore = false;
-    {
-        const std::lock_guard guard(client.board.cells_lock);
-        explore = client.board.explore;
-    }
-    const bool revealed = board_revealed(facts);
-    panel->show_rows(side_rows(facts, figures, explore && !revealed));
-    const Game_host host = hosted && hosted->serving() ? Game_host::this_window : Game_host::elsewhere;
-    banner->show_text(game_over_text(facts, host));
-    if (revealed != session->picture->look().reveal_all)
+    if (view.reveal_all != session->picture->look().reveal_all)
         apply_look();
-    history.note(facts, figures);
-    if (facts.winner >= 0 && !score_shown) {
-        score_shown = true;
-        score->show_score(score_summary(history, facts), history);
-    } else if (facts.winner < 0 && score_shown) {
-        // A new game has begun.
-        score_shown = false;
+    if (view.score == Window_game::View::Score::show)
+        score->show_score(view.summary, played.history());
+    else if (view.score == Window_game::View::Score::hide)
         score->hide();
-    }
 }
 
 void Main_window::closeEvent(QCloseEvent* event)

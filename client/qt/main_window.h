@@ -21,8 +21,8 @@
 
 #include "client/client_window.h"
 #include "client/qt/board_picture.h"
-#include "client/score.h"
 #include "client/window_choices.h"
+#include "client/window_game.h"
 #include "game/board.h"
 
 #include <QMainWindow>
@@ -75,7 +75,7 @@ public:
     const Board_picture& picture() const;
     // The session's client; none between games.
     Client* game() const;
-    Local_game* local_game() const { return hosted.get(); }
+    Local_game* local_game() const { return played.local(); }
     const Window_choices& choices() const { return chosen; }
     QAction* action(const char* name) const;
 
@@ -121,10 +121,7 @@ private:
     std::atomic<int> session_number{0};
     // Threads that end sessions, and that fetch a nonce for a password.
     std::vector<std::thread> retiring;
-    std::unique_ptr<Local_game> hosted;
-    std::unique_ptr<Local_game_setup> last_hosted;  // for New game
-    Score_history history;
-    bool score_shown = false;
+    Window_game played;  // what the timer shows, and the game served here
 
     Board_view* board_view = nullptr;
     Side_panel* panel = nullptr;

@@ -18,12 +18,14 @@ void set_range(HWND dialog, int updown, int low, int high, int value)
     SendDlgItemMessageA(dialog, updown, UDM_SETPOS32, 0, value);
 }
 
-// The number shown, kept in the range (a typed one may stand outside it).
-int number_in(HWND dialog, int updown, int low, int high)
+// The number in the field, kept in the range (a typed one may stand
+// outside it); the arrows' when the field holds none.
+int number_in(HWND dialog, int field, int updown, int low, int high)
 {
-    BOOL failed = FALSE;
-    const int value = static_cast<int>(SendDlgItemMessageA(dialog, updown, UDM_GETPOS32, 0,
-                                                           reinterpret_cast<LPARAM>(&failed)));
+    BOOL read = FALSE;
+    int value = static_cast<int>(GetDlgItemInt(dialog, field, &read, FALSE));
+    if (!read)
+        value = static_cast<int>(SendDlgItemMessageA(dialog, updown, UDM_GETPOS32, 0, 0));
     return std::clamp(value, low, high);
 }
 
@@ -62,13 +64,13 @@ INT_PTR CALLBACK play_procedure(HWND dialog, UINT message, WPARAM first, LPARAM 
     }
     case WM_COMMAND:
         if (LOWORD(first) == IDOK) {
-            setup.opponents = number_in(dialog, CLIENT_PLAY_OPPONENTS_UPDOWN, 1, most_opponents);
+            setup.opponents = number_in(dialog, CLIENT_PLAY_OPPONENTS, CLIENT_PLAY_OPPONENTS_UPDOWN, 1, most_opponents);
             const auto level = SendDlgItemMessageA(dialog, CLIENT_PLAY_LEVEL, CB_GETCURSEL, 0, 0);
             setup.level = level >= 0 && level < static_cast<LRESULT>(computer_levels.size()) ? static_cast<int>(level) : 0;
             for (std::size_t i = 0; i < game_switches.size(); ++i)
                 setup.switches[i] = IsDlgButtonChecked(dialog, CLIENT_PLAY_SWITCH + static_cast<int>(i)) == BST_CHECKED;
-            setup.bases = number_in(dialog, CLIENT_PLAY_BASES_UPDOWN, fewest_bases, most_bases);
-            setup.speed = number_in(dialog, CLIENT_PLAY_SPEED_UPDOWN, 1, fastest_game);
+            setup.bases = number_in(dialog, CLIENT_PLAY_BASES, CLIENT_PLAY_BASES_UPDOWN, fewest_bases, most_bases);
+            setup.speed = number_in(dialog, CLIENT_PLAY_SPEED, CLIENT_PLAY_SPEED_UPDOWN, 1, fastest_game);
             EndDialog(dialog, IDOK);
             return TRUE;
         }
@@ -127,7 +129,7 @@ INT_PTR CALLBACK join_procedure(HWND dialog, UINT message, WPARAM first, LPARAM 
         }
         if (LOWORD(first) == IDOK) {
             state->chosen = chosen_server(state->offered, host_text(dialog),
-                                          number_in(dialog, CLIENT_JOIN_PORT_UPDOWN, 1, 65535));
+                                          number_in(dialog, CLIENT_JOIN_PORT, CLIENT_JOIN_PORT_UPDOWN, 1, 65535));
             EndDialog(dialog, IDOK);
             return TRUE;
         }

@@ -1,9 +1,6 @@
 #include "client/win32/main_window.h"
 
-#include "client/cell_info.h"
 #include "client/client.h"
-#include "client/local_game.h"
-#include "client/side_list.h"
 #include "client/zoom.h"
 #include "client/win32/client_ids.h"
 #include "client/win32/game_dialogs.h"
@@ -40,15 +37,15 @@ int screen_dpi()
     return dpi;
 }
 
-void report(const std::exception_ptr& failure, const std::string& first_line = {})
+// With the failure's plain first line.
+void report(const std::exception_ptr& failure)
 {
-    const std::string before = first_line.empty() ? "" : first_line + "\n";
     try {
         std::rethrow_exception(failure);
     } catch (const Exception& reported) {
-        error_box(before + reported.report());
+        error_box(box_text(reported));
     } catch (const std::exception& other) {
-        error_box(before + other.what());
+        error_box(other.what());
     }
 }
 
@@ -137,7 +134,7 @@ Main_window::~Main_window()
     }
     for (std::thread& thread : retiring)
         thread.join();
-    hosted.reset();
+    played.leave();
     score.reset();
     panel.reset();
     // Detached first: after Exit the window goes without its destroy step,
@@ -261,8 +258,8 @@ void Main_window::lay_out()
 void Main_window::refresh_menu()
 {
     HMENU menu = GetMenu(window);
-    EnableMenuItem(menu, CLIENT_LEAVE_ITEM, MF_BYCOMMAND | (session || hosted ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(menu, CLIENT_NEW_GAME_ITEM, MF_BYCOMMAND | (last_hosted ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, CLIENT_LEAVE_ITEM, MF_BYCOMMAND | (session || played.local() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, CLIENT_NEW_GAME_ITEM, MF_BYCOMMAND | (played.can_start_again() ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(menu, CLIENT_OUTLINE_ITEM, MF_BYCOMMAND | (chosen.outline_cells ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, CLIENT_ZOOM_WINDOW_ITEM, MF_BYCOMMAND | (chosen.zoom_to_window ? MF_CHECKED : MF_UNCHECKED));
 }
@@ -287,8 +284,7 @@ void Main_window::start_session(std::unique_ptr<Client> owned, Client* client)
     client->board_window = next->bitmap.get();
     client->window = next->link.get();
     session = std::move(next);
-    history.clear();
-    score_shown = false;
+    played.game_began();
     score->hide();
     lay_out();
     InvalidateRect(window, nullptr, FALSE);
@@ -339,7 +335,7 @@ void Main_window::join_game(const Server_address& server)
             });
     } catch (const Exception& failure) {
         retire_session();
-        error_box(failure.report());
+        error_box(box_text(failure));
     }
 }
 
@@ -361,46 +357,36 @@ void Main_window::play_against_computer(const Local_game_setup& setup)
     chosen.last_setup = setup;
     chosen.played_computer = true;
     save_choices();
-    try {
-        hosted = std::make_unique<Local_game>(setup);
-        last_hosted = std::make_unique<Local_game_setup>(setup);
-    } catch (const Exception& failure) {
-        hosted.reset();
-        error_box(std::string(cannot_start_local_game) + "\n" + failure.message);
-    }
+    if (const std::string problem = played.start_local(setup); !problem.empty())
+        error_box(problem);
     refresh_menu();
     refresh_status();
 }
 
 void Main_window::poll_hosted()
 {
-    if (!hosted)
-        return;
-    switch (hosted->poll()) {
-    case Local_game::Event::join:
+    const Window_game::Local_event event = played.poll_local();
+    switch (event.kind) {
+    case Window_game::Local_event::Kind::join:
         try {
-            auto client = std::make_unique<Client>(hosted->port());
+            auto client = std::make_unique<Client>(event.port);
             client->server_host = "127.0.0.1";
             client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
             Client* joined = client.get();
             start_session(std::move(client), joined);
             joined->start_server_link();
-            hosted->joined();
+            played.local_joined();
         } catch (const Exception& failure) {
             retire_session();
-            hosted.reset();
             refresh_menu();
-            error_box(std::string(cannot_start_local_game) + "\n" + failure.report());
+            error_box(played.local_join_failed(box_text(failure)));
         }
         break;
-    case Local_game::Event::failed: {
-        const std::string why = hosted->failure();
+    case Window_game::Local_event::Kind::failed:
         retire_session();
-        hosted.reset();
         refresh_menu();
-        error_box(std::string(local_game_did_not_begin) + "\n" + why);
+        error_box(event.box);
         break;
-    }
     default:
         break;
     }
@@ -408,15 +394,17 @@ void Main_window::poll_hosted()
 
 void Main_window::new_game()
 {
-    if (hosted && session && hosted->new_game()) {
-        history.clear();
-        score_shown = false;
+    switch (played.new_game(session != nullptr)) {
+    case Window_game::New_game::restarted:
         score->hide();
-        return;
-    }
-    if (last_hosted) {
-        const Local_game_setup again = *last_hosted;
+        break;
+    case Window_game::New_game::start_again: {
+        const Local_game_setup again = played.setup_again();
         play_against_computer(again);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -424,7 +412,7 @@ void Main_window::leave_game()
 {
     retire_session();
     // The server goes with the game, and its computer players with it.
-    hosted.reset();
+    played.leave();
     score->hide();
     refresh_menu();
     refresh_status();
@@ -452,8 +440,10 @@ void Main_window::set_zoom_to_window(bool on)
 {
     chosen.zoom_to_window = on;
     save_choices();
-    if (!on)
+    if (!on) {
+        zoom_percent = std::clamp(chosen.zoom_percent, least_zoom, most_zoom);
         size_window();
+    }
     lay_out();
     refresh_menu();
 }
@@ -466,37 +456,18 @@ void Main_window::zoom_by(int steps)
 
 void Main_window::refresh_status()
 {
-    if (!session) {
-        status->show_texts(idle_status_texts(hosted != nullptr), -1);
-        panel->show_rows({});
-        banner->show_text("");
+    const Window_game::View view = played.refresh(session ? session->client : nullptr, session ? session->host : "");
+    status->show_texts(view.status, view.own_side);
+    panel->show_rows(view.sides);
+    banner->show_text(view.banner);
+    if (!session)
         return;
-    }
-    Client& client = *session->client;
-    const Status_facts facts = client.status.facts();
-    const Side_count count = count_side(client.board, facts.own_side);
-    status->show_texts(status_texts(facts, count, session->host, Status_clock::now()), facts.own_side);
-    const auto figures = side_figures(client.board);
-    bool explore = false;
-    {
-        const std::lock_guard guard(client.board.cells_lock);
-        explore = client.board.explore;
-    }
-    const bool revealed = board_revealed(facts);
-    panel->show_rows(side_rows(facts, figures, explore && !revealed));
-    const Game_host host = hosted && hosted->serving() ? Game_host::this_window : Game_host::elsewhere;
-    banner->show_text(game_over_text(facts, host));
-    if (revealed != session->bitmap->look().reveal_all)
+    if (view.reveal_all != session->bitmap->look().reveal_all)
         apply_look();
-    history.note(facts, figures);
-    if (facts.winner >= 0 && !score_shown) {
-        score_shown = true;
-        score->show_score(score_summary(history, facts), history);
-    } else if (facts.winner < 0 && score_shown) {
-        // A new game has begun.
-        score_shown = false;
+    if (view.score == Window_game::View::Score::show)
+        score->show_score(view.summary, played.history());
+    else if (view.score == Window_game::View::Score::hide)
         score->hide();
-    }
 }
 
 void Main_window::command(int id)

@@ -14,7 +14,8 @@
 // from the same data (client/local_game.h, client/window_choices.h). A
 // timer on the window thread brings the status line, side panel, banner and
 // score screen up to date five times a second from the session's
-// Game_status, and drives a game this window serves itself (Local_game).
+// Game_status, and drives a game this window serves itself, both through
+// the logic the windows share (client/window_game.h).
 // The server link reaches the window through each session's own
 // Client_window, whose calls post messages with the session's number and
 // return; a session gone by then has them dropped.
@@ -27,13 +28,13 @@
 // then the server and computer players this window started. Everything but
 // the Client_window calls runs on the window thread.
 
-#include "client/score.h"
 #include "client/win32/board_bitmap.h"
 #include "client/win32/game_over_banner.h"
 #include "client/win32/score_screen.h"
 #include "client/win32/side_panel.h"
 #include "client/win32/status_bar.h"
 #include "client/window_choices.h"
+#include "client/window_game.h"
 #include "game/board.h"
 
 #include <windows.h>
@@ -50,7 +51,6 @@
 namespace hexmarch {
 
 class Client;
-class Local_game;
 
 class Main_window {
 public:
@@ -92,12 +92,12 @@ public:
     // What the window paints in area: the board, the banner over it.
     void paint(HDC context, const RECT& area) const;
     // Brings the status line, side panel, banner and score screen up to
-    // date and drives this window's own game (the timer's work).
+    // date (the timer's work, with driving this window's own game).
     void refresh_status();
 
     // The session's client; none between games.
     Client* game() const;
-    Local_game* local_game() const { return hosted.get(); }
+    Local_game* local_game() const { return played.local(); }
     const Window_choices& choices() const { return chosen; }
     // The board's scale in per cent of the monitor's.
     int zoom() const { return zoom_percent; }
@@ -156,10 +156,7 @@ private:
     std::unique_ptr<Session> session;
     int session_number = 0;
     std::vector<std::thread> retiring;
-    std::unique_ptr<Local_game> hosted;
-    std::unique_ptr<Local_game_setup> last_hosted;  // for New game
-    Score_history history;
-    bool score_shown = false;
+    Window_game played;  // what the timer shows, and the game served here
     bool exiting = false;  // Exit was chosen: leave without "disconnect"
 };
 

@@ -101,6 +101,10 @@ LRESULT CALLBACK Side_panel::procedure(HWND window, UINT message, WPARAM first, 
         EndPaint(window, &paint);
         return 0;
     }
+    if (self != nullptr && message == WM_PRINTCLIENT) {
+        self->paint(reinterpret_cast<HDC>(first));
+        return 0;
+    }
     return DefWindowProcA(window, message, first, second);
 }
 

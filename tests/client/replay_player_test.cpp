@@ -184,7 +184,7 @@ TEST(Replay_of_a_real_game, EndsOnTheSpectatorsBoardSeeksAndPlaysUpToACut)
 }
 
 // A small game written here: a board with one base of side 2, two updates,
-// the side out and the game over.
+// the side out, a whole board after it and the game over.
 std::string small_file()
 {
     protocol::Replay_header header;
@@ -210,6 +210,10 @@ std::string small_file()
     grown.troops = 40;
     protocol::append_replay_record(file, 1200, protocol::Replay_kind::update, protocol::encode_update({&grown, 1}));
     protocol::append_replay_record(file, 1200, protocol::Replay_kind::line, protocol::encode_side_out(3));
+    board[200] = taken;
+    board[100] = grown;
+    protocol::append_replay_record(file, 1600, protocol::Replay_kind::whole_board,
+                                   protocol::encode_new_board({false, false}, board));
     protocol::append_replay_record(file, 2000, protocol::Replay_kind::update, protocol::encode_update({}));
     protocol::append_replay_record(file, 2000, protocol::Replay_kind::line, protocol::encode_game_over(2));
     return file;
@@ -250,6 +254,11 @@ TEST(Replay_player, PlaysAtItsSpeedPausesAndTellsTheState)
     EXPECT_EQ(replay.position_ms(), 2000u);
     EXPECT_EQ(replay.state_text(), "Replay 0:02 of 0:02, x4, White wins");
 
+    // From the whole board after it, the side is still out.
+    replay.seek(1800);
+    EXPECT_TRUE(replay.facts().out[3]);
+    EXPECT_EQ(replay.facts().winner, -1);
+    EXPECT_EQ(replay.board().cells[200].owner, 2);
     // Back to the start: the side is in again and the cell as it was.
     replay.seek(0);
     EXPECT_FALSE(replay.facts().out[3]);

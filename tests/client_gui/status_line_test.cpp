@@ -35,12 +35,7 @@ class Status_window : public Window_on_server {
 public:
     Status_window()
     {
-        source.explore = false;
-        Cell& base = source.cell(20, 10);
-        base.owner = side;
-        base.is_base = 1;
-        base.base_size = 100;
-        base.troops = 55.5;
+        put_status_base(source, side);
     }
 
     void join() { Window_on_server::join(side); }
@@ -53,8 +48,7 @@ public:
     void play(const std::string& before_board = {})
     {
         join();
-        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
-                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
+        server.send(status_player_lines(side) + before_board);
         server.send_board(source);
         source.clear_changes();
         server.send_changes(source);

@@ -9,12 +9,15 @@
 #include "client/controls.h"
 #include "client/how_to_play_words.h"
 #include "client/renderer.h"
+#include "client/side_list.h"
 #include "client/win32/board_bitmap.h"
 #include "client/win32/main_window.h"
 #include "game/board.h"
 #include "game/cell.h"
+#include "protocol/encode.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/status_line_cases.h"
+#include "tests/support/thread_windows.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -312,28 +315,6 @@ TEST_F(Win32_window, ClosingTheWindowDisconnects)
     EXPECT_EQ(server.command_line(), "disconnect\n");
 }
 
-// The window among the thread's top-level windows with that title.
-HWND thread_window(DWORD thread, const char* title)
-{
-    struct Search {
-        const char* title;
-        HWND found;
-    } search{title, nullptr};
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            char text[64] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (std::string(text) != s->title)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_F(Win32_window, AboutBoxIsModalOverTheWindowAndClosesByOkEscapeOrItsCloseButton)
 {
     struct Way {
@@ -443,12 +424,7 @@ class Status_window : public Window_on_server {
 public:
     Status_window()
     {
-        source.explore = false;
-        Cell& base = source.cell(20, 10);
-        base.owner = side;
-        base.is_base = 1;
-        base.base_size = 100;
-        base.troops = 55.5;
+        put_status_base(source, side);
     }
 
     // For the table of states (tests/support/status_line_cases.h).
@@ -460,8 +436,7 @@ public:
     void play(const std::string& before_board = {})
     {
         join(side);
-        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
-                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
+        server.send(status_player_lines(side) + before_board);
         server.send_board(source);
         source.clear_changes();
         server.send_changes(source);
@@ -560,6 +535,157 @@ TEST_F(Game_over, IsPaintedOverTheBoardUntilTheNextBoard)
     server.send_board(source);
     EXPECT_TRUE(pump_until([&] { return window->game_over_banner().text().empty(); }));
     EXPECT_EQ(at(painted(), cx, cy), board_centre);
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
+
+namespace hexmarch::testing {
+namespace {
+
+class Side_panel_shown : public ::testing::Test, public Status_window {};
+
+TEST_F(Side_panel_shown, ListsTheSidesInPlayWithTheirNamesAndHidesOthersFiguresInTheFog)
+{
+    EXPECT_TRUE(window->side_panel().rows().empty());
+    source.explore = true;
+    source.cell(20, 10).explored = true;
+    Cell& enemy = source.cell(40, 20);
+    enemy.owner = 0;
+    enemy.is_base = 1;
+    enemy.base_size = 100;
+    enemy.troops = 30;
+    play();
+    // Red and White in play, and the side that left after play() named it.
+    ASSERT_TRUE(pump_until([&] { return window->side_panel().rows().size() == 3; }))
+        << window->side_panel().rows().size();
+    auto rows = window->side_panel().rows();
+    EXPECT_EQ(rows[2].side, 4);
+    EXPECT_EQ(rows[2].state, "left");
+    EXPECT_EQ(side_row_heading(rows[0]), "Red: bot-1");
+    EXPECT_EQ(side_row_figures(rows[0]), "figures hidden by the fog");
+    EXPECT_EQ(side_row_heading(rows[1]), "White: Ann (you)");
+    EXPECT_EQ(side_row_figures(rows[1]), "1 cell, 55 troops, 1 base");
+    // A side that is out says so; the end shows everyone's figures.
+    server.send(protocol::encode_side_out(0) + protocol::encode_game_over(side));
+    ASSERT_TRUE(pump_until([&] { return side_row_figures(window->side_panel().rows()[0]).ends_with("out"); }));
+    rows = window->side_panel().rows();
+    EXPECT_EQ(side_row_figures(rows[0]), "1 cell, 30 troops, 1 base, out");
+    EXPECT_EQ(side_row_figures(rows[1]), "1 cell, 55 troops, 1 base, winner");
+    // It paints them: the own side's swatch in its colour.
+    HDC screen = GetDC(window->side_panel().handle());
+    HDC memory = CreateCompatibleDC(screen);
+    RECT area;
+    GetClientRect(window->side_panel().handle(), &area);
+    HBITMAP picture = CreateCompatibleBitmap(screen, area.right, area.bottom);
+    HGDIOBJ before = SelectObject(memory, picture);
+    SendMessageA(window->side_panel().handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    int own_colour = 0;
+    const Colour white = side_colours[2];
+    for (int y = 0; y < area.bottom; ++y)
+        for (int x = 0; x < 40; ++x)
+            own_colour += GetPixel(memory, x, y) == RGB(white.red, white.green, white.blue) ? 1 : 0;
+    SelectObject(memory, before);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(window->side_panel().handle(), screen);
+    EXPECT_GT(own_colour, 50) << "no swatch of the own colour";
+}
+
+TEST_F(Side_panel_shown, TheScoreScreenComesAfterTheGameAndEscapeClosesIt)
+{
+    play();
+    EXPECT_FALSE(window->score_screen().shown());
+    server.send(protocol::encode_game_over(side));
+    ASSERT_TRUE(pump_until([&] { return window->score_screen().shown(); }));
+    const Score_screen& score = window->score_screen();
+    EXPECT_EQ(score.text(161), "White (Ann) wins: you won!");
+    EXPECT_EQ(score.text(162).rfind("Game length: ", 0), 0u) << score.text(162);
+    EXPECT_EQ(GetWindow(score.handle(), GW_OWNER), handle());
+    // A line for each side that held cells.
+    ASSERT_EQ(score.chart().lines.size(), 1u);
+    EXPECT_EQ(score.chart().lines[0].first, side);
+    EXPECT_EQ(score.chart().most_cells, 1);
+    // Escape reaches it through the window's loop, and it hides.
+    PostMessageA(GetDlgItem(score.handle(), IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(pump_until([&] { return !window->score_screen().shown(); }));
+    // The next game's end shows it again; a new board first takes it away.
+    server.send_board(source);
+    ASSERT_TRUE(pump_until([&] { return window->game_over_banner().text().empty(); }));
+    server.send(protocol::encode_game_over(0));
+    EXPECT_TRUE(pump_until([&] { return window->score_screen().shown(); }));
+    EXPECT_EQ(score.text(161).rfind("Red (bot-1) wins", 0), 0u) << score.text(161);
+}
+
+TEST_F(Side_panel_shown, ZoomDrawsTheBoardLargerAndPressesStillCarryBoardPixels)
+{
+    play();
+    EXPECT_EQ(window->zoom(), 100);
+    const std::uint32_t base_colour = rgb(side_colours[2]);
+    const Cell& base = client.board.cell(20, 10);
+    struct Row {
+        int item;
+        int zoom;
+    };
+    // In, in, out, back to the board's own size.
+    const Row rows[] = {{126, 125}, {126, 150}, {127, 125}, {128, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.zoom);
+        SendMessageA(handle(), WM_COMMAND, row.item, 0);
+        EXPECT_EQ(window->zoom(), row.zoom);
+        const SIZE size = window->bitmap().device_size();
+        EXPECT_EQ(size.cx, MulDiv(Board_bitmap::width, row.zoom, 100));
+        EXPECT_EQ(size.cy, MulDiv(Board_bitmap::height, row.zoom, 100));
+        // The window grows with the board; the panel stays beside it.
+        RECT area;
+        GetClientRect(handle(), &area);
+        EXPECT_EQ(area.right, size.cx + Side_panel::base_width);
+        // The base's disc drawn where the zoom puts it.
+        const std::vector<std::uint32_t> pixels = window->bitmap().pixels();
+        const int x = window->bitmap().to_device(base.x + 12), y = window->bitmap().to_device(base.y + 12);
+        EXPECT_EQ(pixels[static_cast<std::size_t>(y) * size.cx + x] & 0xffffffu, base_colour);
+        SendMessageA(handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
+        EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, base.x + 12, base.y + 12));
+    }
+    EXPECT_NE(GetMenuState(GetMenu(handle()), 125, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+
+    // Scaled with the window: twice the room, twice the board.
+    SendMessageA(handle(), WM_COMMAND, 125, 0);
+    EXPECT_EQ(GetMenuState(GetMenu(handle()), 125, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    RECT outer{0, 0, 2 * Board_bitmap::width + Side_panel::base_width,
+               2 * Board_bitmap::height + window->status_line().height()};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    SetWindowPos(handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(pump_until([&] { return window->zoom() == 200; })) << window->zoom();
+    EXPECT_EQ(window->bitmap().device_size().cx, 2 * Board_bitmap::width);
+}
+
+TEST_F(Side_panel_shown, OutlineCellsByOwnerEdgesHeldCellsInTheirColour)
+{
+    play();
+    const auto edge_pixels = [&] {
+        const std::vector<std::uint32_t> pixels = window->bitmap().pixels();
+        const Cell& base = client.board.cell(20, 10);
+        int count = 0;
+        // The hexagon's edge, off the disc in its middle.
+        for (int y = base.y; y < base.y + 4; ++y)
+            for (int x = base.x; x < base.x + 24; ++x)
+                count += (pixels[static_cast<std::size_t>(y) * Board_bitmap::width + x] & 0xffffffu) ==
+                                 rgb(side_colours[2])
+                             ? 1
+                             : 0;
+        return count;
+    };
+    const int before = edge_pixels();
+    SendMessageA(handle(), WM_COMMAND, 124, 0);
+    EXPECT_TRUE(window->choices().outline_cells);
+    EXPECT_EQ(GetMenuState(GetMenu(handle()), 124, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_TRUE(window->bitmap().look().outline_owners);
+    EXPECT_GT(edge_pixels(), before);
+    SendMessageA(handle(), WM_COMMAND, 124, 0);
+    EXPECT_FALSE(window->bitmap().look().outline_owners);
+    EXPECT_EQ(edge_pixels(), before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ Replay_header sample_header()
     header.explore = false;
     header.hide_enemy_vectors = true;
     header.disrupt = true;
+    header.compact = true;
     header.bases = 3;
     header.time_limit_minutes = 45;
     header.players = {{0, "Ann"}, {4, "Zed"}};
@@ -96,7 +97,8 @@ TEST(Replay_file, StopsAtTheFirstDamage)
         {"another magic", changed(0, 'X'), 0, 0, "not a replay file"},
         {"another version", changed(8, 9), 0, 0, "a replay of another version"},
         {"an option neither 0 nor 1", changed(19, 2), 0, 0, "the header's options are damaged"},
-        {"seven players", changed(27, 7), 0, 0, "the header's players are damaged"},
+        {"a form neither 0 nor 1", changed(24, 2), 0, 0, "the header's options are damaged"},
+        {"seven players", changed(28, 7), 0, 0, "the header's players are damaged"},
         {"header cut short", whole.substr(0, header_size - 2), 0, 0, "the header is cut short"},
         {"header's crc", changed(header_size - 1, '\x55'), 0, 0, "the header is damaged"},
         {"record cut in its head", whole.substr(0, second + 3), 1, second, "a record is cut short"},

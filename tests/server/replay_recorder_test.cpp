@@ -5,6 +5,7 @@
 
 #include "game/cell_record.h"
 #include "protocol/board_message_decoder.h"
+#include "protocol/compact_cell.h"
 #include "protocol/replay_file.h"
 #include "server/replay_recorder.h"
 #include "tests/support/server_fixture.h"
@@ -80,6 +81,9 @@ struct Rebuilt {
     Board board;
     protocol::Board_message_decoder decoder{true};
     std::vector<std::string> lines;
+    std::vector<const Cell*> touched;
+
+    Rebuilt() { decoder.use_compact(); }
 
     void take(const protocol::Replay_record& record)
     {
@@ -96,14 +100,13 @@ struct Rebuilt {
         switch (message.kind) {
         case protocol::Board_message::Kind::new_board:
             ASSERT_EQ(record.kind, protocol::Replay_kind::whole_board);
-            board.explore = message.header.explore;
-            for (const auto& cell : message.records)
-                store_record(cell, board.cells[cell.row * columns + cell.column]);
+            ASSERT_TRUE(message.compact);
+            board.store_compact_board(message.header, message.deltas);
             break;
         case protocol::Board_message::Kind::update:
             ASSERT_EQ(record.kind, protocol::Replay_kind::update);
-            for (const auto& cell : message.records)
-                store_record(cell, board.cells[cell.row * columns + cell.column]);
+            ASSERT_TRUE(message.compact);
+            board.store_compact_update(message.deltas, touched);
             break;
         case protocol::Board_message::Kind::extension: {
             ASSERT_EQ(record.kind, protocol::Replay_kind::line);
@@ -169,10 +172,11 @@ TEST_F(Replay_recording, AGameIsWrittenWholeAndRebuildsTheServersBoard)
     ASSERT_TRUE(server->start_game(options));
     for (int n = 0; n < 30; ++n)
         tick(*server);
-    std::array<protocol::Cell_record, cell_count> expected{};
+    // At the compact form's resolution, which the file keeps.
+    std::array<protocol::Compact_cell, cell_count> expected{};
     server->inspect([&](Board& board, const auto&) {
         for (int i = 0; i < cell_count; ++i)
-            expected[i] = record_of(board.cells[i]);
+            expected[i] = protocol::compact_of(record_of(board.cells[i]));
     });
     server->stop_game();
     server.reset();  // the recorder writes what it holds before it goes
@@ -185,6 +189,7 @@ TEST_F(Replay_recording, AGameIsWrittenWholeAndRebuildsTheServersBoard)
     EXPECT_EQ(contents.header.start_seconds, duration_cast<seconds>(utc(2026, 12, 25, 18, 30, 0).time_since_epoch()).count());
     EXPECT_EQ(contents.header.bases, 3);
     EXPECT_TRUE(contents.header.explore);
+    EXPECT_TRUE(contents.header.compact);
     EXPECT_EQ(contents.header.players,
               (std::vector<protocol::Replay_player_entry>{{0, "Ann"}, {1, ""}}));
 
@@ -210,7 +215,7 @@ TEST_F(Replay_recording, AGameIsWrittenWholeAndRebuildsTheServersBoard)
     EXPECT_FALSE(rebuilt.board.explore);  // a spectator's board
     int differing = 0;
     for (int i = 0; i < cell_count; ++i) {
-        differing += record_of(rebuilt.board.cells[i]) == expected[i] ? 0 : 1;
+        differing += protocol::compact_of(record_of(rebuilt.board.cells[i])) == expected[i] ? 0 : 1;
     }
     EXPECT_EQ(differing, 0);
 }
@@ -230,6 +235,31 @@ TEST_F(Replay_recording, EachGameHasAFileAndOldOnesGoPastTheLimit)
     server.reset();
     EXPECT_EQ(names_in(folder.path("replays")),
               (std::vector<std::string>{"20261225T183002Z-game1.hexreplay", "20261225T183003Z-game1.hexreplay"}));
+}
+
+TEST_F(Replay_recording, WhatTheQueueCannotTakeIsDroppedAndCounted)
+{
+    Replay_settings replay = replay_settings();
+    replay.queue_limit_bytes = 0;  // a disk that never keeps up
+    Metrics figures;
+    Server_settings settings{.port = 0, .run_update_loop = false, .metrics = &figures};
+    settings.replay = replay;
+    auto server = std::make_unique<Server>(random, settings);
+    server->open(view);
+    ASSERT_TRUE(server->start_game({}));
+    for (int n = 0; n < 10; ++n)
+        tick(*server);
+    EXPECT_TRUE(server->running());
+    server->stop_game();
+    server.reset();
+    // The first board, ten updates and the whole boards at 2 and 4 s.
+    EXPECT_EQ(figures.replay_messages_dropped.load(), 13u);
+    EXPECT_NE(prometheus_text(figures).find("hexmarch_dropped_replay_messages_total 13"), std::string::npos);
+    // The lines still went: the file is there, and says why it plays nothing.
+    const std::string bytes = file_bytes(folder.path("replays/20261225T183000Z-game1.hexreplay"));
+    const auto contents = protocol::read_replay(bytes);
+    ASSERT_EQ(contents.records.size(), 1u);
+    EXPECT_EQ(contents.records[0].bytes, "game-stopped\n");
 }
 
 TEST_F(Replay_recording, AFolderThatCannotBeWrittenTurnsRecordingOffNotTheGame)

@@ -8,6 +8,8 @@
 // on_connect(answer), server and side. What a joined window then shows is
 // below the table. Test thread only.
 
+#include "game/board.h"
+#include "game/cell.h"
 #include "protocol/encode.h"
 #include "protocol/extension_lines.h"
 #include "protocol/words.h"
@@ -85,8 +87,27 @@ std::vector<Status_case<Window>> status_line_cases()
     };
 }
 
-// A joined window of side 2 (White) whose play() named Red "bot-1" and
-// White "Ann" and gave White one base of 55.5 troops.
+// The board the test's server sends: nothing hidden, the side's one base
+// of 55.5 troops.
+inline void put_status_base(Board& source, std::int32_t side)
+{
+    source.explore = false;
+    Cell& base = source.cell(20, 10);
+    base.owner = side;
+    base.is_base = 1;
+    base.base_size = 100;
+    base.troops = 55.5;
+}
+
+// The sides in play before the board, as our server names them to a new
+// player: Red "bot-1", the side "Ann", and a side that has left.
+inline std::string status_player_lines(std::int32_t side)
+{
+    return protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
+           protocol::encode_player(4, "connect") + protocol::encode_side_free(4);
+}
+
+// A joined window of side 2 (White) after those lines and that board.
 struct Joined_status_texts {
     const char* server = "Server: 127.0.0.1";
     const char* side = "You are White";
