@@ -4,11 +4,13 @@
 #include "bot/brain.h"
 #include "common/host_argument.h"
 #include "common/port_number.h"
+#include "protocol/game_list.h"
 #include "protocol/player_name.h"
 #include "protocol/words.h"
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace hexmarch {
 namespace {
@@ -58,6 +60,15 @@ Bot_command_line parse_bot_command_line(int argc, const char* const* argv)
             if (!number)
                 return refused("--port '" + std::string(*value) + "': a port is a number from 1 to 65535");
             result.port = *number;
+        } else if (const auto value = value_of("--game", word, argc, argv, i)) {
+            const auto number = protocol::parse_join_game(std::vector<std::string>{std::string(*value)});
+            if (!number)
+                return refused("--game '" + std::string(*value) + "': a game is a number from 1");
+            result.game = *number;
+        } else if (const auto value = value_of("--password", word, argc, argv, i)) {
+            if (value->empty())
+                return refused("--password needs the game's password");
+            result.password = *value;
         } else if (word == "-h" || word == "--help") {
             help = true;
         } else if (word == "-v" || word == "--version") {

@@ -1,5 +1,6 @@
 #include "bot/bot_player.h"
 
+#include "client/game_choice.h"
 #include "common/error_box.h"
 #include "common/exception.h"
 
@@ -17,6 +18,8 @@ const char* join_problem(Link_state link)
         return "The server has no side free for another player.";
     case Link_state::garbled:
         return "The server's answer to \"connect\" gave no side to play: is it a Hexmarch server?";
+    case Link_state::refused:
+        return "The server refused the game asked for.";
     default:
         return nullptr;
     }
@@ -36,13 +39,26 @@ void Bot_player::post_connect() { connect_due = true; }
 
 int Bot_player::run(const std::function<bool()>& stop_requested)
 {
+    if (options.game > 0 || !options.password.empty()) {
+        const std::int32_t game = options.game > 0 ? options.game : 1;
+        std::string nonce;
+        if (!options.password.empty()) {
+            // The proof needs a nonce of the server's, which comes with its list.
+            const Fetched_games fetched = fetch_games(options.host, options.port);
+            if (!fetched.ok) {
+                error_box(fetched.problem + "\n" + server_line(options.host, options.port));
+                return 1;
+            }
+            nonce = fetched.list.nonce;
+        }
+        client.game_lines = join_game_lines(game, options.password, nonce);
+    }
     try {
         client.start_server_link();
     } catch (const Exception& error) {
         error_box(box_text(error));
         return 1;
     }
-    bool connected = false;
     for (;;) {
         if (stop_requested()) {
             client.stop_server_link();
@@ -52,16 +68,17 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
         // Before the link's end: the link ends once it knows the server is
         // full; an answer that gives no side leaves nothing to play.
         if (const char* problem = join_problem(client.status.facts().link)) {
-            error_box(std::string(problem) + "\n" + server_line(options.host, options.port));
+            const auto facts = client.status.facts();
+            error_box((facts.link == Link_state::refused ? refusal_text(facts.refusal) : std::string(problem)) + "\n" +
+                      server_line(options.host, options.port));
             client.stop_server_link();
             return 1;
         }
         if (client.server_link_ended())
             break;
-        if (!connected && connect_due) {
+        // Again after each return to the seat (client/seat_return.h).
+        if (connect_due.exchange(false))
             client.send_connect();
-            connected = true;
-        }
         if (boards_seen != client.boards_read) {
             // A new game: what the brain remembered was of the old board.
             boards_seen = client.boards_read;

@@ -35,13 +35,16 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace hexmarch {
 
 using protocol::game_port;
 
 class Server_link;
+class Seat_return;
 
 // "Server: HOST, port PORT", the line a connection error adds to its detail.
 std::string server_line(const std::string& host, std::int32_t port);
@@ -58,6 +61,9 @@ public:
     std::string player_name;
     // Asks to watch, with no side: set before start_server_link.
     bool watch = false;
+    // The lines that choose a game before the join (client/game_choice.h);
+    // empty: the server's first. Set before start_server_link.
+    std::string game_lines;
     // The command connection's peer, once it is made: the only address the
     // back connection is taken from (a stranger that finds the port is
     // closed). Written before start_server_link returns.
@@ -112,6 +118,10 @@ public:
     void pointer_moved(std::int32_t x, std::int32_t y);
     void send_mouse(int button, std::int32_t x, std::int32_t y);
     void send_key(std::uint32_t character);
+    // The game this client opened (its game_lines asked for a new one); 0
+    // for none. Only its opener may start it: "start-game".
+    std::int32_t opened_game() const { return opened; }
+    void start_opened_game();
 
     // Ends the command connection (after its lines, or within 0.3 s), ends
     // the loop and waits for its thread (the destructor's first step).
@@ -120,17 +130,28 @@ public:
     void end_server_link();
 
     // True once the reading of the server's messages has ended, for any
-    // reason.
-    bool server_link_ended() const { return link_ended; }
+    // reason, and the client is not coming back to its seat
+    // (client/seat_return.h).
+    bool server_link_ended() const;
 
 private:
     friend class Server_link;
+    friend class Seat_return;
+    // The link thread: the server's seat token; the connection was lost,
+    // and true when the client comes back to its seat by itself.
+    void seat_token(const std::vector<std::string>& fields);
+    bool return_to_seat();
+    // The link is made anew on a return; link_lock guards the pointer
+    // against the callers' threads while it is.
+    std::mutex link_lock;
     std::unique_ptr<Server_link> link;
+    std::unique_ptr<Seat_return> seat;
     std::atomic<bool> side_stored{false};
     std::atomic<bool> one_connection{false};
     std::atomic<bool> compact_boards{false};
     std::atomic<bool> leave_due{false};
     std::atomic<bool> link_ended{false};
+    std::atomic<std::int32_t> opened{0};
 };
 
 }  // namespace hexmarch

@@ -58,6 +58,15 @@ Command_line parse_command_line(int argc, const char* const* argv)
             result.name = joined ? word.substr(7) : argv[++i];
             continue;
         }
+        if (word == "--replay" || word.starts_with("--replay=")) {
+            const bool joined = word.size() > 8;
+            if (!joined && i + 1 >= argc)
+                return refuse("--replay needs a value: the replay file to play");
+            result.replay_file = joined ? word.substr(9) : argv[++i];
+            if (result.replay_file.empty())
+                return refuse("--replay needs a value: the replay file to play");
+            continue;
+        }
         if (word == "--watch") {
             result.watch = true;
             continue;
@@ -76,6 +85,8 @@ Command_line parse_command_line(int argc, const char* const* argv)
         host += word;
         have_host = true;
     }
+    if (!result.replay_file.empty() && (have_host || result.watch) && !help && !version)
+        return refuse("--replay plays a file: it takes no HOST and no --watch");
     if (result.watch && !have_host && !help && !version)
         return refuse("--watch needs a HOST: the server whose game to watch");
     if (have_host) {

@@ -5,7 +5,7 @@
 // name begins with a dash, so a word that does is an option: -h or --help
 // and -v or --version ask for that (help wins), "--port N" (or "--port=N")
 // names the server's port, "--name NAME" (or "--name=NAME") the player's
-// name, "--watch" asks to watch HOST's game, any other is a usage error. A desktop launcher may hand over the
+// name, "--watch" asks to watch HOST's game, "--replay FILE" plays a replay file (no HOST then), any other is a usage error. A desktop launcher may hand over the
 // host as a link, "hexmarch://HOST/", which names HOST.
 
 #include <cstdint>
@@ -23,6 +23,7 @@ struct Command_line {
     std::int32_t port = 0;     // --port N, else the game's port
     std::string name;          // --name NAME, else the remembered one
     bool watch = false;        // --watch: watch HOST's game, with no side
+    std::string replay_file;   // --replay FILE: play a game's replay, with no server
     std::string problem;       // with usage_error: what is wrong, in a few words
 };
 
@@ -41,6 +42,7 @@ inline constexpr int usage_error_status = 2;
 inline constexpr const char* client_version_text = "hexmarch 1.0\n";
 inline constexpr const char* client_usage_text =
     "Usage: hexmarch [--port N] [--name NAME] [--watch] [HOST]\n"
+    "       hexmarch --replay FILE\n"
     "Joins the Hexmarch server on HOST (a name, or an IPv4 or IPv6 address,\n"
     "the latter bare or in brackets) and shows its board in a window. Without\n"
     "HOST the window opens with no game: its Game menu plays against the\n"
@@ -51,6 +53,8 @@ inline constexpr const char* client_usage_text =
     "                 '-' and '_'); no name is asked for\n"
     "  --watch        watch the game on HOST without playing: no side, and the\n"
     "                 whole board, whatever the fog\n"
+    "  --replay FILE  play a game's replay file, as a server writes them, with\n"
+    "                 pause, speed and a slider to any moment\n"
     "  -h, --help     show this text and exit\n"
     "  -v, --version  show the version and exit\n";
 

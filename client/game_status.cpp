@@ -1,11 +1,14 @@
 #include "client/game_status.h"
 
+#include "client/game_choice.h"
+
 #include "game/board.h"
 #include "game/game_end.h"
 #include "game/side_names.h"
 #include "protocol/extension_lines.h"
 #include "protocol/player_name.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +57,12 @@ void Game_status::joined(std::int32_t side)
     std::lock_guard guard(lock);
     known.link = Link_state::joined;
     known.own_side = side;
+    known.returning_in = -1;
+    // Back in our seat: nobody holds it for us any more.
+    if (valid_side(side)) {
+        known.held[side] = false;
+        known.held_by_computer[side] = false;
+    }
 }
 
 void Game_status::watching()
@@ -73,6 +82,13 @@ void Game_status::reply_not_understood()
 {
     std::lock_guard guard(lock);
     known.link = Link_state::garbled;
+}
+
+void Game_status::refused(protocol::Refusal refusal)
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::refused;
+    known.refusal = refusal;
 }
 
 void Game_status::no_answer()
@@ -123,6 +139,32 @@ void Game_status::connection_lost()
     std::lock_guard guard(lock);
     if (known.link != Link_state::ended)
         known.link = Link_state::lost;
+    known.returning_in = -1;
+}
+
+void Game_status::returning(int seconds)
+{
+    std::lock_guard guard(lock);
+    known.link = Link_state::lost;
+    known.returning_in = std::max(seconds, 0);
+}
+
+void Game_status::side_held(std::int32_t side, bool by_computer)
+{
+    if (!valid_side(side))
+        return;
+    std::lock_guard guard(lock);
+    known.held[side] = true;
+    known.held_by_computer[side] = by_computer;
+}
+
+void Game_status::side_back(std::int32_t side)
+{
+    if (!valid_side(side))
+        return;
+    std::lock_guard guard(lock);
+    known.held[side] = false;
+    known.held_by_computer[side] = false;
 }
 
 void Game_status::player(std::int32_t side, const std::string& name)
@@ -148,6 +190,8 @@ void Game_status::side_free(std::int32_t side)
     }
     known.in_play[side] = false;
     known.names[side].clear();
+    known.held[side] = false;
+    known.held_by_computer[side] = false;
 }
 
 void Game_status::side_out(std::int32_t side)
@@ -249,6 +293,13 @@ void Game_status::extension_line(std::string_view word, const std::vector<std::s
         game_over(number);
     else if (word == game_clock_word)
         game_clock(number);
+    else if (word == side_back_word)
+        side_back(number);
+    else if (word == side_held_word && fields.size() == 2) {
+        std::int32_t holder = 0;
+        if (plain_number(fields[1], holder))
+            side_held(number, holder == held_by_computer);
+    }
 }
 
 Status_facts Game_status::facts() const
@@ -297,9 +348,15 @@ std::string state_text(const Status_facts& facts, Status_clock::time_point now)
         return "The server's reply was not understood";
     case Link_state::silent:
         return "The server did not answer";
+    case Link_state::refused:
+        return refusal_text(facts.refusal);
     case Link_state::ended:
         return "The server ended the game";
     case Link_state::lost:
+        if (facts.returning_in > 0)
+            return "Reconnecting in " + std::to_string(facts.returning_in) + " s ...";
+        if (facts.returning_in == 0)
+            return "Reconnecting ...";
         return "Connection lost";
     case Link_state::joined:
         break;
@@ -338,10 +395,16 @@ Status_texts status_texts(const Status_facts& facts, const Side_count& count, co
             if (!texts.names.empty())
                 texts.names += "\n";
             texts.names += std::string(side_names[side]) + ": " + facts.names[side];
+            if (facts.held[side])
+                texts.names += facts.held_by_computer[side] ? " (held by the computer)" : " (away)";
         }
         texts.players = "Players: " + std::to_string(players);
     }
     texts.state = state_text(facts, now);
+    if (facts.link == Link_state::joined)
+        for (int side = 0; side < sides; ++side)
+            if (facts.held_by_computer[side] && facts.in_play[side])
+                texts.state += ", " + std::string(side_names[side]) + " held by the computer";
     if (!facts.said.empty())
         texts.said = "Host: " + facts.said;
     if (has_side && facts.board_seen) {
@@ -376,6 +439,14 @@ bool board_revealed(const Status_facts& facts)
 {
     return facts.board_seen &&
            (valid_side(facts.winner) || (valid_side(facts.own_side) && facts.out[facts.own_side]));
+}
+
+Status_texts idle_status_texts(bool starting_own_game)
+{
+    Status_texts texts;
+    texts.state = starting_own_game ? "Starting a game against the computer ..."
+                                    : "Not in a game: Game > Play against the computer, or Join a game";
+    return texts;
 }
 
 }  // namespace hexmarch

@@ -9,6 +9,7 @@
 // The rest are pure functions; count_side takes the board's cells_lock.
 
 #include "game/geometry.h"
+#include "protocol/game_list.h"
 
 #include <array>
 #include <chrono>
@@ -37,12 +38,14 @@ enum class Link_state {
     full,        // the server closed the connection without a reply
     garbled,     // the reply to "connect" was no side 0..5
     silent,      // no reply to "connect" within answer_limit: given up
+    refused,     // the server refused the game asked for (refusal says why)
     ended,       // the server said "shut-down"
     lost,        // the back connection failed
 };
 
 struct Status_facts {
     Link_state link = Link_state::connecting;
+    protocol::Refusal refusal = protocol::Refusal::bad_request;
     std::int32_t own_side = -1;
     bool watching = false;    // joined to watch, with no side
     bool board_seen = false;  // a whole board or an update since joining
@@ -61,6 +64,12 @@ struct Status_facts {
     std::int32_t winner = -1;
     bool time_up = false;  // the time limit ended the game: the winner holds the most cells
     std::string said;  // the host's last message ("say"), until the next
+    // Sides whose player dropped, held for its return; by the computer.
+    std::array<bool, sides> held{};
+    std::array<bool, sides> held_by_computer{};
+    // Coming back to our seat after a lost connection (client/seat_return.h):
+    // the seconds to the next try, 0 while one is under way; -1: not.
+    int returning_in = -1;
 };
 
 class Game_status {
@@ -71,12 +80,19 @@ public:
     void watching();
     void server_full();
     void reply_not_understood();
+    void refused(protocol::Refusal refusal);
     void no_answer();
     // From the server-link thread.
     void board_arrived(Status_clock::time_point now);
     void update_arrived(Status_clock::time_point now);
     void shut_down();
     void connection_lost();
+    // Coming back to our seat: the next try in seconds, 0 while trying.
+    void returning(int seconds);
+    // The side's player dropped and the side waits for it, standing still
+    // or played by the computer; it is back.
+    void side_held(std::int32_t side, bool by_computer);
+    void side_back(std::int32_t side);
     // The name is stored as shown: told apart from the same name on another
     // side in play ("Ann (2)"); the server keeps the names as announced.
     void player(std::int32_t side, const std::string& name);
@@ -122,7 +138,7 @@ struct Status_texts {
     std::string server;   // "Server: HOST"
     std::string players;  // "Players: 3"
     std::string names;    // "Red: Ann", one side a line, for a tip
-    std::string state;    // "Running 1:05", "Red wins", ...
+    std::string state;    // "Running 1:05", "Red wins", "Reconnecting in 4 s ...", ...
     std::string cells;    // "Cells: 40 (12% of the land)"
     std::string troops;   // "Troops: 1234"
     std::string said;     // "Host: Welcome"
@@ -130,6 +146,10 @@ struct Status_texts {
 
 Status_texts status_texts(const Status_facts& facts, const Side_count& count, const std::string& host,
                           Status_clock::time_point now);
+
+// Between games: what the window is doing (starting its own game against
+// the computer) or how to begin one.
+Status_texts idle_status_texts(bool starting_own_game);
 
 // Whose server the window is on: a host's elsewhere, or one this window
 // started and can start a new game on.

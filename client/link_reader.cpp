@@ -11,6 +11,7 @@
 #include "common/tcp_options.h"
 #include "protocol/connect_reply.h"
 #include "protocol/extension_lines.h"
+#include "protocol/game_list.h"
 #include "protocol/words.h"
 
 #include <algorithm>
@@ -31,6 +32,11 @@ void Server_link::guarded_reading(const std::function<void()>& body)
                 return;
             }
             client.status.connection_lost();
+            // Coming back to the seat by itself: nothing to tell yet.
+            if (client.return_to_seat()) {
+                quiet_end = true;
+                return;
+            }
             throw;
         }
     });
@@ -70,6 +76,20 @@ void Server_link::take_reply_bytes(std::size_t count)
                 reply_line += byte;
             else
                 reply_too_long = true;
+            continue;
+        }
+        // Lines of a game chosen before the join (protocol/game_list.h).
+        const protocol::Lobby_line lobby = protocol::parse_lobby_line(reply_line);
+        if (lobby.kind == protocol::Lobby_line::Kind::refused) {
+            reply_line.clear();
+            release_writer();
+            client.status.refused(lobby.refusal);
+            reading_ended();
+            return;
+        }
+        if (lobby.kind == protocol::Lobby_line::Kind::opened) {
+            client.opened = lobby.number;
+            reply_line.clear();
             continue;
         }
         protocol::Connect_reply reply = protocol::parse_connect_reply(reply_line);
@@ -248,7 +268,11 @@ bool Server_link::carry_out_message()
         reading_ended();
         return false;
     case protocol::Board_message::Kind::extension:
-        client.status.extension_line(reader.message().extension, reader.message().fields);
+        // A secret: kept apart from what the status line shows.
+        if (reader.message().extension == protocol::seat_token_word)
+            client.seat_token(reader.message().fields);
+        else
+            client.status.extension_line(reader.message().extension, reader.message().fields);
         break;
     }
     return true;

@@ -79,6 +79,11 @@ std::vector<std::string> computer_arguments(const std::string& bot_path, const L
 // The option lines written before "start".
 std::string console_option_lines(const Local_game_setup& setup);
 
+// The first lines of the boxes when a game against the computer fails: it
+// cannot be started, or it ended before everyone was in.
+inline constexpr const char* cannot_start_local_game = "Cannot start a game against the computer.";
+inline constexpr const char* local_game_did_not_begin = "The game against the computer could not begin.";
+
 inline constexpr const char* server_program_name = "hexmarch-server";
 inline constexpr const char* computer_program_name = "hexmarch-bot";
 

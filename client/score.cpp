@@ -2,6 +2,7 @@
 
 #include "game/side_names.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace hexmarch {
@@ -63,6 +64,23 @@ Score_summary score_summary(const Score_history& history, const Status_facts& fa
                                   " cells at " + clock_text(std::chrono::seconds(best->seconds));
     }
     return summary;
+}
+
+Score_chart_lines score_chart_lines(const std::vector<Score_sample>& samples, const std::vector<std::int32_t>& sides)
+{
+    Score_chart_lines chart;
+    for (const Score_sample& sample : samples)
+        for (const std::int32_t side : sides)
+            chart.most_cells = std::max(chart.most_cells, sample.cells[static_cast<std::size_t>(side)]);
+    const int last = samples.empty() ? 1 : std::max(1, samples.back().seconds);
+    for (const std::int32_t side : sides) {
+        std::vector<Chart_point> line;
+        for (const Score_sample& sample : samples)
+            line.push_back({double(sample.seconds) / last,
+                            double(sample.cells[static_cast<std::size_t>(side)]) / chart.most_cells});
+        chart.lines.emplace_back(side, std::move(line));
+    }
+    return chart;
 }
 
 }  // namespace hexmarch

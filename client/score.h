@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hexmarch {
@@ -40,5 +41,20 @@ struct Score_summary {
 };
 
 Score_summary score_summary(const Score_history& history, const Status_facts& facts);
+
+// The chart's lines, toolkit-free: each side's cells over the game's time
+// as points across its area, 0 to 1 from the left (the game's start to its
+// last sample) and 0 to 1 up from the bottom (none to the most cells any
+// shown side held, which the chart labels at its top).
+struct Chart_point {
+    double across = 0;
+    double up = 0;
+};
+struct Score_chart_lines {
+    int most_cells = 1;
+    std::vector<std::pair<std::int32_t, std::vector<Chart_point>>> lines;  // by side
+};
+Score_chart_lines score_chart_lines(const std::vector<Score_sample>& samples, const std::vector<std::int32_t>& sides);
+inline constexpr const char* score_chart_caption = "cells over the game's time";
 
 }  // namespace hexmarch

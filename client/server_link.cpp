@@ -3,6 +3,8 @@
 
 #include "client/server_link.h"
 
+#include "client/seat_return.h"
+
 #include "common/exception.h"
 #include "common/outermost.h"
 #include "common/tcp_options.h"
@@ -231,8 +233,9 @@ void Server_link::ask_to_join(std::string name, bool watch)
     // One write: a server that grants the request must see it first. The
     // loop reads the answer.
     asked_to_watch = watch;
-    queue_line({protocol::encode_one_connection() + protocol::encode_compact_boards() +
-                    (watch ? protocol::encode_watch() : std::string()) + protocol::encode_connect_asking(name),
+    queue_line({client.game_lines + protocol::encode_one_connection() + protocol::encode_compact_boards() +
+                    (watch ? protocol::encode_watch() : client.seat->join_line()) +
+                    protocol::encode_connect_asking(name),
                 true, false});
 }
 

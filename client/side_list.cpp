@@ -53,9 +53,43 @@ std::vector<Side_row> side_rows(const Status_facts& facts, const std::array<Side
             row.state = "left";
         else if (facts.out[at])
             row.state = "out";
+        else if (facts.held[at])
+            row.state = facts.held_by_computer[at] ? "held by the computer" : "away";
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::string side_row_heading(const Side_row& row)
+{
+    std::string heading = row.colour_name;
+    if (!row.name.empty())
+        heading += ": " + row.name;
+    return row.own ? heading + " (you)" : heading;
+}
+
+std::string side_row_figures(const Side_row& row)
+{
+    const auto counted = [](const std::string& number, const char* one, const char* many) {
+        return number + " " + (number == "1" ? one : many);
+    };
+    std::string figures = row.figures_shown ? counted(row.cells, "cell", "cells") + ", " +
+                                                  counted(row.troops, "troop", "troops") + ", " +
+                                                  counted(row.bases, "base", "bases")
+                                            : std::string("figures hidden by the fog");
+    return row.state.empty() ? figures : figures + ", " + row.state;
+}
+
+bool same_side_rows(const std::vector<Side_row>& a, const std::vector<Side_row>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].side != b[i].side || a[i].name != b[i].name || a[i].own != b[i].own || a[i].cells != b[i].cells ||
+            a[i].troops != b[i].troops || a[i].bases != b[i].bases || a[i].state != b[i].state ||
+            a[i].figures_shown != b[i].figures_shown)
+            return false;
+    return true;
 }
 
 }  // namespace hexmarch

@@ -36,11 +36,18 @@ struct Side_row {
     std::string cells;   // "40", or "" when not shown
     std::string troops;  // "1234"
     std::string bases;   // "2"
-    std::string state;   // "out", "left", "winner" or ""
+    std::string state;   // "out", "left", "winner", "held by the computer", "away" or ""
 };
 
 // hidden_by_fog: exploring is on and the board is not revealed.
 std::vector<Side_row> side_rows(const Status_facts& facts, const std::array<Side_figures, sides>& figures,
                                 bool hidden_by_fog);
+
+// What a row says: "Red: Ann (you)", then "40 cells, 1234 troops, 2 bases,
+// out" or "figures hidden by the fog".
+std::string side_row_heading(const Side_row& row);
+std::string side_row_figures(const Side_row& row);
+// The rows would be shown alike.
+bool same_side_rows(const std::vector<Side_row>& a, const std::vector<Side_row>& b);
 
 }  // namespace hexmarch

@@ -217,23 +217,6 @@ void Child_program::drain()
         error_text.erase(0, error_text.size() - error_text_kept);
 }
 
-std::vector<std::string> Child_program::output_lines()
-{
-    drain();
-    std::vector<std::string> lines;
-    for (auto end = output_pending.find('\n'); end != std::string::npos; end = output_pending.find('\n')) {
-        lines.push_back(output_pending.substr(0, end));
-        output_pending.erase(0, end + 1);
-    }
-    return lines;
-}
-
-std::string Child_program::error_output()
-{
-    drain();
-    return error_text;
-}
-
 bool Child_program::running()
 {
     if (status || child < 0)
@@ -244,12 +227,6 @@ bool Child_program::running()
         return true;
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return false;
-}
-
-std::optional<int> Child_program::exit_status()
-{
-    running();
-    return status;
 }
 
 void Child_program::end(std::chrono::milliseconds grace)

@@ -5,10 +5,15 @@
 // waiting (what they hold is gathered at each read). Any file this process
 // has open beyond the three stays closed in the child. The destructor ends a
 // program still running: input closed, a short grace, then a termination
-// signal, then a kill, so no child outlives its owner's object.
+// signal, then a kill, so no child outlives its owner's object. On Windows
+// the program is started with one quoted command line and no shell
+// (common/windows_command_line.h) and without a console window; it inherits
+// only its three pipe ends. A program there has no termination signal that
+// reaches it without a console of the starter's, so after the grace it is
+// terminated.
 //
 // One thread uses an object at a time. find_program may be called from any
-// thread. Linux only so far.
+// thread.
 
 #include <chrono>
 #include <optional>
@@ -18,7 +23,9 @@
 namespace hexmarch {
 
 // The path of an installed program: beside the running program first, then
-// on PATH; empty when neither has one that may be run.
+// on PATH; empty when neither has one that may be run. On Windows a name
+// without its ending is tried as NAME.com, then NAME.exe, as a command
+// prompt does.
 std::string find_program(const std::string& name);
 
 class Child_program {
@@ -35,7 +42,8 @@ public:
     bool write_input(const std::string& text);
     void close_input();
 
-    // The whole lines of standard output that arrived since the last call.
+    // The whole lines of standard output that arrived since the last call
+    // (without their LF or CR LF).
     std::vector<std::string> output_lines();
     // Standard error so far (its last few thousand characters).
     std::string error_output();
@@ -52,10 +60,17 @@ public:
 private:
     void drain();
 
+#ifdef _WIN32
+    void* child = nullptr;  // the process's handle
+    void* input = nullptr;
+    void* output = nullptr;
+    void* errors = nullptr;
+#else
     int child = -1;
     int input = -1;
     int output = -1;
     int errors = -1;
+#endif
     std::string output_pending;
     std::string error_text;
     std::optional<int> status;

@@ -1,9 +1,6 @@
 #include "common/loopback_port.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "common/socket_platform.h"
 
 namespace hexmarch {
 namespace {
@@ -17,31 +14,43 @@ sockaddr_in loopback(std::int32_t port)
     return address;
 }
 
+platform::Socket_handle new_socket()
+{
+#ifdef _WIN32
+    // Not inherited by the programs this one starts.
+    return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+#else
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#endif
+}
+
 }  // namespace
 
 std::optional<std::int32_t> free_loopback_port()
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
+    const platform::Library_use library;
+    const platform::Socket_handle socket = new_socket();
+    if (socket == platform::invalid_handle)
         return std::nullopt;
     sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
+    platform::Address_length length = sizeof address;
     std::optional<std::int32_t> port;
     if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(socket);
+    platform::close_handle(socket);
     return port;
 }
 
 bool loopback_port_listening(std::int32_t port)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
+    const platform::Library_use library;
+    const platform::Socket_handle socket = new_socket();
+    if (socket == platform::invalid_handle)
         return false;
     const sockaddr_in address = loopback(port);
     const bool accepted = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
+    platform::close_handle(socket);
     return accepted;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // This computer's own TCP ports on the loopback address, for a game that a
 // window serves to itself: a port free to listen on, and whether a server
-// listens on one yet. Any thread; Linux only so far.
+// listens on one yet. Any thread.
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The few calls in which Winsock and POSIX sockets differ, so that
-// connection.cpp, port_number.cpp, tcp_options.cpp and peer_loss.cpp are
-// the same source on both. Only those files include it.
+// connection.cpp, port_number.cpp, tcp_options.cpp, peer_loss.cpp and
+// loopback_port.cpp are the same source on both. Only those files include it.
 
 #ifdef _WIN32
 #include <winsock2.h>

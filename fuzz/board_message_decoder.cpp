@@ -44,33 +44,19 @@ Outcome decode_messages(const std::vector<std::string_view>& pieces, bool extens
 {
     Board_message_decoder decoder(extensions, records);
     Outcome outcome;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            const Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
+    outcome.malformed = !hexmarch::fuzz::feed_pieces(decoder, pieces, [&](const Board_message_decoder& d) {
+        outcome.messages.push_back(d.message());
+        if (records == Records::in_place) {
+            // Left as bytes: read them here, as the client's board does.
+            const Record_bytes bytes = d.record_bytes();
+            if (!outcome.messages.back().records.empty())
                 std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == Decode_status::malformed) {
-                outcome.malformed = true;
-                return outcome;
-            }
-            if (result.status == Decode_status::message) {
-                outcome.messages.push_back(decoder.message());
-                if (records == Records::in_place) {
-                    // Left as bytes: read them here, as the client's board does.
-                    const Record_bytes bytes = decoder.record_bytes();
-                    if (!outcome.messages.back().records.empty())
-                        std::abort();
-                    outcome.messages.back().records.resize(bytes.size());
-                    for (std::size_t i = 0; i < bytes.size(); ++i)
-                        if (!decode_record(bytes[i], outcome.messages.back().records[i]))
-                            std::abort();
-                }
-            }
-            else if (!piece.empty())
-                std::abort();  // "need more" with bytes left untaken
+            outcome.messages.back().records.resize(bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                if (!decode_record(bytes[i], outcome.messages.back().records[i]))
+                    std::abort();
         }
-    }
+    });
     return outcome;
 }
 

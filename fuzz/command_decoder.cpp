@@ -11,7 +11,9 @@
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,8 @@ using namespace hexmarch::protocol;
 
 struct Outcome {
     std::vector<Command> commands;
+    // Each game request's fields, in order.
+    std::vector<std::vector<std::string>> request_fields;
     bool malformed = false;
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
@@ -31,28 +35,24 @@ Outcome decode_commands(const std::vector<std::string_view>& pieces)
 {
     Command_decoder decoder;
     Outcome outcome;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            const Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
-                std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == Decode_status::malformed) {
-                outcome.malformed = true;
-                return outcome;
-            }
-            if (result.status == Decode_status::message)
-                outcome.commands.push_back(decoder.command());
-            else if (!piece.empty())
-                std::abort();  // "need more" with bytes left untaken
-        }
-    }
+    outcome.malformed = !hexmarch::fuzz::feed_pieces(
+        decoder, pieces, [&](const Command_decoder& d) {
+            outcome.commands.push_back(d.command());
+            if (d.command().kind == Command::Kind::game_request)
+                outcome.request_fields.push_back(d.request_fields());
+        });
     return outcome;
 }
 
-std::string encoded(const Command& command)
+std::string encoded(const Command& command, const std::vector<std::string>& fields)
 {
     switch (command.kind) {
+    case Command::Kind::game_request: {
+        std::string line = command.name;
+        for (const std::string& field : fields)
+            line += ' ' + field;
+        return line + '\n';
+    }
     case Command::Kind::connect:
         return encode_connect(command.name, command.port);
     case Command::Kind::disconnect:
@@ -67,6 +67,10 @@ std::string encoded(const Command& command)
         return encode_compact_boards();
     case Command::Kind::watch:
         return encode_watch();
+    case Command::Kind::seat_wanted:
+        return encode_seat_wanted();
+    case Command::Kind::seat_claim:
+        return encode_seat_claim(command.token);
     }
     std::abort();
 }
@@ -81,20 +85,8 @@ Reply decode_replies(const std::vector<std::string_view>& pieces)
 {
     Connect_reply_decoder decoder;
     Reply reply;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            const Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
-                std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == Decode_status::malformed) {
-                reply.malformed = true;
-                return reply;
-            }
-            if (result.status == Decode_status::message)
-                reply.slots.push_back(decoder.slot());
-        }
-    }
+    reply.malformed = !hexmarch::fuzz::feed_pieces(
+        decoder, pieces, [&](const Connect_reply_decoder& d) { reply.slots.push_back(d.slot()); });
     return reply;
 }
 
@@ -107,21 +99,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome at_once = decode_commands(whole);
     if (!(decode_commands(input.pieces) == at_once))
         std::abort();
+    std::size_t requests = 0;
     for (const Command& command : at_once.commands) {
-        if (command.kind != Command::Kind::connect && !command.name.empty())
+        const bool request = command.kind == Command::Kind::game_request;
+        const std::vector<std::string> fields = request ? at_once.request_fields[requests++] : std::vector<std::string>{};
+        if (command.kind != Command::Kind::connect && !request && !command.name.empty())
             std::abort();
-        if (command.name.size() > longest_word)
+        if (command.kind != Command::Kind::seat_claim && !command.token.empty())
+            std::abort();
+        // A field that ran too long reads back as two words.
+        if (std::find(fields.begin(), fields.end(), std::string(too_long_word)) != fields.end())
+            continue;
+        if (command.name.size() > longest_word || command.token.size() > longest_word)
             std::abort();
         // A name that ran too long is announced as the marker, which has a
         // blank in it; it no longer reads back as one word.
-        if (command.kind == Command::Kind::connect && command.name == too_long_word)
+        if ((command.kind == Command::Kind::connect && command.name == too_long_word) ||
+            (command.kind == Command::Kind::seat_claim && command.token == too_long_word))
             continue;
         // Our client sends key codes unsigned; one past 2^31 is no number
         // the decoder takes.
         if (command.kind == Command::Kind::key && command.code < 0)
             continue;
-        const Outcome again = decode_commands({encoded(command)});
-        if (again.malformed || again.commands.size() != 1 || !(again.commands[0] == command))
+        const Outcome again = decode_commands({encoded(command, fields)});
+        if (again.malformed || again.commands.size() != 1 || !(again.commands[0] == command) ||
+            (request && again.request_fields.front() != fields))
             std::abort();
     }
     if (!(decode_replies(input.pieces) == decode_replies(whole)))

@@ -63,22 +63,8 @@ Outcome decode_messages(const std::vector<std::string_view>& pieces)
     Board_message_decoder decoder(true);
     decoder.use_compact();
     Outcome outcome;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            const Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
-                std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == Decode_status::malformed) {
-                outcome.malformed = true;
-                return outcome;
-            }
-            if (result.status == Decode_status::message)
-                outcome.messages.push_back(decoder.message());
-            else if (!piece.empty())
-                std::abort();  // "need more" with bytes left untaken
-        }
-    }
+    outcome.malformed = !hexmarch::fuzz::feed_pieces(
+        decoder, pieces, [&](const Board_message_decoder& d) { outcome.messages.push_back(d.message()); });
     return outcome;
 }
 

@@ -66,35 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status.joined(input.pieces.empty() ? 0 : static_cast<std::int32_t>(input.bytes.size() % sides));
     Status_clock::time_point now{std::chrono::hours(1)};
     Status_clock::duration ticks_seen{};
-    for (std::string_view piece : input.pieces) {
-        while (!piece.empty()) {
-            const protocol::Decode_result result = decoder.decode(piece);
-            if (result.consumed > piece.size())
-                std::abort();
-            piece.remove_prefix(result.consumed);
-            if (result.status == protocol::Decode_status::malformed)
-                return 0;
-            if (result.status != protocol::Decode_status::message)
-                continue;
-            const protocol::Board_message& message = decoder.message();
-            switch (message.kind) {
-            case protocol::Board_message::Kind::new_board:
-                status.board_arrived(now);
-                break;
-            case protocol::Board_message::Kind::update:
-                status.update_arrived(now);
-                break;
-            case protocol::Board_message::Kind::shut_down:
-                status.shut_down();
-                break;
-            case protocol::Board_message::Kind::extension:
-                status.extension_line(message.extension, message.fields);
-                break;
-            }
-            now += tick_length;
-            ticks_seen += tick_length;
-            check(status, now, ticks_seen);
+    fuzz::feed_pieces(decoder, input.pieces, [&](const protocol::Board_message_decoder& d) {
+        const protocol::Board_message& message = d.message();
+        switch (message.kind) {
+        case protocol::Board_message::Kind::new_board:
+            status.board_arrived(now);
+            break;
+        case protocol::Board_message::Kind::update:
+            status.update_arrived(now);
+            break;
+        case protocol::Board_message::Kind::shut_down:
+            status.shut_down();
+            break;
+        case protocol::Board_message::Kind::extension:
+            status.extension_line(message.extension, message.fields);
+            break;
         }
-    }
+        now += tick_length;
+        ticks_seen += tick_length;
+        check(status, now, ticks_seen);
+    });
     return 0;
 }

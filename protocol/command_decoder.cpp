@@ -1,7 +1,10 @@
 #include "protocol/command_decoder.h"
 
 #include "protocol/extension_lines.h"
+#include "protocol/game_list.h"
 #include "protocol/words.h"
+
+#include <algorithm>
 
 namespace hexmarch::protocol {
 
@@ -49,6 +52,7 @@ Decode_result Command_decoder::decode(std::string_view bytes)
         case Stage::word: {
             const std::string& word = field.word();
             current = Command{};
+            fields.clear();
             if (word == connect_word) {
                 current.kind = Command::Kind::connect;
                 expect_word(Stage::name);
@@ -68,14 +72,45 @@ Decode_result Command_decoder::decode(std::string_view bytes)
                 current.kind = Command::Kind::watch;
                 expect_word(Stage::word);
                 return {Decode_status::message, at};
+            } else if (word == seat_wanted_word) {
+                current.kind = Command::Kind::seat_wanted;
+                expect_word(Stage::word);
+                return {Decode_status::message, at};
+            } else if (word == seat_claim_word) {
+                current.kind = Command::Kind::seat_claim;
+                expect_word(Stage::token);
             } else if (word == key_word || word == mouse_word) {
                 current.kind = word == key_word ? Command::Kind::key : Command::Kind::mouse;
                 expect_number(Stage::code);
+            } else if (const auto* request = std::find_if(
+                           std::begin(game_request_words), std::end(game_request_words),
+                           [&](const Game_request_word& entry) { return entry.word == word; });
+                       request != std::end(game_request_words)) {
+                current.kind = Command::Kind::game_request;
+                current.name = word;
+                request_fields_left = request->fields;
+                if (request_fields_left == 0) {
+                    expect_word(Stage::word);
+                    return {Decode_status::message, at};
+                }
+                expect_word(Stage::request_field);
             } else {
                 expect_word(Stage::word);  // not ours: skipped
             }
             break;
         }
+        case Stage::token:
+            current.token = field.word();
+            expect_word(Stage::word);
+            return {Decode_status::message, at};
+        case Stage::request_field:
+            fields.push_back(field.word());
+            if (--request_fields_left > 0) {
+                expect_word(Stage::request_field);
+                break;
+            }
+            expect_word(Stage::word);
+            return {Decode_status::message, at};
         case Stage::name:
             current.name = field.word();
             port_begun = false;

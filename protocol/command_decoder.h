@@ -12,7 +12,8 @@
 //
 // Bounded: the decoder keeps at most one word and the numbers of the
 // command under way, however the bytes are split. One decoder per
-// connection, used by one thread at a time. Connect_reply_decoder reads the
+// connection, used by one thread at a time. The game requests of
+// protocol/game_list.h are messages too, their fields kept as words. Connect_reply_decoder reads the
 // server's answer to "connect" on the same connection.
 
 #include "protocol/decode_result.h"
@@ -21,17 +22,32 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hexmarch::protocol {
 
 struct Command {
-    enum class Kind { connect, disconnect, key, mouse, one_connection, compact_boards, watch };
+    // game_request: the word of protocol/game_list.h in name; its fields
+    // are the decoder's request_fields.
+    enum class Kind {
+        connect,
+        disconnect,
+        key,
+        mouse,
+        one_connection,
+        compact_boards,
+        watch,
+        seat_wanted,
+        seat_claim,
+        game_request
+    };
     Kind kind = Kind::disconnect;
     std::string name;           // connect: as announced (too_long_word when too long)
     std::int32_t port = 0;      // connect: the back connection's port
     std::int32_t code = 0;      // key: the key code; mouse: the button
     std::int32_t x = 0;         // key, mouse: the pointer
     std::int32_t y = 0;
+    std::string token;          // seat_claim: as it came
 
     friend bool operator==(const Command&, const Command&) = default;
 };
@@ -43,15 +59,20 @@ public:
     // rules. After a message, command() holds it until the next call.
     Decode_result decode(std::string_view bytes);
     const Command& command() const { return current; }
+    // After a game request, its fields as words, until the next call.
+    const std::vector<std::string>& request_fields() const { return fields; }
 
 private:
-    enum class Stage { word, name, port, code, x, y };
+    enum class Stage { word, name, port, code, x, y, token, request_field };
     Stage stage = Stage::word;
     Text_field field;
     // "one-connection" came: a "connect" may end after its name.
     bool port_optional = false;
     bool port_begun = false;
+    // A game request: how many of its fields are still to come.
+    int request_fields_left = 0;
     Command current;
+    std::vector<std::string> fields;
 
     void expect_word(Stage next);
     void expect_number(Stage next);

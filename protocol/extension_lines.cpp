@@ -44,6 +44,33 @@ std::string encode_time_up() { return word_line(time_up_word); }
 std::string encode_game_paused() { return word_line(game_paused_word); }
 std::string encode_game_resumed() { return word_line(game_resumed_word); }
 std::string encode_watch() { return word_line(watch_word); }
+std::string encode_seat_wanted() { return word_line(seat_wanted_word); }
+std::string encode_side_back(std::int32_t side) { return line_of(side_back_word, side); }
+
+std::string encode_seat_claim(std::string_view token)
+{
+    return std::string(seat_claim_word) + " " + std::string(token) + "\n";
+}
+
+std::string encode_seat_token(std::string_view token, std::int32_t seconds)
+{
+    return std::string(seat_token_word) + " " + std::string(token) + " " + std::to_string(seconds) + "\n";
+}
+
+std::string encode_side_held(std::int32_t side, std::int32_t holder)
+{
+    return std::string(side_held_word) + " " + std::to_string(side) + " " + std::to_string(holder) + "\n";
+}
+
+bool seat_token_shape(std::string_view token)
+{
+    if (token.size() != seat_token_digits)
+        return false;
+    for (const char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
 
 std::optional<std::string> encode_say(std::string_view text)
 {

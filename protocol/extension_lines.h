@@ -9,10 +9,12 @@
 // meaning of an existing word, and never needs an answer: a peer that knows
 // none of them still plays with ours, both ways.
 //
-// All but the last six go from the server to the client on the back
-// connection, each whole between two messages; those six are the
-// one-connection, compact-boards and watch exchanges on the command
-// connection (connect_reply.h). A side is 0..5; seconds and sides are plain decimals.
+// The first thirteen go from the server to the client on the back
+// connection, each whole between two messages; the next eight are the
+// one-connection, compact-boards, watch and seat exchanges on the command
+// connection (connect_reply.h), and the last ten the games of one server on
+// the command connection (game_list.h). A side is 0..5; seconds and sides
+// are plain decimals.
 //
 // A mode that changes the bytes themselves is never an extension line and
 // never sent unasked: our program asks with an extension line, and only a
@@ -20,7 +22,10 @@
 // knows no extension never asks, so it never sees such bytes.
 // negotiated_modes lists each mode, who asks, and the answer that grants it.
 
+#include "protocol/game_list.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +44,10 @@ inline constexpr std::string_view time_up_word = "time-up";
 inline constexpr std::string_view say_word = "say";                 // say WORD...
 inline constexpr std::string_view game_paused_word = "game-paused";
 inline constexpr std::string_view game_resumed_word = "game-resumed";
+// Seats (server/seats.h): only to a client that asked for one.
+inline constexpr std::string_view seat_token_word = "seat-token";  // seat-token TOKEN SECONDS
+inline constexpr std::string_view side_held_word = "side-held";    // side-held SIDE HOLDER
+inline constexpr std::string_view side_back_word = "side-back";    // side-back SIDE
 
 // NAME in "player" when the announced name is not usable (player_name.h):
 // a number, which no usable name is, so the client shows "Player N".
@@ -63,6 +72,16 @@ inline constexpr std::string_view watch_word = "watch";
 // SIDE in the answer to a watcher's "connect": no side.
 inline constexpr std::int32_t watcher_side = 6;
 
+// On the command connection, before "connect": a client asks for a seat
+// token, or for the seat a token names.
+inline constexpr std::string_view seat_wanted_word = "seat-wanted";
+inline constexpr std::string_view seat_claim_word = "seat-claim";  // seat-claim TOKEN
+// A seat token on the wire: this many lowercase hexadecimal digits.
+inline constexpr std::size_t seat_token_digits = 32;
+// HOLDER in "side-held": the side stands still, or the computer plays it.
+inline constexpr std::int32_t held_still = 0;
+inline constexpr std::int32_t held_by_computer = 1;
+
 // In place of a count of fields: any number, up to the line's end.
 inline constexpr int any_fields = -1;
 
@@ -72,7 +91,7 @@ struct Extension_line {
     std::string_view meaning;  // for the reader of this list
 };
 
-inline constexpr std::array<Extension_line, 16> extension_lines{{
+inline constexpr std::array<Extension_line, 31> extension_lines{{
     {player_word, 2,
      "SIDE NAME: the side is in play, held by the player of that name; to every client when a player's "
      "\"connect\" completes, and to the new client for each side already in play"},
@@ -92,6 +111,15 @@ inline constexpr std::array<Extension_line, 16> extension_lines{{
      "the operator paused the game: no tick and no update until \"game-resumed\"; the game's clock stands, "
      "and key and mouse commands are refused meanwhile; to a client that joins a paused game after its board"},
     {game_resumed_word, 0, "the paused game runs again; the clock runs on from where it stood"},
+    {seat_token_word, 2,
+     "TOKEN SECONDS: to a client that asked for a seat, once its \"connect\" completes: the token (32 lowercase "
+     "hexadecimal digits) that gives it its side back if its connection drops while a game runs, for SECONDS "
+     "after the drop (0: seats are not held)"},
+    {side_held_word, 2,
+     "SIDE HOLDER: to clients that asked for a seat: the player of SIDE dropped and the side is held for its "
+     "return; HOLDER 0: it stands still, 1: the computer plays it meanwhile; a side the computer keeps after "
+     "the wait stays so; one that stands still is freed with \"side-free\""},
+    {side_back_word, 1, "SIDE: to clients that asked for a seat: the held side's player is back"},
     {one_connection_word, 0,
      "client to server, just before \"connect\": nothing can connect back to me, send the boards on this "
      "connection; \"connect NAME\" then comes without a port, which follows on its own line only when no "
@@ -112,6 +140,35 @@ inline constexpr std::array<Extension_line, 16> extension_lines{{
      "client to server, before \"connect\" (after the others): only watch; the answer to \"connect\" is as "
      "asked, with SIDE 6 for no side; the boards show everything, as with explore off; key and mouse commands "
      "are refused; a server past its spectators' limit closes the connection"},
+    {seat_wanted_word, 0,
+     "client to server, before \"connect\": give me a seat token once I have joined (\"seat-token\")"},
+    {seat_claim_word, 1,
+     "TOKEN: client to server, before \"connect\": give me the seat this token names, with its side, as "
+     "\"seat-wanted\" does for the next; a token that names no held seat makes an ordinary join"},
+    {list_games_word, 0,
+     "client to server, before \"connect\" or on a connection of its own: list this server's games; the answer "
+     "is \"game-nonce\", a \"game-entry\" a game and \"games-listed\""},
+    {game_proof_word, 2,
+     "NONCE PROOF: client to server, before \"join-game\": the game's password proved, PROOF the HMAC-SHA256 "
+     "keyed with the password of \"NONCE GAME\", NONCE one this server listed, good once"},
+    {join_game_word, 1,
+     "GAME: client to server, before \"connect\": this connection goes to that game; a refusal if there is "
+     "none, or it has a password that was not proved; else no answer"},
+    {open_game_word, 9,
+     "NAME BASES EXPLORE ATTRITION DISRUPT HIDE GROUP TIME-LIMIT SPEED: client to server, before \"connect\": "
+     "open a new game with these options (flags 0 or 1); the answer \"game-opened\" or a refusal"},
+    {start_game_word, 0,
+     "client to server, after \"connect\": the player who opened the game starts it; from anyone else it is "
+     "refused and counted, with no answer"},
+    {game_nonce_word, 1, "NONCE: server to client, first in the list: the nonce for a \"game-proof\""},
+    {game_entry_word, 14,
+     "GAME NAME PLAYERS SPECTATORS STATE PASSWORD BASES EXPLORE ATTRITION DISRUPT HIDE GROUP TIME-LIMIT SPEED: "
+     "server to client, one game of the list; STATE waiting, running, paused or over; PASSWORD 1 when it has one"},
+    {games_listed_word, 1, "COUNT: server to client: the list is whole, with COUNT games"},
+    {game_opened_word, 1, "GAME: server to client: the game asked for is open, and this connection is in it"},
+    {game_refused_word, 1,
+     "REASON: server to client: no-game, wrong-password, too-many-games or bad-request; the server then "
+     "closes the connection"},
 }};
 
 // A mode that changes the bytes of the boards' stream.
@@ -141,6 +198,13 @@ std::string encode_game_clock(std::int32_t seconds);
 std::string encode_game_paused();
 std::string encode_game_resumed();
 std::string encode_watch();
+std::string encode_seat_wanted();
+std::string encode_seat_claim(std::string_view token);
+std::string encode_seat_token(std::string_view token, std::int32_t seconds);
+std::string encode_side_held(std::int32_t side, std::int32_t holder);
+std::string encode_side_back(std::int32_t side);
+// A token as the wire carries it: seat_token_digits lowercase hex digits.
+bool seat_token_shape(std::string_view token);
 // The operator's text made safe for the line: bytes outside printable ASCII
 // are blanks, words that a reader could take for the game's are quoted, and
 // the line is cut at a word's end to fit; none when no word is left.

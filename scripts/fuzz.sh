@@ -14,7 +14,7 @@ seconds=${1:-5}
 [ $# -gt 0 ] && shift
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(command_decoder board_message_decoder compact_decoder cell_record client_handler
-  board_reader connect_reply extension_lines)
+  board_reader connect_reply extension_lines replay_file game_list)
 
 # Quiet unless the build fails.
 build_log=$(mktemp)
@@ -28,6 +28,7 @@ rm -f "$build_log"
 max_len() {
   case "$1" in
     board_reader | board_message_decoder | compact_decoder) echo 100000 ;;
+    replay_file) echo 200000 ;;
     connect_reply) echo 1024 ;;
     cell_record) echo 65 ;;
     *) echo 4096 ;;

@@ -5,12 +5,15 @@
 #include "common/tcp_options.h"
 #include "protocol/connect_reply.h"
 #include "protocol/encode.h"
+#include "server/game_host.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
 #include <asio/write.hpp>
 
 #include <cerrno>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -41,6 +44,20 @@ Client_handler::Client_handler(Server& owner, int slot_number, std::shared_ptr<S
 {
 }
 
+Client_handler::Client_handler(Server& owner, int slot_number, Carried_connection carried)
+    : Client_handler(owner, slot_number, std::move(carried.command))
+{
+    decoder = std::move(carried.decoder);
+    input_end = carried.unread.copy(input.data(), input.size());
+    one_connection_asked = carried.one_connection_asked;
+    compact_asked = carried.compact_asked;
+    watch_asked = carried.watch_asked;
+    admitted = carried.admitted;
+    opener = carried.opener;
+    moved = true;
+    asked_for_games = true;
+}
+
 void Client_handler::start()
 {
     {
@@ -59,16 +76,28 @@ void Client_handler::start()
             self->end();
         }
     });
+    if (watch_asked && !Server::watching(slot)) {
+        // Asked to watch in the game it came from.
+        watch_asked = false;
+        watch();
+        if (ended)
+            return;
+    }
     if (Server::watching(slot)) {
         waiting.expires_after(std::chrono::milliseconds(server.settings.watch_wait_ms));
         waiting.async_wait([self = shared_from_this()](const asio::error_code& error) {
-            if (!error && !self->watch_asked && !self->ended) {
+            // A connection that took a held seat back is a player's again.
+            if (!error && !self->watch_asked && !self->ended && Server::watching(self->slot)) {
                 self->server.metrics.drop(Drop_reason::full);
                 self->end();
             }
         });
     }
-    read_more();
+    // What a moved connection had read and not carried out comes first.
+    if (input_at < input_end)
+        take_read();
+    else
+        read_more();
 }
 
 void Client_handler::read_more()
@@ -146,7 +175,123 @@ void Client_handler::carry_out(const protocol::Command& next)
     case Kind::watch:
         watch();
         break;
+    case Kind::seat_wanted:
+        if (!joined)
+            server.seat_wanted(slot);
+        break;
+    case Kind::seat_claim:
+        if (!joined && !watch_asked) {
+            slot = server.claim_seat(slot, next.token);
+            server.seat_wanted(slot);
+        }
+        break;
+    case Kind::game_request:
+        game_request(next);
+        break;
     }
+}
+
+void Client_handler::game_request(const protocol::Command& next)
+{
+    Game_host* const host = server.host;
+    // A server of one game skips them, as one that never knew them does.
+    if (host == nullptr)
+        return;
+    const std::span<const std::string> fields(decoder.request_fields());
+    if (next.name == protocol::start_game_word) {
+        if (!(joined && opener && !Server::watching(slot) && host->start_opened(server.game_number())))
+            Metrics::add(server.metrics.commands_refused);
+        return;
+    }
+    // The others only before "connect".
+    if (joined)
+        return;
+    asked_for_games = true;
+    if (next.name == protocol::list_games_word) {
+        answer(host->list_answer(), nullptr);
+    } else if (next.name == protocol::game_proof_word) {
+        proof = protocol::parse_game_proof(fields);
+        if (!proof)
+            refuse(protocol::Refusal::bad_request);
+    } else if (next.name == protocol::join_game_word) {
+        const auto number = protocol::parse_join_game(fields);
+        if (!number) {
+            refuse(protocol::Refusal::bad_request);
+            return;
+        }
+        const auto admission = host->admit(*number, std::exchange(proof, std::nullopt));
+        if (!admission.game)
+            refuse(admission.refusal);
+        else
+            join(admission.game, false);
+    } else if (next.name == protocol::open_game_word) {
+        const auto request = protocol::parse_open_game(fields);
+        if (!request || moved) {
+            refuse(protocol::Refusal::bad_request);
+            return;
+        }
+        const auto admission = host->open_for_player(*request);
+        if (!admission.game) {
+            refuse(admission.refusal);
+            return;
+        }
+        answer(protocol::encode_game_opened(admission.game->game_number()),
+               [self = shared_from_this(), game = admission.game] { self->join(game, true); });
+    }
+}
+
+void Client_handler::join(const std::shared_ptr<Server>& game, bool opened)
+{
+    if (game.get() == &server) {
+        admitted = true;
+        opener = opener || opened;
+        return;
+    }
+    // Once: a connection cannot wander from game to game, each move giving
+    // it a fresh connect limit.
+    if (moved) {
+        refuse(protocol::Refusal::bad_request);
+        return;
+    }
+    Carried_connection carried{command,
+                               decoder,
+                               std::string(input.data() + input_at, input_end - input_at),
+                               peer_address,
+                               peer,
+                               one_connection_asked,
+                               compact_asked,
+                               watch_asked,
+                               true,
+                               opened};
+    moved = true;
+    moved_away = true;
+    end();
+    game->take_connection(std::move(carried));
+}
+
+void Client_handler::answer(std::string text, std::function<void()> then)
+{
+    paused = true;
+    reply = std::move(text);
+    asio::async_write(*command, asio::buffer(reply), [self = shared_from_this(), then = std::move(then)](
+                                                         const asio::error_code& error, std::size_t) {
+        if (self->ended)
+            return;
+        if (error) {
+            self->end();
+            return;
+        }
+        if (then)
+            then();
+        else
+            self->resume();
+    });
+}
+
+void Client_handler::refuse(protocol::Refusal refusal)
+{
+    server.metrics.drop(Drop_reason::refused);
+    answer(protocol::encode_game_refused(refusal), [self = shared_from_this()] { self->end(); });
 }
 
 void Client_handler::watch()
@@ -200,6 +345,16 @@ void Client_handler::connect(const protocol::Command& next)
             // Every slot is held: the client learns it as it always has.
             server.metrics.drop(Drop_reason::full);
             end();
+            return;
+        }
+        if (server.host != nullptr && !admitted && server.host->needs_password(server.game_number())) {
+            // A peer that cannot prove the password is let go; ours is told.
+            if (asked_for_games) {
+                refuse(protocol::Refusal::wrong_password);
+            } else {
+                server.metrics.drop(Drop_reason::refused);
+                end();
+            }
             return;
         }
         joined = true;
@@ -317,6 +472,7 @@ void Client_handler::back_connection_opened(const std::shared_ptr<Socket>& back)
 void Client_handler::disconnect()
 {
     paused = true;
+    for_good = true;
     leaving = server.leave_with_shut_down(slot);
     // Gives the client time to read "shut-down" before the connections close.
     auto pause_then_end = [self = shared_from_this()] {
@@ -341,6 +497,12 @@ void Client_handler::fail(const std::string& text, Peer_fault kind)
     server.peer_reports.report(text, peer_report(peer, text));
 }
 
+void Client_handler::end_for_good()
+{
+    for_good = true;
+    end();
+}
+
 void Client_handler::end()
 {
     if (ended)
@@ -354,14 +516,17 @@ void Client_handler::end()
     asio::error_code ignored;
     if (connecting)
         connecting->close(ignored);
-    if (auto back = server.release_slot(slot))
+    if (auto back = server.release_or_hold(slot, !for_good))
         back->close();
     if (leaving)
         leaving->close();
     if (here)
         here->close();
-    command->shutdown(Socket::shutdown_both, ignored);
-    command->close(ignored);
+    // A connection that moved to another game stays open for its handler there.
+    if (!moved_away) {
+        command->shutdown(Socket::shutdown_both, ignored);
+        command->close(ignored);
+    }
     server.handler_ended(slot, this);
     server.show_player_count();
 }

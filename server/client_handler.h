@@ -24,11 +24,20 @@
 // client out, then closes its command connection. A failure that a peer
 // caused is reported at a limited rate.
 //
+// On a server with several games (server/game_host.h), the game requests of
+// protocol/game_list.h come before "connect": the list is written on the
+// command connection; a join or an open moves the connection, with what it
+// read and asked so far, to a handler of the other game (once: a second
+// move is refused). A refusal is a line, then the end. A game with a
+// password takes a "connect" only from a connection that proved it; any
+// other is closed.
+//
 // Threads: everything on the loop; the Server makes one per accepted
 // connection and keeps it until it ends.
 
 #include "game/player_view.h"
 #include "protocol/command_decoder.h"
+#include "protocol/game_list.h"
 #include "server/back_connection.h"
 #include "server/command_rate.h"
 #include "server/metrics.h"
@@ -40,6 +49,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,15 +58,34 @@ namespace hexmarch {
 
 class Server;
 
+// What moves with a connection to another game of the host.
+struct Carried_connection {
+    std::shared_ptr<asio::ip::tcp::socket> command;
+    protocol::Command_decoder decoder;
+    std::string unread;  // read, not yet carried out
+    std::string address;
+    std::string peer;
+    bool one_connection_asked = false;
+    bool compact_asked = false;
+    bool watch_asked = false;
+    bool admitted = false;  // proved the game's password
+    bool opener = false;    // opened the game
+};
+
 class Client_handler : public std::enable_shared_from_this<Client_handler> {
 public:
     using Socket = asio::ip::tcp::socket;
 
     // command: the accepted command connection.
     Client_handler(Server& server, int slot, std::shared_ptr<Socket> command);
+    // A connection that moved here from another game.
+    Client_handler(Server& server, int slot, Carried_connection carried);
     void start();
-    // Ends the client's stay at once; harmless when called again.
+    // Ends the client's stay at once; harmless when called again. A side
+    // whose client asked for a seat is held for its return (server/seats.h)
+    // unless it ends for good: it left, or the operator sent it away.
     void end();
+    void end_for_good();
 
 private:
     void read_more();
@@ -76,6 +105,13 @@ private:
     // Key and mouse commands of a spectator: refused and counted.
     bool may_order();
     void watch();
+    // The game requests (server/game_host.h).
+    void game_request(const protocol::Command& command);
+    void join(const std::shared_ptr<Server>& game, bool opened);
+    // Writes text, then goes on reading, or (refusing) ends.
+    // then: what follows once it is written; none: reading goes on.
+    void answer(std::string text, std::function<void()> then);
+    void refuse(protocol::Refusal refusal);
 
     Server& server;
     // The slot, or a spectator's place (server.h); a client that asks to
@@ -98,6 +134,13 @@ private:
     bool one_connection_asked = false;
     bool compact_asked = false;
     bool watch_asked = false;
+    bool for_good = false;
+    bool moved = false;       // came from another game, or left for one
+    bool moved_away = false;  // left: the socket is the other handler's now
+    bool admitted = false;
+    bool opener = false;
+    bool asked_for_games = false;  // knows the game requests: refusals are told
+    std::optional<protocol::Game_proof> proof;
     Board_form form() const { return compact_asked ? Board_form::compact : Board_form::full; }
     bool joined = false;
     std::string name;

@@ -107,7 +107,7 @@ Command_line parse_command_line(int argc, const char* const* argv, bool have_win
         }
         bool taken = false;
         for (const Config_key& key : config_keys()) {
-            const std::string option = "--" + std::string(key.name);
+            const std::string option = option_of(key);
             if (const auto value = value_of(option, argc, argv, index, missing)) {
                 if (missing || value->empty())
                     return refused(option + " needs a value (" + std::string(key.value) + ")");
@@ -157,7 +157,7 @@ std::string usage_text()
         "                 end of input exits\n"
         "  --config FILE  read KEY = VALUE lines from FILE; options given here win\n";
     for (const Config_key& key : config_keys())
-        text += usage_entry("--" + std::string(key.name) + " " + std::string(key.value), key.help);
+        text += usage_entry(option_of(key) + " " + std::string(key.value), key.help);
     text += "  -h, --help     show this help and exit\n"
             "  -v, --version  show the version and exit\n";
     return text;

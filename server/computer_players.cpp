@@ -16,13 +16,17 @@ constexpr const char* bot_program = "hexmarch-bot";
 constexpr auto leave_grace = std::chrono::milliseconds(2000);
 
 // Beside the server's program; from the console server's folder among the
-// installed programs; else on PATH.
+// installed programs (not on Windows, where they are one folder); else on PATH.
 std::string installed_bot()
 {
+#ifdef HEXMARCH_PROGRAMS_FROM_HELPERS
     const std::string folder = own_program_folder();
     const std::string beside = first_executable(
         {folder + "/" + bot_program, folder + "/" HEXMARCH_PROGRAMS_FROM_HELPERS "/" + bot_program});
-    return beside.empty() ? find_program(bot_program) : beside;
+    if (!beside.empty())
+        return beside;
+#endif
+    return find_program(bot_program);
 }
 
 class Started_bots : public Computer_players {

@@ -8,8 +8,7 @@
 // says "shut-down"; those still running when this object goes are ended.
 //
 // Made by the program's main after the server has opened (it reads the
-// port); used from the panel's thread only. Where programs cannot be started
-// yet (Windows), make_computer_players gives none.
+// port); used from the panel's thread only.
 
 #include <cstdint>
 #include <memory>

@@ -8,6 +8,7 @@
 #include "server/computer_players.h"
 #include "server/console_panel.h"
 #include "server/metrics.h"
+#include "server/game_host.h"
 #include "server/server.h"
 #include "server/server_log.h"
 
@@ -87,18 +88,20 @@ int run_console(const Server_config& config)
     // A box here is a queued line (or a line appended to the log file), so
     // the server shows its reports where they arise.
     settings.boxes_wait = false;
-    Server server(std::move(settings));
     Game_options options;
     options.time_limit_minutes = config.time_limit_minutes;
+    Game_host host(std::move(settings), host_settings_from(config), options);
+    Server& server = host.first();
     std::unique_ptr<Computer_players> bots;
     Console_panel panel(server, output.stream(Console_output::standard_output),
                         output.stream(Console_output::standard_error), options);
+    panel.use_host(&host);
     {
         // The server's threads leave the termination requests to this one,
         // whose wait on standard input they end.
         const Console_input::Requests_held held;
         // The error (the port is in use) has been written; nobody could join.
-        if (!server.open(panel))
+        if (!host.open(panel))
             return 1;
     }
     // Once the port is known. They end after the server has said "shut-down".
@@ -107,7 +110,7 @@ int run_console(const Server_config& config)
     serve_console_commands(*input, panel);
     panel.exit_server();
     // Before the panel goes: the server's threads show on it until they end.
-    server.close();
+    host.close();
     input->finished();
     return 0;
 }

@@ -4,8 +4,11 @@
 #include "protocol/player_name.h"
 #include "server/computer_players.h"
 #include "server/moderation_commands.h"
+#include "server/game_host.h"
 #include "server/server.h"
+#include "server/server_config.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace hexmarch {
@@ -33,12 +36,14 @@ const char* status_text(bool running, bool paused = false)
 }  // namespace
 
 const Console_panel::Command Console_panel::commands[] = {
-    {"start", 0, &Console_panel::start},
-    {"stop", 0, &Console_panel::stop},
-    {"pause", 0, &Console_panel::pause},
-    {"resume", 0, &Console_panel::resume},
+    {"start", 0, &Console_panel::start, 1},
+    {"stop", 0, &Console_panel::stop, 1},
+    {"pause", 0, &Console_panel::pause, 1},
+    {"resume", 0, &Console_panel::resume, 1},
     {"exit", 0, &Console_panel::finish},
-    {"status", 0, &Console_panel::status},
+    {"status", 0, &Console_panel::status, 1},
+    {"open", 0, &Console_panel::open_game, 1},
+    {"password", 2, &Console_panel::set_password},
     {"explore", 1, &Console_panel::set_switch},
     {"attrition", 1, &Console_panel::set_switch},
     {"disrupt", 1, &Console_panel::set_switch},
@@ -73,7 +78,7 @@ bool Console_panel::execute(const std::string& line)
         }
         return (this->*row.carry_out)(fields);
     }
-    if (const auto answer = moderate(server, line)) {
+    if (const auto answer = moderate(server, host, line)) {
         for (const std::string& said : answer->lines)
             say(said);
         for (const std::string& complaint : answer->complaints)
@@ -84,46 +89,132 @@ bool Console_panel::execute(const std::string& line)
     return true;
 }
 
-bool Console_panel::start(const Fields&)
+std::shared_ptr<Server> Console_panel::game_of(const Fields& fields, std::size_t at, int& number)
 {
-    if (server.running()) {
+    number = 1;
+    if (fields.size() > at) {
+        const std::string& text = fields[at];
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        number = digits ? std::stoi(text) : 0;
+    }
+    std::shared_ptr<Server> game;
+    if (host != nullptr)
+        game = host->game(number);
+    else if (number == 1)
+        game = std::shared_ptr<Server>(std::shared_ptr<Server>(), &server);
+    if (!game)
+        complain(fields[0] + ": there is no game " + (fields.size() > at ? fields[at] : std::string("1")));
+    return game;
+}
+
+void Console_panel::say_of(int number, const std::string& line)
+{
+    say(number == 1 ? line : "game " + std::to_string(number) + " " + line);
+}
+
+bool Console_panel::start(const Fields& fields)
+{
+    int number = 1;
+    const auto game = game_of(fields, 1, number);
+    if (!game)
+        return true;
+    if (game->running()) {
         complain("start: the game is already running");
         return true;
     }
+    // Game 1 plays the console's options; another what it was opened with.
+    Game_options options = chosen;
+    if (host != nullptr && number != 1)
+        options = host->options_of(number).value_or(chosen);
+    else if (host != nullptr)
+        host->set_options(1, chosen);
     // A start that fails has shown its error and leaves the game stopped.
-    if (server.start_game(chosen))
-        say(std::string("status ") + status_text(true));
+    if (game->start_game(options))
+        say_of(number, std::string("status ") + status_text(true));
     return true;
 }
 
-bool Console_panel::stop(const Fields&)
+bool Console_panel::stop(const Fields& fields)
 {
-    if (!server.running()) {
+    int number = 1;
+    const auto game = game_of(fields, 1, number);
+    if (!game)
+        return true;
+    if (!game->running()) {
         complain("stop: the game is not running");
         return true;
     }
-    server.stop_game();
-    say(std::string("status ") + status_text(false));
+    game->stop_game();
+    say_of(number, std::string("status ") + status_text(false));
     return true;
 }
 
-bool Console_panel::pause(const Fields&)
+bool Console_panel::pause(const Fields& fields)
 {
-    if (!server.pause_game()) {
-        complain(server.running() ? "pause: the game is already paused" : "pause: the game is not running");
+    int number = 1;
+    const auto game = game_of(fields, 1, number);
+    if (!game)
+        return true;
+    if (!game->pause_game()) {
+        complain(game->running() ? "pause: the game is already paused" : "pause: the game is not running");
         return true;
     }
-    say(std::string("status ") + status_text(true, true));
+    say_of(number, std::string("status ") + status_text(true, true));
     return true;
 }
 
-bool Console_panel::resume(const Fields&)
+bool Console_panel::resume(const Fields& fields)
 {
-    if (!server.resume_game()) {
+    int number = 1;
+    const auto game = game_of(fields, 1, number);
+    if (!game)
+        return true;
+    if (!game->resume_game()) {
         complain("resume: the game is not paused");
         return true;
     }
-    say(std::string("status ") + status_text(true));
+    say_of(number, std::string("status ") + status_text(true));
+    return true;
+}
+
+bool Console_panel::open_game(const Fields& fields)
+{
+    if (host == nullptr) {
+        complain("open: this server holds one game");
+        return true;
+    }
+    const std::string name = fields.size() > 1 ? fields[1] : std::string();
+    if (!name.empty() && !protocol::usable_game_name(name)) {
+        complain("open: a name is 1 to 15 letters, digits, '-' and '_', with a letter");
+        return true;
+    }
+    const auto number = host->open_game(name, chosen);
+    if (!number) {
+        complain("open: the server holds as many games as it may");
+        return true;
+    }
+    say("opened " + std::to_string(*number));
+    return true;
+}
+
+bool Console_panel::set_password(const Fields& fields)
+{
+    int number = 1;
+    if (!game_of(fields, 1, number))
+        return true;
+    const std::string& text = fields[2];
+    Server_config checked;
+    const Config_key* key = find_config_key("password");
+    if (text != "-" && key->set(checked, text)) {
+        complain("password: " + *key->set(checked, text));
+        return true;
+    }
+    if (host == nullptr || !host->set_password(number, text == "-" ? std::string() : text)) {
+        complain("password: this server holds one game without a password");
+        return true;
+    }
+    say(std::string(text == "-" ? "cleared" : "set") + " password of game " + std::to_string(number));
     return true;
 }
 
@@ -138,7 +229,13 @@ void Console_panel::exit_server()
     if (exited)
         return;
     exited = true;
-    server.exit_game();
+    if (host == nullptr) {
+        server.exit_game();
+        return;
+    }
+    for (const int number : host->numbers())
+        if (const auto game = host->game(number))
+            game->exit_game();
 }
 
 void Console_panel::refuse_long_line(std::size_t longest)
@@ -146,15 +243,20 @@ void Console_panel::refuse_long_line(std::size_t longest)
     complain("a command line is at most " + std::to_string(longest) + " characters: this one is ignored");
 }
 
-bool Console_panel::status(const Fields&)
+bool Console_panel::status(const Fields& fields)
 {
-    std::string line = std::string("status ") + status_text(server.running(), server.paused()) + " players " +
-                       std::to_string(server.player_count());
+    int number = 1;
+    const auto game = game_of(fields, 1, number);
+    if (!game)
+        return true;
+    const Game_options shown = host != nullptr && number != 1 ? host->options_of(number).value_or(chosen) : chosen;
+    std::string line = std::string("status ") + status_text(game->running(), game->paused()) + " players " +
+                       std::to_string(game->player_count());
     for (const Switch& entry : switches)
-        line += std::string(" ") + entry.word + (chosen.*entry.option ? " on" : " off");
-    line += " bases " + std::to_string(chosen.bases);
-    line += " time-limit " + std::to_string(chosen.time_limit_minutes);
-    say(line);
+        line += std::string(" ") + entry.word + (shown.*entry.option ? " on" : " off");
+    line += " bases " + std::to_string(shown.bases);
+    line += " time-limit " + std::to_string(shown.time_limit_minutes);
+    say_of(number, line);
     return true;
 }
 

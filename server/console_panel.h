@@ -8,6 +8,10 @@
 //   bases N            (1..9)
 //   time-limit MINUTES (0 for none, up to a day)
 //   add-bot LEVEL [NAME]  a computer player joins (bot/levels.h)
+//   open [NAME]        a new game with these options: "opened GAME"
+//   password GAME TEXT|-  sets or clears a game's password
+//   and start, stop, pause, resume and status take a GAME after the word
+//   (game 1 when none is given; a further game's lines begin "game GAME")
 //   and the moderation commands of server/moderation_commands.h
 //
 // Options are read at the next start, as the window's check boxes are.
@@ -20,6 +24,7 @@
 #include "server/game_options.h"
 #include "server/server_view.h"
 
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -28,6 +33,7 @@
 namespace hexmarch {
 
 class Computer_players;
+class Game_host;
 class Server;
 
 class Console_panel : public Server_view {
@@ -35,6 +41,8 @@ public:
     Console_panel(Server& server, std::ostream& out, std::ostream& errors, Game_options options = {});
     // Where add-bot starts computer players; none (the default) where they cannot be started.
     void use_computer_players(Computer_players* computer_players) { bots = computer_players; }
+    // Where the games beyond the first are; none (the default) for a server of one game.
+    void use_host(Game_host* games) { host = games; }
 
     // Carries out one line; false once the server is to end.
     bool execute(const std::string& line);
@@ -61,6 +69,13 @@ private:
     bool set_bases(const Fields& fields);
     bool set_time_limit(const Fields& fields);
     bool add_bot(const Fields& fields);
+    bool open_game(const Fields& fields);
+    bool set_password(const Fields& fields);
+    // The game of the number at fields[at], or the first when there is none;
+    // none (complained of) when there is no such game.
+    std::shared_ptr<Server> game_of(const Fields& fields, std::size_t at, int& number);
+    // "status ..." for game 1, "game N status ..." for another.
+    void say_of(int number, const std::string& line);
 
     struct Command {
         const char* word;
@@ -79,6 +94,7 @@ private:
     std::mutex output_lock;  // the player count comes from other threads
     Game_options chosen;
     Computer_players* bots = nullptr;
+    Game_host* host = nullptr;
     bool exited = false;
 };
 

@@ -26,6 +26,8 @@ bool Server::start_game(const Game_options& options)
                          [&](const std::string& text) { failure = text; }))
             return;
     });
+    // Held seats freed for the new game change the count.
+    show_player_count();
     if (!failure.empty()) {
         error_box(failure);
         return false;
@@ -42,6 +44,8 @@ std::string Server::build_game(const Game_options& options)
     if (forced_random != nullptr)
         fresh->set_random_source(*forced_random);
     fresh->initialise(options.explore, options.hide_enemy_vectors, options.attrition, options.disrupt);
+    // A side held for a player who dropped takes no part in the new game.
+    free_held_seats();
     try {
         for (int number = 0; number < slot_count; ++number)
             // Connections that never said "connect" take no part.
@@ -52,6 +56,7 @@ std::string Server::build_game(const Game_options& options)
     }
     board = std::move(fresh);
     queue_boards_for_all();
+    recorder->game_started(replay_header(options, settings.speed, slot_table), *board, *board_records);
     game_end.reset();
     game_end.set_time_limit(options.time_limit_minutes * 60.0);
     game_begun = true;
@@ -63,7 +68,7 @@ std::string Server::build_game(const Game_options& options)
 
 void Server::on_the_loop(const std::function<void()>& work)
 {
-    if (!network_thread.joinable() || std::this_thread::get_id() == network_thread.get_id()) {
+    if (!loop_runs() || on_loop_thread()) {
         work();
         return;
     }
@@ -83,13 +88,34 @@ void Server::on_the_loop(const std::function<void()>& work)
         }
 }
 
+bool Server::on_loop_thread() const
+{
+    const Server& runner = first_game != nullptr ? *first_game : *this;
+    return std::this_thread::get_id() == runner.network_thread.get_id();
+}
+
+bool Server::loop_runs() const
+{
+    const Server& runner = first_game != nullptr ? *first_game : *this;
+    return runner.network_thread.joinable();
+}
+
 void Server::stop_game()
 {
-    std::lock_guard guard(game_lock);
-    // "game-stopped" ends a pause for the clients too.
-    game_paused = false;
-    if (game_running.exchange(false))
-        queue_line_for_all(protocol::encode_game_stopped());
+    bool seats_freed = false;
+    {
+        std::lock_guard guard(game_lock);
+        // "game-stopped" ends a pause for the clients too.
+        game_paused = false;
+        if (game_running.exchange(false)) {
+            queue_line_for_all(protocol::encode_game_stopped());
+            recorder->game_stopped(game_seconds);
+        }
+        // Nobody comes back to a game that has ended.
+        seats_freed = free_held_seats();
+    }
+    if (seats_freed)
+        show_player_count();
 }
 
 void Server::catch_up(Slot& slot)

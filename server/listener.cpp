@@ -150,6 +150,22 @@ void Server::accepted(asio::ip::tcp::socket command)
         return;
     }
     watch_for_silent_peer(static_cast<Native_socket>(command.native_handle()));
+    const int slot = place_newcomer(address, peer);
+    if (slot < 0) {
+        // All six slots held by clients that spoke: the client learns it at
+        // once instead of waiting for a reply that never comes.
+        asio::error_code ignored;
+        command.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        command.close(ignored);
+        return;
+    }
+    auto handler = std::make_shared<Client_handler>(*this, slot, std::make_shared<asio::ip::tcp::socket>(std::move(command)));
+    handler_of(slot) = handler;
+    handler->start();
+}
+
+int Server::place_newcomer(const std::string& address, const std::string& peer)
+{
     int slot = -1;
     {
         std::lock_guard guard(game_lock);
@@ -170,17 +186,7 @@ void Server::accepted(asio::ip::tcp::socket command)
         place(slot).peer = peer;
         place(slot).address = address;
     }
-    if (slot < 0) {
-        // All six slots held by clients that spoke: the client learns it at
-        // once instead of waiting for a reply that never comes.
-        asio::error_code ignored;
-        command.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        command.close(ignored);
-        return;
-    }
-    auto handler = std::make_shared<Client_handler>(*this, slot, std::make_shared<asio::ip::tcp::socket>(std::move(command)));
-    handler_of(slot) = handler;
-    handler->start();
+    return slot;
 }
 
 int Server::give_out_slot()

@@ -6,7 +6,8 @@ namespace hexmarch {
 namespace {
 
 constexpr const char* drop_names[] = {"write_failed", "queue_limit", "write_timeout", "silent",
-                                      "taken_over",   "banned",      "kicked",       "full"};
+                                      "taken_over",   "banned",      "kicked",       "full",
+                                      "refused"};
 constexpr const char* fault_names[] = {"bad_command", "accept_failed", "back_connection_failed", "command_rate"};
 static_assert(std::size(drop_names) == static_cast<std::size_t>(Drop_reason::count));
 static_assert(std::size(fault_names) == static_cast<std::size_t>(Peer_fault::count));
@@ -110,6 +111,8 @@ std::string prometheus_text(const Metrics& metrics)
            metrics.commands_dropped);
     single(text, "hexmarch_refused_commands_total", "counter", "Commands refused: while the game was paused, or from a spectator.",
            metrics.commands_refused);
+    single(text, "hexmarch_dropped_replay_messages_total", "counter",
+           "Messages left out of replay files because the disk could not keep up.", metrics.replay_messages_dropped);
     family(text, "hexmarch_drops_total", "Clients dropped and connections refused, by reason.", "reason",
            metrics.drops, drop_names);
     family(text, "hexmarch_peer_faults_total", "Faults of peers, by kind.", "kind", metrics.peer_faults, fault_names);

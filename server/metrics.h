@@ -15,7 +15,7 @@
 namespace hexmarch {
 
 // Why a client was dropped or a connection refused.
-enum class Drop_reason { write_failed, queue_limit, write_timeout, silent, taken_over, banned, kicked, full, count };
+enum class Drop_reason { write_failed, queue_limit, write_timeout, silent, taken_over, banned, kicked, full, refused, count };
 // What a peer did wrong.
 enum class Peer_fault { bad_command, accept_failed, back_connection_failed, command_rate, count };
 
@@ -59,6 +59,7 @@ struct Metrics {
     Counter messages_received{0};
     Counter commands_dropped{0};  // over a connection's rate
     Counter commands_refused{0};  // while the game is paused, or from a spectator
+    Counter replay_messages_dropped{0};  // the replay's writer could not keep up
     std::array<Counter, static_cast<std::size_t>(Drop_reason::count)> drops{};
     std::array<Counter, static_cast<std::size_t>(Peer_fault::count)> peer_faults{};
 };

@@ -34,7 +34,9 @@ bool Server::kick(int side)
     asio::post(loop, [this, side] {
         if (handlers[side]) {
             metrics.drop(Drop_reason::kicked);
-            handlers[side]->end();
+            handlers[side]->end_for_good();
+        } else {
+            free_held_seat(side);
         }
     });
     return true;

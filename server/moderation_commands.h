@@ -11,8 +11,9 @@
 //   bans                       "ban ADDRESS TIME|never" a ban, then "listed N"
 //   say TEXT                   a line every client shows: "said TEXT"
 //
-// The server has one game, game 1. The console's thread; pure but for the
-// server's moderation calls.
+// GAME is a game's number; a server of one game has game 1 alone, a host
+// (server/game_host.h) its games. "players", "ban" and "say" reach every
+// game. The console's thread; pure but for the servers' moderation calls.
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 namespace hexmarch {
 
+class Game_host;
 class Server;
 
 struct Console_answer {
@@ -28,6 +30,7 @@ struct Console_answer {
 };
 
 // None when line is not one of these commands.
-std::optional<Console_answer> moderate(Server& server, const std::string& line);
+// server: the first game; host: none for a server of one game.
+std::optional<Console_answer> moderate(Server& server, Game_host* host, const std::string& line);
 
 }  // namespace hexmarch

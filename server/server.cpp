@@ -4,10 +4,12 @@
 #include "common/fp_traps.h"
 #include "common/outermost.h"
 #include "server/client_handler.h"
+#include "server/computer_seat.h"
 
 #include <asio/post.hpp>
 
 #include <chrono>
+#include <utility>
 
 namespace hexmarch {
 namespace {
@@ -30,9 +32,13 @@ Server_settings settings_from(const Server_config& config, Metrics* metrics, Ban
     settings.speed = config.speed;
     settings.command_rate = config.command_rate;
     settings.spectator_limit = config.spectators;
+    settings.seat_grace_seconds = config.seat_grace_seconds;
+    settings.held_side_level = config.held_side;
     settings.metrics = metrics;
     settings.bans = bans;
     settings.metrics_address = config.metrics;
+    settings.replay.directory = config.replay_directory;
+    settings.replay.keep = config.replay_keep;
     return settings;
 }
 
@@ -43,12 +49,38 @@ Server::Server(Random_source& random_source, Server_settings server_settings)
     board->set_random_source(random_source);
 }
 
+Server::Server(Game_host& owner, Server& first, int game_number, Server_settings server_settings)
+    : host(&owner), first_game(&first), number_in_host(game_number), settings(std::move(server_settings)),
+      metrics(settings.metrics ? *settings.metrics : own_metrics), bans(settings.bans ? *settings.bans : own_bans),
+      loop(first.loop), acceptor(loop), accept_retry(loop), accept_retry_after(0), tick_timer(loop),
+      board(std::make_unique<Board>()), peer_reports([this](const std::string& text) { report(text); })
+{
+    watcher_table.resize(static_cast<std::size_t>(std::max(settings.spectator_limit, 0)));
+    watcher_handlers.resize(watcher_table.size());
+    if (settings.speed > 1)
+        settings.clock = [clock = settings.clock, speed = static_cast<std::uint32_t>(settings.speed)] {
+            return clock() * speed;
+        };
+    settings.replay.game_number = game_number;
+    settings.replay.dropped_counter = &metrics.replay_messages_dropped;
+    recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
+    reports_end = true;
+    view = nullptr;
+    listening_port = first.port();
+    Metrics::add(metrics.games, 1);
+    if (settings.run_update_loop)
+        asio::post(loop, [this] { tick_loop(); });
+}
+
 Server::Server(Server_settings server_settings)
     : settings(std::move(server_settings)), metrics(settings.metrics ? *settings.metrics : own_metrics),
-      bans(settings.bans ? *settings.bans : own_bans), acceptor(loop), accept_retry(loop), accept_retry_after(0),
+      bans(settings.bans ? *settings.bans : own_bans), loop(own_loop), acceptor(loop), accept_retry(loop),
+      accept_retry_after(0),
       tick_timer(loop), board(std::make_unique<Board>()),
       peer_reports([this](const std::string& text) { report(text); })
 {
+    settings.replay.dropped_counter = &metrics.replay_messages_dropped;
+    recorder = std::make_unique<Replay_recorder>(settings.replay, [this](const std::string& text) { report(text); });
     watcher_table.resize(static_cast<std::size_t>(std::max(settings.spectator_limit, 0)));
     watcher_handlers.resize(watcher_table.size());
     if (settings.speed > 1)
@@ -111,6 +143,17 @@ void Server::close()
     if (closed)
         return;
     closed = true;
+    if (first_game != nullptr) {
+        // A further game: its clients end on the first game's loop, which
+        // runs on.
+        on_the_loop([this] {
+            closing = true;
+            shut_everything();
+        });
+        Metrics::add(metrics.games, -1);
+        show_player_count();
+        return;
+    }
     closing = true;
     if (network_thread.joinable()) {
         asio::post(loop, [this] { shut_everything(); });
@@ -140,13 +183,18 @@ void Server::shut_everything()
     for (auto& handler : watcher_handlers)
         if (handler)
             handler->end();
-    loop.stop();
+    if (first_game == nullptr)
+        loop.stop();
 }
 
 std::int32_t Server::port() const { return listening_port; }
 
 void Server::report(std::string text)
 {
+    if (first_game != nullptr) {
+        first_game->report("Game " + std::to_string(number_in_host) + ": " + text);
+        return;
+    }
     {
         std::lock_guard guard(reports_lock);
         if (!reports_end) {
@@ -196,7 +244,8 @@ void Server::show_player_count()
 {
     std::lock_guard guard(display_lock);
     const int count = players;
-    Metrics::set(metrics.players, count);
+    // Several games count into one figure.
+    Metrics::add(metrics.players, count - std::exchange(counted_in_metrics, count));
     // While the server closes, its handlers end one by one: no news.
     if (count == shown_players || view == nullptr || closing)
         return;

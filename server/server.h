@@ -41,6 +41,15 @@
 // Spectators (a client that says "watch" before "connect") take places of
 // their own beside the slots, up to a limit: no side, not counted, the whole
 // board without fog, every update and line, and no orders.
+//
+// Seats (server/seats.h): a player that asked is given a token; when its
+// connection drops while a game runs, its side is held (still, or played by
+// the computer's brain on the loop) for the grace period, and a connection
+// that shows the token before "connect" gets the side back.
+// Several games on one server (server/game_host.h): the first game is a
+// Server opened as above; each further one is made on the first's network
+// loop, shares its listener, figures, bans and report writer, and is never
+// opened itself. A connection that asks for another game moves there.
 
 #include "common/report_limiter.h"
 #include "game/board.h"
@@ -53,7 +62,9 @@
 #include "server/game_options.h"
 #include "server/metrics.h"
 #include "server/metrics_endpoint.h"
+#include "server/replay_recorder.h"
 #include "server/server_config.h"
+#include "server/seats.h"
 #include "server/server_view.h"
 #include "server/slot.h"
 #include "server/update_timing.h"
@@ -140,6 +151,12 @@ struct Server_settings {
     // watch within this (our client asks at once; a player says "connect",
     // which closes it then).
     int watch_wait_ms = 1000;
+    // A dropped player's side waits this long for it to come back with its
+    // seat token; 0: seats are not held.
+    int seat_grace_seconds = 120;
+    // Meanwhile the side stands still (-1), or the computer plays it at
+    // this level (bot/levels.h) and keeps it after the wait.
+    int held_side_level = -1;
     // Where the figures are counted (the program's registry, which outlives
     // the server) and the bans kept; none: the server's own.
     Metrics* metrics = nullptr;
@@ -150,6 +167,8 @@ struct Server_settings {
     // server's reports are shown by a thread of their own. Off where a box
     // is a queued line, which any thread may show at once.
     bool boxes_wait = true;
+    // Replay files (server/replay_recorder.h); off unless a directory is given.
+    Replay_settings replay{};
 };
 
 // The settings an operator's configuration gives (port, speed, rate, the
@@ -166,6 +185,9 @@ struct Player_entry {
 };
 
 class Client_handler;
+class Computer_seat;
+class Game_host;
+struct Carried_connection;
 
 class Server {
 public:
@@ -173,6 +195,9 @@ public:
     explicit Server(Server_settings settings = {});
     // Every board draws from the given source, which tests force.
     explicit Server(Random_source& random, Server_settings settings = {});
+    // A further game of host, on the network loop of first (which is open,
+    // and outlives it): it ticks from now on, and close ends its clients.
+    Server(Game_host& host, Server& first, int game_number, Server_settings settings);
     // Stops and joins every thread of the server (close).
     ~Server();
     Server(const Server&) = delete;
@@ -227,6 +252,8 @@ public:
     bool say(const std::string& text);
     Metrics& figures() { return metrics; }
     Ban_list& ban_list() { return bans; }
+    // Which game of its host this is; 1 when it has none.
+    int game_number() const { return number_in_host; }
     // The metrics endpoint's port; 0 when it is off.
     int metrics_port() const { return metrics_endpoint ? metrics_endpoint->port() : 0; }
 
@@ -245,6 +272,7 @@ public:
 
 private:
     friend class Client_handler;
+    friend class Game_host;
 
     // On the loop.
     void network_loop();
@@ -252,6 +280,14 @@ private:
     void open_listener();
     void accept_loop();
     void accepted(asio::ip::tcp::socket command);
+    // A slot for a newcomer from peer, or a spectator's place in which it
+    // may yet ask to watch; -1 when there is none.
+    int place_newcomer(const std::string& address, const std::string& peer);
+    // The loop: a connection that asked for this game (server/game_host.cpp).
+    void take_connection(Carried_connection carried);
+    // The loop that runs this game's rules: its own, or the first game's.
+    bool on_loop_thread() const;
+    bool loop_runs() const;
     void retry_accept();
     void tick_loop();
     void shut_everything();
@@ -279,6 +315,39 @@ private:
     // The loop, from a client handler: it completed "connect".
     void note_connect_said(int slot);
     void handler_ended(int slot, const Client_handler* handler);
+
+    // Seats (server/seat_keeping.cpp). The loop, from a handler that ends:
+    // its side held when it may be (may_hold: it neither left nor was sent
+    // away), else its slot freed; the back connection, for the caller to
+    // close.
+    std::shared_ptr<Back_connection> release_or_hold(int slot, bool may_hold);
+    // The loop: a connection that shows a token moves to the held seat it
+    // names; its number then, or the same one for any other token.
+    int claim_seat(int number, const std::string& token);
+    // The loop: the client at the slot asked for a seat.
+    void seat_wanted(int number);
+    // Under the game lock, from record_joined: what a seat's client learns
+    // once "connect" completes (its new token, the sides held); true when
+    // it came back to a held seat, which the others learn of as a return.
+    bool seat_joined(int number);
+    // Under the game lock: every held seat freed (the game ended); true
+    // when there was one, and the player count changed.
+    bool free_held_seats();
+    // The loop: a held seat given up by the operator.
+    bool free_held_seat(int side);
+    // After a tick's update: what each computer seat sees (under the game
+    // lock); then, without it, what each thinks of it, and the presses
+    // acted on the board under the lock again, while the seat is still held.
+    struct Computer_step {
+        std::shared_ptr<Computer_seat> seat;
+        std::string update;
+    };
+    std::vector<Computer_step> computer_seats_see();
+    void computer_seats_play(std::vector<Computer_step> steps);
+    void seat_wait_over();
+    void arm_seat_timer();
+    // Under the game lock: one line for every player that asked for a seat.
+    void queue_line_for_seats(const std::string& line, int except = -1);
 
     void tick(double seconds);
     // Under the game lock: the new board; the failure's report, or "".
@@ -342,21 +411,33 @@ private:
     std::shared_ptr<Back_connection> leave_with_shut_down(int slot);
     // Frees the slot; the back connection it held, for the caller to close.
     std::shared_ptr<Back_connection> release_slot(int slot);
+    // The same under the game lock.
+    std::shared_ptr<Back_connection> free_place(int slot);
     // Shows the count as it is now, once per change; never under the game lock.
     void show_player_count();
 
     Random_source* forced_random = nullptr;
+    // A further game of a host: the first game, whose loop this one uses.
+    Game_host* host = nullptr;
+    Server* first_game = nullptr;
+    int number_in_host = 1;
     Server_settings settings;
     Metrics own_metrics;
     Metrics& metrics;
     Ban_list own_bans;
     Ban_list& bans;
 
-    asio::io_context loop;
+    asio::io_context own_loop;
+    asio::io_context& loop;
     asio::ip::tcp::acceptor acceptor;
     asio::steady_timer accept_retry;
     std::chrono::milliseconds accept_retry_after;
     asio::steady_timer tick_timer;
+    // Under the game lock: the seats, and the brain playing each side the
+    // computer holds; the loop's: when the first hold runs out.
+    Seat_table seats;
+    std::array<std::shared_ptr<Computer_seat>, slot_count> computer_seats;
+    asio::steady_timer seat_timer{loop};
     // The loop's own: the handler serving each slot in use, and each
     // spectator's place.
     std::array<std::shared_ptr<Client_handler>, slot_count> handlers;
@@ -379,6 +460,7 @@ private:
     Server_view* view = nullptr;
     std::mutex display_lock;
     int shown_players = 0;
+    int counted_in_metrics = 0;  // this game's part of the players figure
 
     Update_timing timing;
     std::int32_t listening_port = 0;
@@ -399,6 +481,8 @@ private:
 
     std::thread network_thread;
     std::thread report_thread;
+    // Last, so that it goes first: its writer may still report.
+    std::unique_ptr<Replay_recorder> recorder;
 };
 
 }  // namespace hexmarch

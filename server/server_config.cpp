@@ -1,5 +1,6 @@
 #include "server/server_config.h"
 
+#include "bot/levels.h"
 #include "common/port_number.h"
 
 #include <algorithm>
@@ -93,6 +94,79 @@ std::optional<std::string> set_spectators(Server_config& config, std::string_vie
     return std::nullopt;
 }
 
+std::optional<std::string> set_replay_directory(Server_config& config, std::string_view text)
+{
+    config.replay_directory = text == "off" ? std::string_view() : text;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_replay_keep(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, most_replays_kept);
+    if (!number)
+        return "the replays kept are a whole number from 1 to " + std::to_string(most_replays_kept);
+    config.replay_keep = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_seat_grace(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 0, longest_seat_grace_seconds);
+    if (!number)
+        return "the seat grace is a whole number of seconds from 0 to " + std::to_string(longest_seat_grace_seconds);
+    config.seat_grace_seconds = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_held_side(Server_config& config, std::string_view text)
+{
+    if (text == "still") {
+        config.held_side = -1;
+        return std::nullopt;
+    }
+    const auto level = parse_level(text);
+    if (!level)
+        return "a held side is still, or a level: Beginner, Easy, Normal or Hard";
+    config.held_side = *level;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_games(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, most_games_at_once);
+    if (!number)
+        return "the number of games is a whole number from 1 to " + std::to_string(most_games_at_once);
+    config.games = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_most_games(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, most_games_at_once);
+    if (!number)
+        return "the games' limit is a whole number from 1 to " + std::to_string(most_games_at_once);
+    config.most_games = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_idle_close(Server_config& config, std::string_view text)
+{
+    const auto number = whole_number(text, 1, longest_idle_close_seconds);
+    if (!number)
+        return "the idle time is a whole number of seconds from 1 to " + std::to_string(longest_idle_close_seconds);
+    config.idle_close_seconds = *number;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_password(Server_config& config, std::string_view text)
+{
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
+    if (text.empty() || text.size() > longest_password || !printable)
+        return "the password is 1 to " + std::to_string(longest_password) + " printable characters without blanks";
+    config.password = text;
+    return std::nullopt;
+}
+
 constexpr Config_key keys[] = {
     {"port", "N", "serve on TCP port N (1 to 65535; default 3333)", set_port},
     {"speed", "N", "run the game's clock N times as fast (1 to 10), for quick games against computer players",
@@ -107,11 +181,30 @@ constexpr Config_key keys[] = {
     {"command-rate", "N", "let each connection send N commands a second on average (default 200)",
      set_command_rate},
     {"spectators", "N", "let N clients watch the game at once (0 to 1000; default 16)", set_spectators},
+    {"replay-directory", "DIR", "write every game to a replay file in DIR (off: none; default off)",
+     set_replay_directory, "--replays"},
+    {"replay-keep", "N", "keep the newest N replay files, removing older ones (default 100)", set_replay_keep},
+    {"seat-grace-seconds", "N",
+     "hold a dropped player's side N seconds for its return (0 to 3600; default 120; 0: not held)", set_seat_grace},
+    {"held-side", "still|LEVEL",
+     "a held side stands still, or the computer plays it at LEVEL (Beginner to Hard) and keeps it (default still)",
+     set_held_side},
+    {"games", "N", "open N games at the start (1 to 1000; default 1)", set_games},
+    {"most-games", "N", "hold at most N games at once, players' included (1 to 1000; default 16)", set_most_games},
+    {"idle-close", "SECONDS",
+     "close a game other than the first after SECONDS with nobody in it (default 600)", set_idle_close},
+    {"password", "TEXT", "ask every player of the games opened at the start for this password (default none)",
+     set_password},
 };
 
 }  // namespace
 
 std::span<const Config_key> config_keys() { return keys; }
+
+std::string option_of(const Config_key& key)
+{
+    return key.option.empty() ? "--" + std::string(key.name) : std::string(key.option);
+}
 
 const Config_key* find_config_key(std::string_view name)
 {

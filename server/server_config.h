@@ -39,12 +39,34 @@ struct Server_config {
     int command_rate = 200;
     // Spectators watching at once; 0: nobody may watch.
     int spectators = 16;
+    // Where every game is written as a replay file; empty: none. The
+    // newest replay_keep files stay.
+    std::string replay_directory;
+    int replay_keep = 100;
+    // A dropped player's side waits this long for its return; 0: not held.
+    int seat_grace_seconds = 120;
+    // What a held side does meanwhile: -1 stands still, else the computer
+    // plays it at this level (bot/levels.h) and keeps it after the wait.
+    int held_side = -1;
+    // Games opened at the start, and at most this many at once (at least
+    // as many as are opened at the start); a game other than the first with
+    // nobody in it closes after idle_close_seconds.
+    int games = 1;
+    int most_games = 16;
+    int idle_close_seconds = 600;
+    // Asked of everyone who joins a game opened at the start; empty: none.
+    std::string password;
     bool operator==(const Server_config&) const = default;
 };
 
 inline constexpr int fastest_speed = 10;
 inline constexpr int highest_command_rate = 100000;
 inline constexpr int most_spectators = 1000;
+inline constexpr int most_replays_kept = 100000;
+inline constexpr int longest_seat_grace_seconds = 3600;
+inline constexpr int most_games_at_once = 1000;
+inline constexpr int longest_idle_close_seconds = 7 * 24 * 3600;
+inline constexpr std::size_t longest_password = 128;
 
 struct Config_key {
     std::string_view name;    // "port"; the option is "--port"
@@ -52,7 +74,12 @@ struct Config_key {
     std::string_view help;    // one line for the usage text
     // Sets the key from text; the problem in a few words when it is unusable.
     std::optional<std::string> (*set)(Server_config& config, std::string_view text);
+    // The command line's option when it is not "--" and the name.
+    std::string_view option = {};
 };
+
+// "--port", or the key's own option.
+std::string option_of(const Config_key& key);
 
 std::span<const Config_key> config_keys();
 const Config_key* find_config_key(std::string_view name);

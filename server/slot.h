@@ -36,6 +36,10 @@ struct Slot {
     // What its client holds of the board: every board and update it gets
     // is encoded from this, in the form it asked for.
     std::unique_ptr<Player_view> view;
+    // Its client asked for a seat token (server/seats.h); it came back with
+    // one and its "connect" has yet to complete.
+    bool seat_asked = false;
+    bool returning = false;
 };
 
 }  // namespace hexmarch

@@ -2,6 +2,7 @@
 
 #include "protocol/connect_reply.h"
 #include "protocol/extension_lines.h"
+#include "server/computer_seat.h"
 #include "server/server.h"
 
 namespace hexmarch {
@@ -54,12 +55,18 @@ void Server::record_joined(int number, std::string name, Board_form form)
         slot.counted = true;
         ++players;
     }
-    // The newcomer learns who else plays; everybody learns of the newcomer.
+    // The newcomer learns who else plays; everybody learns of the newcomer,
+    // but of a player back in its seat only those who heard it had gone.
     for (int other = 0; other < slot_count; ++other)
         if (other != number && slot_table[other].counted)
             queue_line(slot, protocol::encode_player(other, slot_table[other].name));
-    queue_line_for_all(protocol::encode_player(number, slot.name));
+    const bool came_back = slot.returning;
+    if (came_back)
+        queue_line(slot, protocol::encode_player(number, slot.name));
+    else
+        queue_line_for_all(protocol::encode_player(number, slot.name));
     catch_up(slot);
+    seat_joined(number);
 }
 
 std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
@@ -74,6 +81,11 @@ std::shared_ptr<Back_connection> Server::leave_with_shut_down(int number)
 std::shared_ptr<Back_connection> Server::release_slot(int number)
 {
     std::lock_guard guard(game_lock);
+    return free_place(number);
+}
+
+std::shared_ptr<Back_connection> Server::free_place(int number)
+{
     Slot& slot = place(number);
     auto back_connection = std::move(slot.back_connection);
     const bool was_counted = slot.counted;
@@ -84,6 +96,12 @@ std::shared_ptr<Back_connection> Server::release_slot(int number)
     slot.connect_said = false;
     slot.name.clear();
     slot.view.reset();
+    slot.seat_asked = false;
+    slot.returning = false;
+    if (number < slot_count) {
+        seats.forget(number);
+        computer_seats[static_cast<std::size_t>(number)].reset();
+    }
     if (was_counted)
         queue_line_for_all(protocol::encode_side_free(number));
     return back_connection;

@@ -54,6 +54,8 @@ void Server::tick(double seconds)
 {
     End_events events;
     std::string winner_name;
+    bool seats_freed = false;
+    std::vector<Computer_step> computer_steps;
     const auto started = std::chrono::steady_clock::now();
     {
         std::lock_guard guard(game_lock);
@@ -67,6 +69,8 @@ void Server::tick(double seconds)
         // the loop writes them once the lock is let go.
         queue_updates_for_all();
         board->clear_changes();
+        // What the computer presses goes out with the next tick's update.
+        computer_steps = computer_seats_see();
 
         // After the update that shows it.
         events = game_end.observe(*board, game_seconds);
@@ -78,8 +82,13 @@ void Server::tick(double seconds)
                 queue_line_for_all(protocol::encode_time_up());
             queue_line_for_all(protocol::encode_game_over(events.winner));
             winner_name = protocol::shown_name(slot_table[events.winner].name, events.winner);
+            seats_freed = free_held_seats();
         }
+        recorder->ticked(*board, *board_records, game_seconds, events);
     }
+    if (seats_freed)
+        show_player_count();
+    computer_seats_play(std::move(computer_steps));
     Metrics::add(metrics.ticks);
     metrics.tick_seconds.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     show_end(events, winner_name);

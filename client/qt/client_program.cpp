@@ -2,10 +2,14 @@
 
 #include "client/client.h"
 #include "client/qt/main_window.h"
+#include "client/qt/replay_window.h"
+#include "client/replay_player.h"
 #include "client/qt/window_settings.h"
 #include "common/outermost.h"
 
 #include <QApplication>
+
+#include <filesystem>
 
 namespace hexmarch {
 
@@ -13,6 +17,14 @@ int run_client(const Command_line& line)
 {
     int status = 1;
     run_guarded(Place::client_main, [&] {
+        if (!line.replay_file.empty()) {
+            const std::filesystem::path path(line.replay_file);
+            Replay_window window(read_replay_file(path), path.filename().string());
+            window.show();
+            QApplication::exec();
+            status = 0;
+            return;
+        }
         if (!line.host_given) {
             Main_window window(Main_window::Start{nullptr, true, line.name});
             window.show();
@@ -39,6 +51,8 @@ void close_client_windows()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<Main_window*>(widget))
             window->close();
+        else if (auto* replay = qobject_cast<Replay_window*>(widget))
+            replay->close();
 }
 
 }  // namespace hexmarch

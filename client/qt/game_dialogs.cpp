@@ -1,12 +1,17 @@
 #include "client/qt/game_dialogs.h"
 
+#include "protocol/game_list.h"
 #include "protocol/player_name.h"
 #include "protocol/words.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QApplication>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,19 +106,102 @@ Join_dialog::Join_dialog(const std::vector<Server_address>& recent, QWidget* par
     auto* form = new QFormLayout;
     form->addRow("Host:", host);
     form->addRow("Port:", port);
+    games = new QTreeWidget(this);
+    games->setObjectName("games");
+    games->setRootIsDecorated(false);
+    games->setHeaderLabels({"Game", "Name", "Players", "Watching", "State", "Password", "Options"});
+    auto* refresh_button = new QPushButton("&Refresh", this);
+    refresh_button->setObjectName("refresh");
+    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
+    note = new QLabel(this);
+    note->setObjectName("list-note");
+    open_new = new QCheckBox("Open a new game, named:", this);
+    open_new->setObjectName("open-new");
+    new_name = new QLineEdit(this);
+    new_name->setObjectName("new-name");
+    new_name->setMaxLength(static_cast<int>(protocol::longest_name));
+    auto* opening = new QHBoxLayout;
+    opening->addWidget(open_new);
+    opening->addWidget(new_name);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    auto* list_row = new QHBoxLayout;
+    list_row->addWidget(note, 1);
+    list_row->addWidget(refresh_button);
+    layout->addLayout(list_row);
+    layout->addWidget(games);
+    layout->addLayout(opening);
     layout->addWidget(ok_cancel(this, "Join"));
+    refresh();
+}
+
+void Join_dialog::refresh()
+{
+    const Server_address from = server();
+    note->setText(QString::fromStdString("Asking " + server_text(from) + " for its games ..."));
+    // Left to end by itself, within the list's limit: a dialog closed
+    // meanwhile never waits for it, and what it finds is dropped.
+    std::thread([dialog = QPointer<Join_dialog>(this), from] {
+        const Fetched_games fetched = fetch_games(from.host, from.port);
+        QMetaObject::invokeMethod(
+            qApp, [dialog, from, fetched] {
+                if (dialog)
+                    dialog->show_list(from, fetched);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void Join_dialog::show_list(const Server_address& from, const Fetched_games& fetched)
+{
+    const Server_address now = server();
+    if (now.host != from.host || now.port != from.port)
+        return;
+    games->clear();
+    listed.clear();
+    if (!fetched.ok) {
+        note->setText(QString::fromStdString(fetched.problem + ": Join plays its first game"));
+        return;
+    }
+    listed = fetched.list.games;
+    note->setText(QString("%1 game(s) on %2").arg(listed.size()).arg(QString::fromStdString(server_text(from))));
+    for (const protocol::Game_entry& entry : listed) {
+        const protocol::Table_options& o = entry.options;
+        const std::string options = std::to_string(o.bases) + " bases" + (o.explore ? ", explore" : "") +
+                                    (o.attrition ? ", attrition" : "") + (o.disrupt ? ", disrupt" : "") +
+                                    (o.time_limit_minutes > 0 ? ", " + std::to_string(o.time_limit_minutes) + " min" : "") +
+                                    (o.speed > 1 ? ", " + std::to_string(o.speed) + " x" : "");
+        auto* row = new QTreeWidgetItem(games);
+        row->setText(0, QString::number(entry.number));
+        row->setText(1, QString::fromStdString(entry.name));
+        row->setText(2, QString("%1 of 6").arg(entry.players));
+        row->setText(3, QString::number(entry.spectators));
+        row->setText(4, QString::fromStdString(std::string(protocol::state_word(entry.state))));
+        row->setText(5, entry.password ? "yes" : "");
+        row->setText(6, QString::fromStdString(options));
+    }
+    if (!listed.empty())
+        games->setCurrentItem(games->topLevelItem(0));
+}
+
+Join_choice Join_dialog::choice() const
+{
+    Join_choice chosen;
+    chosen.server = server();
+    chosen.open_new = open_new->isChecked();
+    const std::string name = new_name->text().trimmed().toStdString();
+    chosen.new_name = protocol::usable_game_name(name) ? name : "Table";
+    const int row = games->currentItem() != nullptr ? games->indexOfTopLevelItem(games->currentItem()) : -1;
+    if (!chosen.open_new && row >= 0 && static_cast<std::size_t>(row) < listed.size()) {
+        chosen.game = listed[static_cast<std::size_t>(row)].number;
+        chosen.password = listed[static_cast<std::size_t>(row)].password;
+    }
+    return chosen;
 }
 
 Server_address Join_dialog::server() const
 {
-    const std::string text = host->currentText().trimmed().toStdString();
-    // A remembered entry is shown as HOST:PORT; it names its own host.
-    for (const Server_address& server : offered)
-        if (server_text(server) == text)
-            return {server.host, port->value()};
-    return {text.empty() ? std::string("localhost") : text, port->value()};
+    return chosen_server(offered, host->currentText().toStdString(), port->value());
 }
 
 Name_dialog::Name_dialog(Purpose purpose, const Window_choices& choices, QWidget* parent) : QDialog(parent)

@@ -7,15 +7,25 @@
 // client/window_choices.h. Window thread only.
 //
 // Object names for tests: "opponents", "level", "bases", "speed", each
-// switch by its console word; "host", "port"; "name", "name-note",
-// "outline", "play-now".
+// switch by its console word; "host", "port", "games", "refresh",
+// "list-note", "open-new", "new-name"; "name", "name-note", "outline",
+// "play-now".
+//
+// Join a game lists the games of the host given (client/game_choice.h),
+// fetched on a thread of its own whenever the dialog opens or Refresh is
+// pressed, so the window never waits on the network; a list that comes
+// for a host no longer shown is dropped.
 
+#include "client/game_choice.h"
 #include "client/local_game.h"
 #include "client/window_choices.h"
 
 #include <QDialog>
 
 #include <array>
+#include <string>
+#include <thread>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +33,7 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QTreeWidget;
 
 namespace hexmarch {
 
@@ -42,17 +53,38 @@ private:
     QSpinBox* speed = nullptr;
 };
 
+// What the player chose in Join a game.
+struct Join_choice {
+    Server_address server;
+    // The game picked from the list; 0: none (the server's first, unasked).
+    int game = 0;
+    bool password = false;  // the list says the game has one
+    // A new game instead, with its name.
+    bool open_new = false;
+    std::string new_name;
+};
+
 class Join_dialog : public QDialog {
     Q_OBJECT
 
 public:
     Join_dialog(const std::vector<Server_address>& recent, QWidget* parent = nullptr);
     Server_address server() const;
+    Join_choice choice() const;
+    // Fetches the list of the host shown (also on Refresh).
+    void refresh();
 
 private:
+    void show_list(const Server_address& from, const Fetched_games& fetched);
+
     QComboBox* host = nullptr;
     QSpinBox* port = nullptr;
+    QTreeWidget* games = nullptr;
+    QLabel* note = nullptr;
+    QCheckBox* open_new = nullptr;
+    QLineEdit* new_name = nullptr;
     std::vector<Server_address> offered;
+    std::vector<protocol::Game_entry> listed;
 };
 
 class Name_dialog : public QDialog {

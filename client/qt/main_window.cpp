@@ -3,6 +3,7 @@
 #include "client/cell_info.h"
 #include "client/client.h"
 #include "client/computer_name.h"
+#include "client/game_choice.h"
 #include "client/local_game.h"
 #include "client/side_list.h"
 #include "client/zoom.h"
@@ -20,10 +21,13 @@
 #include "common/exception.h"
 #include "common/outermost.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
@@ -131,7 +135,7 @@ Main_window::~Main_window()
     }
     for (std::thread& thread : retiring)
         thread.join();
-    hosted.reset();
+    played.leave();
 }
 
 const Board_picture& Main_window::picture() const
@@ -176,9 +180,15 @@ void Main_window::build_menus()
                           [this] {
                               Join_dialog dialog(chosen.recent_servers, this);
                               if (dialog.exec() == QDialog::Accepted)
-                                  join_game(dialog.server());
+                                  join_chosen(dialog.choice());
                           }),
           "join");
+    named(game->addAction("S&tart the game I opened", this,
+                          [this] {
+                              if (Client* client = this->game(); client != nullptr && client->opened_game() != 0)
+                                  client->start_opened_game();
+                          }),
+          "start-opened");
     named(game->addAction("&New game", this, [this] { new_game(); }), "new-game");
     named(game->addAction("&Leave", this, [this] { leave_game(); }), "leave");
     game->addSeparator();
@@ -220,8 +230,9 @@ void Main_window::build_menus()
 void Main_window::refresh_actions()
 {
     const bool in_game = session != nullptr;
-    action("leave")->setEnabled(in_game || hosted != nullptr);
-    action("new-game")->setEnabled(last_hosted != nullptr);
+    action("leave")->setEnabled(in_game || played.local() != nullptr);
+    action("new-game")->setEnabled(played.can_start_again());
+    action("start-opened")->setEnabled(in_game);
 }
 
 void Main_window::first_start(bool may_ask)
@@ -270,8 +281,7 @@ void Main_window::start_session(std::unique_ptr<Client> owned, Client* client)
     client->board_window = next->picture.get();
     client->window = next->link.get();
     session = std::move(next);
-    history.clear();
-    score_shown = false;
+    played.game_began();
     score->hide();
     board_view->set_picture(*session->picture);
     board_view->set_client(client);
@@ -302,7 +312,39 @@ void Main_window::retire_session()
     refresh_actions();
 }
 
-void Main_window::join_game(const Server_address& server)
+void Main_window::join_chosen(const Join_choice& choice)
+{
+    if (choice.open_new) {
+        join_game(choice.server, open_game_lines(choice.new_name, {}));
+        return;
+    }
+    if (choice.game == 0 || !choice.password) {
+        join_game(choice.server, choice.game == 0 ? std::string() : join_game_lines(choice.game));
+        return;
+    }
+    bool given = false;
+    const QString password = QInputDialog::getText(this, "Password", "The password of this game:", QLineEdit::Password,
+                                                   QString(), &given);
+    if (!given)
+        return;
+    // The proof needs a fresh nonce of the server's: fetched on a thread of
+    // its own, the join then made here.
+    retiring.emplace_back([w = QPointer<Main_window>(this), choice, secret = password.toStdString()] {
+        const Fetched_games fetched = fetch_games(choice.server.host, choice.server.port);
+        QMetaObject::invokeMethod(
+            qApp, [w, choice, secret, fetched] {
+                if (!w)
+                    return;
+                if (!fetched.ok)
+                    error_box(fetched.problem);
+                else
+                    w->join_game(choice.server, join_game_lines(choice.game, secret, fetched.list.nonce));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Main_window::join_game(const Server_address& server, const std::string& game_lines)
 {
     remember_server(chosen.recent_servers, server);
     save_choices();
@@ -311,6 +353,7 @@ void Main_window::join_game(const Server_address& server)
         auto client = std::make_unique<Client>(server.port);
         client->server_host = server.host;
         client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+        client->game_lines = game_lines;
         Client* joined = client.get();
         start_session(std::move(client), joined);
         // The window keeps turning while the loop looks up and connects.
@@ -325,7 +368,7 @@ void Main_window::join_game(const Server_address& server)
             });
     } catch (const Exception& failure) {
         retire_session();
-        error_box(failure.report());
+        error_box(box_text(failure));
     }
 }
 
@@ -335,7 +378,7 @@ void Main_window::join_failed(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const Exception& reported) {
-        error_box(reported.report());
+        error_box(box_text(reported));
     } catch (const std::exception& other) {
         error_box(other.what());
     }
@@ -347,46 +390,35 @@ void Main_window::play_against_computer(const Local_game_setup& setup)
     chosen.last_setup = setup;
     chosen.played_computer = true;
     save_choices();
-    try {
-        hosted = std::make_unique<Local_game>(setup);
-        last_hosted = std::make_unique<Local_game_setup>(setup);
-    } catch (const Exception& failure) {
-        hosted.reset();
-        error_box("Cannot start a game against the computer.\n" + failure.message);
-    }
+    if (const std::string problem = played.start_local(setup); !problem.empty())
+        error_box(problem);
     refresh_actions();
     refresh_status();
 }
 
 void Main_window::poll_hosted()
 {
-    if (!hosted)
-        return;
-    switch (hosted->poll()) {
-    case Local_game::Event::join: {
+    const Window_game::Local_event event = played.poll_local();
+    switch (event.kind) {
+    case Window_game::Local_event::Kind::join:
         try {
-            auto client = std::make_unique<Client>(hosted->port());
+            auto client = std::make_unique<Client>(event.port);
             client->server_host = "127.0.0.1";
             client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
             Client* joined = client.get();
             start_session(std::move(client), joined);
             joined->start_server_link();
-            hosted->joined();
+            played.local_joined();
         } catch (const Exception& failure) {
             retire_session();
-            hosted.reset();
-            error_box("Cannot start a game against the computer.\n" + failure.report());
+            error_box(played.local_join_failed(box_text(failure)));
         }
         break;
-    }
-    case Local_game::Event::failed: {
-        const std::string why = hosted->failure();
+    case Window_game::Local_event::Kind::failed:
         retire_session();
-        hosted.reset();
         refresh_actions();
-        error_box("The game against the computer could not begin.\n" + why);
+        error_box(event.box);
         break;
-    }
     default:
         break;
     }
@@ -394,15 +426,17 @@ void Main_window::poll_hosted()
 
 void Main_window::new_game()
 {
-    if (hosted && session && hosted->new_game()) {
-        history.clear();
-        score_shown = false;
+    switch (played.new_game(session != nullptr)) {
+    case Window_game::New_game::restarted:
         score->hide();
-        return;
-    }
-    if (last_hosted) {
-        const Local_game_setup again = *last_hosted;
+        break;
+    case Window_game::New_game::start_again: {
+        const Local_game_setup again = played.setup_again();
         play_against_computer(again);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -410,7 +444,7 @@ void Main_window::leave_game()
 {
     retire_session();
     // The server goes with the game, and its computer players with it.
-    hosted.reset();
+    played.leave();
     score->hide();
     refresh_actions();
 }
@@ -479,40 +513,18 @@ void Main_window::show_cell_at(Point at)
 
 void Main_window::refresh_status()
 {
-    if (!session) {
-        Status_texts texts;
-        texts.state = hosted ? "Starting a game against the computer ..."
-                             : "Not in a game: Game > Play against the computer, or Join a game";
-        status->show_texts(texts, -1);
-        panel->show_rows({});
-        banner->show_text("");
+    const Window_game::View view = played.refresh(session ? session->client : nullptr, session ? session->host : "");
+    status->show_texts(view.status, view.own_side);
+    panel->show_rows(view.sides);
+    banner->show_text(view.banner);
+    if (!session)
         return;
-    }
-    Client& client = *session->client;
-    const Status_facts facts = client.status.facts();
-    const Side_count count = count_side(client.board, facts.own_side);
-    status->show_texts(status_texts(facts, count, session->host, Status_clock::now()), facts.own_side);
-    const auto figures = side_figures(client.board);
-    bool explore = false;
-    {
-        const std::lock_guard guard(client.board.cells_lock);
-        explore = client.board.explore;
-    }
-    const bool revealed = board_revealed(facts);
-    panel->show_rows(side_rows(facts, figures, explore && !revealed));
-    const Game_host host = hosted && hosted->serving() ? Game_host::this_window : Game_host::elsewhere;
-    banner->show_text(game_over_text(facts, host));
-    if (revealed != session->picture->look().reveal_all)
+    if (view.reveal_all != session->picture->look().reveal_all)
         apply_look();
-    history.note(facts, figures);
-    if (facts.winner >= 0 && !score_shown) {
-        score_shown = true;
-        score->show_score(score_summary(history, facts), history);
-    } else if (facts.winner < 0 && score_shown) {
-        // A new game has begun.
-        score_shown = false;
+    if (view.score == Window_game::View::Score::show)
+        score->show_score(view.summary, played.history());
+    else if (view.score == Window_game::View::Score::hide)
         score->hide();
-    }
 }
 
 void Main_window::closeEvent(QCloseEvent* event)

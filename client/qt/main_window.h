@@ -21,8 +21,8 @@
 
 #include "client/client_window.h"
 #include "client/qt/board_picture.h"
-#include "client/score.h"
 #include "client/window_choices.h"
+#include "client/window_game.h"
 #include "game/board.h"
 
 #include <QMainWindow>
@@ -41,6 +41,7 @@ namespace hexmarch {
 
 class Board_view;
 class Client;
+struct Join_choice;
 class Game_over_banner;
 class Local_game;
 class Score_screen;
@@ -74,13 +75,18 @@ public:
     const Board_picture& picture() const;
     // The session's client; none between games.
     Client* game() const;
-    Local_game* local_game() const { return hosted.get(); }
+    Local_game* local_game() const { return played.local(); }
     const Window_choices& choices() const { return chosen; }
     QAction* action(const char* name) const;
 
     // The Game menu's work, also for tests (the dialogs give the values).
     void play_against_computer(const Local_game_setup& setup);
-    void join_game(const Server_address& server);
+    // game_lines: what chooses the server's game (client/game_choice.h);
+    // empty: its first.
+    void join_game(const Server_address& server, const std::string& game_lines = {});
+    // What Join a game chose: a game of the list (asking for its password
+    // when it has one), a new one, or the first.
+    void join_chosen(const Join_choice& choice);
     void join_failed(const std::exception_ptr& failure);
     void new_game();
     void leave_game();
@@ -113,11 +119,9 @@ private:
     Board_picture idle_picture;
     std::unique_ptr<Session> session;
     std::atomic<int> session_number{0};
+    // Threads that end sessions, and that fetch a nonce for a password.
     std::vector<std::thread> retiring;
-    std::unique_ptr<Local_game> hosted;
-    std::unique_ptr<Local_game_setup> last_hosted;  // for New game
-    Score_history history;
-    bool score_shown = false;
+    Window_game played;  // what the timer shows, and the game served here
 
     Board_view* board_view = nullptr;
     Side_panel* panel = nullptr;

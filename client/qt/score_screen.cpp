@@ -32,23 +32,16 @@ void Score_chart::paintEvent(QPaintEvent*)
     const QRect area = rect().adjusted(44, 12, -12, -28);
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(area);
-    int most_cells = 1;
-    for (const Score_sample& sample : samples)
-        for (const std::int32_t side : sides)
-            most_cells = std::max(most_cells, sample.cells[static_cast<std::size_t>(side)]);
-    const int last = samples.empty() ? 1 : std::max(1, samples.back().seconds);
-    painter.drawText(QRect(0, area.top() - 6, 40, 14), Qt::AlignRight, QString::number(most_cells));
+    const Score_chart_lines chart = score_chart_lines(samples, sides);
+    painter.drawText(QRect(0, area.top() - 6, 40, 14), Qt::AlignRight, QString::number(chart.most_cells));
     painter.drawText(QRect(0, area.bottom() - 8, 40, 14), Qt::AlignRight, "0");
-    painter.drawText(QRect(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignCenter,
-                     "cells over the game's time");
-    for (const std::int32_t side : sides) {
+    painter.drawText(QRect(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignCenter, score_chart_caption);
+    for (const auto& [side, points] : chart.lines) {
         const Colour colour = side_colours[static_cast<std::size_t>(side)];
         painter.setPen(QPen(QColor(colour.red, colour.green, colour.blue), 2));
         QPolygonF line;
-        for (const Score_sample& sample : samples)
-            line << QPointF(area.left() + area.width() * double(sample.seconds) / last,
-                            area.bottom() - area.height() * double(sample.cells[static_cast<std::size_t>(side)]) /
-                                                most_cells);
+        for (const Chart_point& point : points)
+            line << QPointF(area.left() + area.width() * point.across, area.bottom() - area.height() * point.up);
         painter.drawPolyline(line);
     }
 }

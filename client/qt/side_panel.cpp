@@ -8,17 +8,6 @@
 namespace hexmarch {
 namespace {
 
-bool same_rows(const std::vector<Side_row>& a, const std::vector<Side_row>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].side != b[i].side || a[i].name != b[i].name || a[i].own != b[i].own || a[i].cells != b[i].cells ||
-            a[i].troops != b[i].troops || a[i].bases != b[i].bases || a[i].state != b[i].state)
-            return false;
-    return true;
-}
-
 QLabel* label(const QString& text, const QString& name, bool bold, QWidget* parent)
 {
     auto* part = new QLabel(text, parent);
@@ -45,7 +34,7 @@ Side_panel::Side_panel(QWidget* parent) : QWidget(parent)
 
 void Side_panel::show_rows(const std::vector<Side_row>& rows)
 {
-    if (drawn && same_rows(rows, shown))
+    if (drawn && same_side_rows(rows, shown))
         return;
     drawn = true;
     shown = rows;
@@ -70,25 +59,8 @@ void Side_panel::show_rows(const std::vector<Side_row>& rows)
         colour->setPixmap(swatch);
         colour->setToolTip(QString::fromStdString(row.colour_name));
         grid->addWidget(colour, at, 0, 2, 1, Qt::AlignTop);
-        QString name = QString::fromStdString(row.colour_name);
-        if (!row.name.empty())
-            name += ": " + QString::fromStdString(row.name);
-        if (row.own)
-            name += " (you)";
-        grid->addWidget(label(name, prefix + "name", row.own, this), at, 1);
-        QStringList figures;
-        if (row.figures_shown) {
-            const auto counted = [](const std::string& number, const char* one, const char* many) {
-                return QString::fromStdString(number) + " " + (number == "1" ? one : many);
-            };
-            figures << counted(row.cells, "cell", "cells") << counted(row.troops, "troop", "troops")
-                    << counted(row.bases, "base", "bases");
-        } else {
-            figures << "figures hidden by the fog";
-        }
-        if (!row.state.empty())
-            figures << QString::fromStdString(row.state);
-        auto* line = label(figures.join(", "), prefix + "figures", false, this);
+        grid->addWidget(label(QString::fromStdString(side_row_heading(row)), prefix + "name", row.own, this), at, 1);
+        auto* line = label(QString::fromStdString(side_row_figures(row)), prefix + "figures", false, this);
         line->setWordWrap(true);
         grid->addWidget(line, ++at, 1);
     }

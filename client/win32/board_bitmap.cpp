@@ -66,6 +66,23 @@ void Board_bitmap::set_dpi(int dpi)
     make_bitmap();
 }
 
+void Board_bitmap::set_look(const Cell_look& look)
+{
+    {
+        const std::lock_guard guard(bitmap_lock);
+        if (look == chosen_look)
+            return;
+        chosen_look = look;
+    }
+    draw_board();
+}
+
+Cell_look Board_bitmap::look() const
+{
+    const std::lock_guard guard(bitmap_lock);
+    return chosen_look;
+}
+
 SIZE Board_bitmap::device_size() const { return SIZE{to_device(width), to_device(height)}; }
 
 int Board_bitmap::to_device(int board_pixels) const { return MulDiv(board_pixels, scale_dpi, 96); }
@@ -76,7 +93,7 @@ template <class Cells>
 void Board_bitmap::paint_cells(const Cells& cells)
 {
     const std::lock_guard bitmap_guard(bitmap_lock);
-    draw_cells_as_seen(board, cells, [&] { return Gdi_surface(memory); });
+    draw_cells_as_seen(board, cells, [&] { return Gdi_surface(memory); }, chosen_look);
     // GDI may batch calls of this thread; the window thread copies next.
     GdiFlush();
 }

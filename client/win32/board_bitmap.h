@@ -13,6 +13,7 @@
 // part that changed (InvalidateRect, which waits for no thread).
 
 #include "client/board_window.h"
+#include "client/renderer.h"
 #include "game/board.h"
 
 #include <windows.h>
@@ -47,6 +48,10 @@ public:
     // again, blank; draw_board follows. Window thread.
     void set_dpi(int dpi);
     int dpi() const { return scale_dpi; }
+    // How cells are drawn (outlines, the board revealed); a change draws
+    // the whole board again. Window thread.
+    void set_look(const Cell_look& look);
+    Cell_look look() const;
     // The bitmap's size in device pixels, and between the two kinds of pixel.
     SIZE device_size() const;
     int to_device(int board_pixels) const;
@@ -66,6 +71,7 @@ private:
     const Board& board;
     std::atomic<int> scale_dpi;  // the link thread reads it for its invalidations
     mutable std::mutex bitmap_lock;
+    Cell_look chosen_look;  // under bitmap_lock
     HDC memory = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ first_bitmap = nullptr;

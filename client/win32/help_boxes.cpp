@@ -3,6 +3,7 @@
 #include "client/controls.h"
 #include "client/how_to_play_words.h"
 #include "client/win32/client_ids.h"
+#include "client/win32/dialog_place.h"
 #include "common/exception.h"
 
 #include <commctrl.h>
@@ -11,20 +12,6 @@
 
 namespace hexmarch {
 namespace {
-
-void centre_on_owner(HWND box)
-{
-    HWND owner = GetWindow(box, GW_OWNER);
-    if (owner == nullptr)
-        return;
-    RECT over, own;
-    GetWindowRect(owner, &over);
-    GetWindowRect(box, &own);
-    const int width = own.right - own.left;
-    const int height = own.bottom - own.top;
-    SetWindowPos(box, nullptr, over.left + (over.right - over.left - width) / 2,
-                 over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 void fill_controls(HWND list)
 {

@@ -1,9 +1,12 @@
 #include "client/win32/main_window.h"
 
 #include "client/client.h"
+#include "client/zoom.h"
 #include "client/win32/client_ids.h"
+#include "client/win32/game_dialogs.h"
 #include "client/win32/help_boxes.h"
 #include "gui/win32/program_ids.h"
+#include "common/error_box.h"
 #include "common/exception.h"
 #include "common/outermost.h"
 
@@ -16,9 +19,11 @@ namespace hexmarch {
 namespace {
 
 constexpr const char* class_name = "Hexmarch";
-// The server link's requests: send "connect"; draw the whole new board.
+// The server link's requests, each with its session's number: send
+// "connect"; draw the whole new board; the join in the background failed.
 constexpr UINT connect_message = WM_USER + 1;
 constexpr UINT repaint_message = WM_APP + 2;
+constexpr UINT join_failed_message = WM_APP + 3;
 constexpr UINT_PTR status_timer = 1;
 // Newer than the headers' Windows 7.
 constexpr UINT dpi_changed_message = 0x02E0;
@@ -32,10 +37,50 @@ int screen_dpi()
     return dpi;
 }
 
+// With the failure's plain first line.
+void report(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& reported) {
+        error_box(box_text(reported));
+    } catch (const std::exception& other) {
+        error_box(other.what());
+    }
+}
+
 }  // namespace
 
-Main_window::Main_window(Client& owner, HINSTANCE program, int dpi)
-    : client(owner), instance(program), board_bitmap(owner.board, dpi > 0 ? dpi : screen_dpi())
+struct Main_window::Session {
+    std::unique_ptr<Client> owned;  // none when the window was given it
+    Client* client = nullptr;
+    std::unique_ptr<Board_bitmap> bitmap;
+    std::unique_ptr<Session_link> link;
+    bool stopped = false;  // stop_server_link has run
+    std::string host;
+    std::mutex failure_lock;
+    std::exception_ptr failure;  // of the join in the background
+};
+
+class Main_window::Session_link : public Client_window {
+public:
+    Session_link(HWND window, int number) : window(window), number(static_cast<WPARAM>(number)) {}
+    void post_connect() override { PostMessageA(window, connect_message, number, 0); }
+    void post_repaint() override { PostMessageA(window, repaint_message, number, 0); }
+
+private:
+    HWND window;
+    WPARAM number;
+};
+
+Main_window::Main_window(Client& client, HINSTANCE program, int dpi)
+    : Main_window(program, Start{&client, {}, {}, {}, dpi})
+{
+}
+
+Main_window::Main_window(HINSTANCE program, Start start)
+    : instance(program), chosen(std::move(start.choices)), save(std::move(start.save)),
+      command_line_name(std::move(start.name)), monitor_dpi(start.dpi > 0 ? start.dpi : screen_dpi())
 {
     WNDCLASSEXA type{};
     type.cbSize = sizeof type;
@@ -49,41 +94,64 @@ Main_window::Main_window(Client& owner, HINSTANCE program, int dpi)
     type.lpszMenuName = MAKEINTRESOURCEA(CLIENT_MENU);
     type.lpszClassName = class_name;
     RegisterClassExA(&type);
-    INITCOMMONCONTROLSEX common{sizeof common, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX common{sizeof common, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&common);
+    keys = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(CLIENT_KEYS));
 
     window = CreateWindowExA(0, class_name, "Hexmarch", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (window == nullptr)
         HEXMARCH_THROW(Win_exception, "Could not create the main window");
     status.emplace(window, instance);
-    fit_to_board();
-    board_bitmap.window = window;
+    panel.emplace(window, instance, monitor_dpi);
+    score.emplace(window, instance);
+    zoom_percent = chosen.zoom_to_window ? least_zoom : std::clamp(chosen.zoom_percent, least_zoom, most_zoom);
+    fit_to_monitor();
+    idle_bitmap = std::make_unique<Board_bitmap>(idle_board, board_dpi());
+    idle_bitmap->window = window;
+    banner.emplace(window, idle_bitmap->device_size(), board_dpi());
+    size_window();
     // The grey board until the first one arrives.
-    board_bitmap.draw_board();
-    client.board_window = &board_bitmap;
-    client.window = this;
+    idle_bitmap->draw_board();
+    if (start.client != nullptr)
+        start_session(nullptr, start.client);
+    apply_look();
+    lay_out();
+    refresh_menu();
     refresh_status();
     SetTimer(window, status_timer, status_interval, nullptr);
 }
 
 Main_window::~Main_window()
 {
-    client.end_server_link();
-    client.board_window = nullptr;
-    client.window = nullptr;
+    if (IsWindow(window))
+        KillTimer(window, status_timer);
+    if (session) {
+        session->client->end_server_link();
+        session->client->board_window = nullptr;
+        session->client->window = nullptr;
+        session.reset();
+    }
+    for (std::thread& thread : retiring)
+        thread.join();
+    played.leave();
+    score.reset();
+    panel.reset();
     // Detached first: after Exit the window goes without its destroy step,
     // which would send "disconnect".
     if (IsWindow(window)) {
-        KillTimer(window, status_timer);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
     }
+    if (keys != nullptr)
+        DestroyAcceleratorTable(keys);
 }
 
-void Main_window::post_connect() { PostMessageA(window, connect_message, 0, 0); }
+Board_bitmap& Main_window::shown_bitmap() const { return session ? *session->bitmap : *idle_bitmap; }
 
-void Main_window::post_repaint() { PostMessageA(window, repaint_message, 0, 0); }
+const Board_bitmap& Main_window::bitmap() const { return shown_bitmap(); }
+
+Client* Main_window::game() const { return session ? session->client : nullptr; }
 
 void Main_window::run(int show)
 {
@@ -96,7 +164,10 @@ void Main_window::run(int show)
 
 void Main_window::dispatch(MSG& message)
 {
-    if (how_to_play_box != nullptr && IsWindow(how_to_play_box) && IsDialogMessageA(how_to_play_box, &message))
+    for (HWND box : {how_to_play_box, score ? score->handle() : nullptr})
+        if (box != nullptr && IsWindow(box) && IsDialogMessageA(box, &message))
+            return;
+    if (keys != nullptr && TranslateAcceleratorA(window, keys, &message))
         return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
@@ -109,7 +180,7 @@ LRESULT CALLBACK Main_window::window_procedure(HWND window, UINT message, WPARAM
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     }
     auto* self = reinterpret_cast<Main_window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self == nullptr || self->window == nullptr)
+    if (self == nullptr || self->window == nullptr || !self->status || !self->banner)
         return DefWindowProcA(window, message, first, second);
     LRESULT result = 0;
     // A failure is shown and the window goes on; nothing unwinds through
@@ -121,44 +192,334 @@ LRESULT CALLBACK Main_window::window_procedure(HWND window, UINT message, WPARAM
 
 void Main_window::paint(HDC context, const RECT& area) const
 {
-    board_bitmap.paint(context, area);
+    shown_bitmap().paint(context, area);
     banner->paint(context);
 }
 
-void Main_window::fit_to_board()
+void Main_window::fit_to_monitor()
 {
-    // The client area one pixel larger than the board picture each way, at
-    // the scale, with the status line below; a scale at which that would
-    // not fit the monitor is lowered, down to none.
+    // The board one pixel larger than its picture each way at the scale,
+    // the panel beside it and the status line below; a scale at which that
+    // would not fit the monitor is lowered, down to none.
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
     const LONG room_x = monitor.rcWork.right - monitor.rcWork.left;
     const LONG room_y = monitor.rcWork.bottom - monitor.rcWork.top;
-    RECT outer;
+    base_dpi = monitor_dpi;
     for (;;) {
-        const SIZE board = board_bitmap.device_size();
-        outer = RECT{0, 0, board.cx, board.cy + status->height()};
+        RECT outer{0, 0, MulDiv(Board_bitmap::width, base_dpi, 96) + MulDiv(Side_panel::base_width, base_dpi, 96),
+                   MulDiv(Board_bitmap::height, base_dpi, 96) + status->height()};
         AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
-        if ((outer.right - outer.left <= room_x && outer.bottom - outer.top <= room_y) || board_bitmap.dpi() <= 96)
+        if ((outer.right - outer.left <= room_x && outer.bottom - outer.top <= room_y) || base_dpi <= 96)
             break;
-        board_bitmap.set_dpi(std::max(96, board_bitmap.dpi() - 24));
+        base_dpi = std::max(96, base_dpi - 24);
     }
-    banner.emplace(window, board_bitmap.device_size(), board_bitmap.dpi());
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    panel->set_dpi(base_dpi);
+}
+
+void Main_window::size_window()
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT outer{0, 0, MulDiv(Board_bitmap::width, board_dpi(), 96) + panel->width(),
+               MulDiv(Board_bitmap::height, board_dpi(), 96) + status->height()};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    // A zoomed board larger than the monitor is cut off at its edge.
+    const LONG width = std::min(outer.right - outer.left, monitor.rcWork.right - monitor.rcWork.left);
+    const LONG height = std::min(outer.bottom - outer.top, monitor.rcWork.bottom - monitor.rcWork.top);
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Main_window::lay_out()
+{
+    status->fit();
+    RECT area;
+    GetClientRect(window, &area);
+    const int room_y = std::max<LONG>(0, area.bottom - status->height());
+    if (chosen.zoom_to_window) {
+        const int room_x = std::max<LONG>(0, area.right - panel->width());
+        zoom_percent = fitting_zoom({MulDiv(Board_bitmap::width, base_dpi, 96), MulDiv(Board_bitmap::height, base_dpi, 96)},
+                                    {room_x, room_y});
+    } else {
+        zoom_percent = std::clamp(chosen.zoom_percent, least_zoom, most_zoom);
+    }
+    Board_bitmap& shown = shown_bitmap();
+    if (shown.dpi() != board_dpi()) {
+        shown.set_dpi(board_dpi());
+        shown.draw_board();
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    banner.emplace(window, shown.device_size(), board_dpi());
+    panel->place(shown.device_size().cx, 0, room_y);
+}
+
+void Main_window::refresh_menu()
+{
+    HMENU menu = GetMenu(window);
+    EnableMenuItem(menu, CLIENT_LEAVE_ITEM, MF_BYCOMMAND | (session || played.local() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, CLIENT_NEW_GAME_ITEM, MF_BYCOMMAND | (played.can_start_again() ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(menu, CLIENT_OUTLINE_ITEM, MF_BYCOMMAND | (chosen.outline_cells ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, CLIENT_ZOOM_WINDOW_ITEM, MF_BYCOMMAND | (chosen.zoom_to_window ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void Main_window::save_choices()
+{
+    if (save)
+        save(chosen);
+}
+
+void Main_window::start_session(std::unique_ptr<Client> owned, Client* client)
+{
+    auto next = std::make_unique<Session>();
+    next->owned = std::move(owned);
+    next->client = client;
+    next->host = client->server_host;
+    next->bitmap = std::make_unique<Board_bitmap>(client->board, board_dpi());
+    next->bitmap->window = window;
+    next->bitmap->set_look(idle_bitmap->look());
+    next->bitmap->draw_board();
+    next->link = std::make_unique<Session_link>(window, ++session_number);
+    client->board_window = next->bitmap.get();
+    client->window = next->link.get();
+    session = std::move(next);
+    played.game_began();
+    score->hide();
+    lay_out();
+    InvalidateRect(window, nullptr, FALSE);
+    refresh_menu();
+}
+
+void Main_window::retire_session()
+{
+    if (!session)
+        return;
+    ++session_number;
+    banner->show_text("");
+    if (!session->stopped) {
+        session->stopped = true;
+        run_guarded(Place::process_message, [this] { session->client->stop_server_link(); });
+    }
+    // Its link may wait for an error box: ended apart.
+    retiring.emplace_back([gone = std::shared_ptr<Session>(std::move(session))] {
+        gone->client->end_server_link();
+        gone->client->board_window = nullptr;
+        gone->client->window = nullptr;
+    });
+    lay_out();
+    InvalidateRect(window, nullptr, TRUE);
+    refresh_menu();
+}
+
+void Main_window::join_game(const Server_address& server)
+{
+    remember_server(chosen.recent_servers, server);
+    save_choices();
+    leave_game();
+    try {
+        auto client = std::make_unique<Client>(server.port);
+        client->server_host = server.host;
+        client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+        Client* joined = client.get();
+        start_session(std::move(client), joined);
+        // The window keeps turning while the loop looks up and connects.
+        Session* current = session.get();
+        joined->start_server_link_in_background(
+            [current, target = window, number = static_cast<WPARAM>(session_number)](std::exception_ptr failure) {
+                {
+                    const std::lock_guard guard(current->failure_lock);
+                    current->failure = failure;
+                }
+                PostMessageA(target, join_failed_message, number, 0);
+            });
+    } catch (const Exception& failure) {
+        retire_session();
+        error_box(box_text(failure));
+    }
+}
+
+void Main_window::join_failed()
+{
+    std::exception_ptr failure;
+    {
+        const std::lock_guard guard(session->failure_lock);
+        failure = session->failure;
+    }
+    retire_session();
+    if (failure)
+        report(failure);
+}
+
+void Main_window::play_against_computer(const Local_game_setup& setup)
+{
+    leave_game();
+    chosen.last_setup = setup;
+    chosen.played_computer = true;
+    save_choices();
+    if (const std::string problem = played.start_local(setup); !problem.empty())
+        error_box(problem);
+    refresh_menu();
+    refresh_status();
+}
+
+void Main_window::poll_hosted()
+{
+    const Window_game::Local_event event = played.poll_local();
+    switch (event.kind) {
+    case Window_game::Local_event::Kind::join:
+        try {
+            auto client = std::make_unique<Client>(event.port);
+            client->server_host = "127.0.0.1";
+            client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+            Client* joined = client.get();
+            start_session(std::move(client), joined);
+            joined->start_server_link();
+            played.local_joined();
+        } catch (const Exception& failure) {
+            retire_session();
+            refresh_menu();
+            error_box(played.local_join_failed(box_text(failure)));
+        }
+        break;
+    case Window_game::Local_event::Kind::failed:
+        retire_session();
+        refresh_menu();
+        error_box(event.box);
+        break;
+    default:
+        break;
+    }
+}
+
+void Main_window::new_game()
+{
+    switch (played.new_game(session != nullptr)) {
+    case Window_game::New_game::restarted:
+        score->hide();
+        break;
+    case Window_game::New_game::start_again: {
+        const Local_game_setup again = played.setup_again();
+        play_against_computer(again);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Main_window::leave_game()
+{
+    retire_session();
+    // The server goes with the game, and its computer players with it.
+    played.leave();
+    score->hide();
+    refresh_menu();
+    refresh_status();
+}
+
+void Main_window::set_outline(bool on)
+{
+    chosen.outline_cells = on;
+    save_choices();
+    apply_look();
+    refresh_menu();
+}
+
+void Main_window::apply_look()
+{
+    Cell_look look;
+    look.outline_owners = chosen.outline_cells;
+    look.reveal_all = session && board_revealed(session->client->status.facts());
+    idle_bitmap->set_look({look.outline_owners, false});
+    if (session)
+        session->bitmap->set_look(look);
+}
+
+void Main_window::set_zoom_to_window(bool on)
+{
+    chosen.zoom_to_window = on;
+    save_choices();
+    if (!on) {
+        zoom_percent = std::clamp(chosen.zoom_percent, least_zoom, most_zoom);
+        size_window();
+    }
+    lay_out();
+    refresh_menu();
+}
+
+void Main_window::zoom_by(int steps)
+{
+    chosen.zoom_percent = steps > 0 ? zoomed_in(zoom_percent) : steps < 0 ? zoomed_out(zoom_percent) : least_zoom;
+    set_zoom_to_window(false);
 }
 
 void Main_window::refresh_status()
 {
-    const Status_facts facts = client.status.facts();
-    const Side_count count = count_side(client.board, facts.own_side);
-    status->show_texts(status_texts(facts, count, client.server_host, Status_clock::now()), facts.own_side);
-    banner->show_text(game_over_text(facts));
+    const Window_game::View view = played.refresh(session ? session->client : nullptr, session ? session->host : "");
+    status->show_texts(view.status, view.own_side);
+    panel->show_rows(view.sides);
+    banner->show_text(view.banner);
+    if (!session)
+        return;
+    if (view.reveal_all != session->bitmap->look().reveal_all)
+        apply_look();
+    if (view.score == Window_game::View::Score::show)
+        score->show_score(view.summary, played.history());
+    else if (view.score == Window_game::View::Score::hide)
+        score->hide();
+}
+
+void Main_window::command(int id)
+{
+    switch (id) {
+    case CLIENT_ABOUT_ITEM:
+        run_about_box(window, instance);
+        break;
+    case CLIENT_HOW_TO_PLAY_ITEM:
+        how_to_play_box = open_how_to_play(window, instance, how_to_play_box);
+        break;
+    case CLIENT_EXIT_ITEM:
+        exiting = true;
+        PostQuitMessage(0);
+        break;
+    case CLIENT_PLAY_ITEM:
+        if (const auto setup = ask_play_setup(window, instance, chosen.last_setup, !chosen.played_computer))
+            play_against_computer(*setup);
+        break;
+    case CLIENT_JOIN_ITEM:
+        if (const auto server = ask_server(window, instance, chosen.recent_servers))
+            join_game(*server);
+        break;
+    case CLIENT_NEW_GAME_ITEM:
+        new_game();
+        break;
+    case CLIENT_LEAVE_ITEM:
+        leave_game();
+        break;
+    case CLIENT_OUTLINE_ITEM:
+        set_outline(!chosen.outline_cells);
+        break;
+    case CLIENT_ZOOM_WINDOW_ITEM:
+        set_zoom_to_window(!chosen.zoom_to_window);
+        break;
+    case CLIENT_ZOOM_IN_ITEM:
+        zoom_by(1);
+        break;
+    case CLIENT_ZOOM_OUT_ITEM:
+        zoom_by(-1);
+        break;
+    case CLIENT_ZOOM_ACTUAL_ITEM:
+        zoom_by(0);
+        break;
+    default:
+        break;
+    }
 }
 
 LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
 {
+    const bool current = session && first == static_cast<WPARAM>(session_number);
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -168,41 +529,45 @@ LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
         return 0;
     }
     case WM_CHAR:
-        client.send_key(static_cast<std::uint32_t>(first));
+        if (session)
+            session->client->send_key(static_cast<std::uint32_t>(first));
         return 0;
     // The commands carry board pixels, whatever the scale.
     case WM_MOUSEMOVE:
-        client.pointer_moved(board_bitmap.to_board(GET_X_LPARAM(second)), board_bitmap.to_board(GET_Y_LPARAM(second)));
+        if (session)
+            session->client->pointer_moved(bitmap().to_board(GET_X_LPARAM(second)),
+                                           bitmap().to_board(GET_Y_LPARAM(second)));
         return 0;
     case WM_LBUTTONDOWN:
-        client.send_mouse((first & MK_SHIFT) != 0 ? 1 : 0, board_bitmap.to_board(GET_X_LPARAM(second)),
-                          board_bitmap.to_board(GET_Y_LPARAM(second)));
+        if (session)
+            session->client->send_mouse((first & MK_SHIFT) != 0 ? 1 : 0, bitmap().to_board(GET_X_LPARAM(second)),
+                                        bitmap().to_board(GET_Y_LPARAM(second)));
         return 0;
     case WM_RBUTTONDOWN:
-        client.send_mouse(2, board_bitmap.to_board(GET_X_LPARAM(second)), board_bitmap.to_board(GET_Y_LPARAM(second)));
+        if (session)
+            session->client->send_mouse(2, bitmap().to_board(GET_X_LPARAM(second)),
+                                        bitmap().to_board(GET_Y_LPARAM(second)));
         return 0;
     case dpi_changed_message: {
-        board_bitmap.set_dpi(HIWORD(first));
+        monitor_dpi = HIWORD(first);
         const RECT& suggested = *reinterpret_cast<const RECT*>(second);
         SetWindowPos(window, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        fit_to_board();
-        board_bitmap.draw_board();
+        fit_to_monitor();
+        size_window();
+        lay_out();
         return 0;
     }
     case WM_COMMAND:
-        if (first == CLIENT_ABOUT_ITEM)
-            run_about_box(window, instance);
-        else if (first == CLIENT_HOW_TO_PLAY_ITEM)
-            how_to_play_box = open_how_to_play(window, instance, how_to_play_box);
-        else if (first == CLIENT_EXIT_ITEM)
-            PostQuitMessage(0);
+        command(LOWORD(first));
         return 0;
     case WM_TIMER:
-        if (first == status_timer)
+        if (first == status_timer) {
+            poll_hosted();
             refresh_status();
+        }
         return 0;
     case WM_SIZE:
-        status->fit();
+        lay_out();
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(second);
@@ -211,14 +576,23 @@ LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
         return TRUE;
     }
     case WM_DESTROY:
-        client.stop_server_link();
+        if (!exiting && session && !session->stopped) {
+            session->stopped = true;
+            session->client->stop_server_link();
+        }
         PostQuitMessage(0);
         return 0;
     case connect_message:
-        client.send_connect();
+        if (current)
+            session->client->send_connect();
         return 0;
     case repaint_message:
-        board_bitmap.draw_board();
+        if (current)
+            session->bitmap->draw_board();
+        return 0;
+    case join_failed_message:
+        if (current)
+            join_failed();
         return 0;
     default:
         return DefWindowProcA(window, message, first, second);

@@ -1,9 +1,11 @@
 // hexmarch.exe [HOST]: a player's window on the game that the server at
-// HOST runs (Windows).
+// HOST runs, or without HOST a window with no game whose Game menu plays
+// against the computer or joins one (Windows).
 
 #include "client/client.h"
 #include "client/command_line.h"
 #include "client/win32/main_window.h"
+#include "client/win32/window_store.h"
 #include "common/error_box.h"
 #include "common/outermost.h"
 #include "gui/win32/program_answer.h"
@@ -22,14 +24,30 @@ int main(int argc, char** argv)
             give_answer("Hexmarch", text, error);
         }))
         return *status;
+    if (!line.replay_file.empty()) {
+        give_answer("Hexmarch", "hexmarch: this window cannot play replays yet\n", true);
+        return 1;
+    }
 
     install_win32_error_box(client_error_caption);
     int status = 1;
     run_guarded(Place::client_main, [&] {
+        const auto start = [&](Client* joined) {
+            return Main_window::Start{joined, line.name, load_window_store(),
+                                      [](const Window_choices& chosen) { save_window_store(chosen); }, 0};
+        };
+        if (!line.host_given) {
+            Main_window window(GetModuleHandleA(nullptr), start(nullptr));
+            window.run(SW_SHOWDEFAULT);
+            status = 0;
+            return;
+        }
         Client client(line.port);
         client.server_host = line.host;
         client.watch = line.watch;
-        Main_window window(client, GetModuleHandleA(nullptr));
+        // A host on the command line never asks; a name chosen before is used.
+        client.player_name = !line.name.empty() ? line.name : load_window_store().player_name;
+        Main_window window(GetModuleHandleA(nullptr), start(&client));
         // Without a server this throws, and the window is never shown.
         client.start_server_link();
         window.run(SW_SHOWDEFAULT);

@@ -14,6 +14,16 @@ constexpr UINT show_count_message = WM_APP + 1;
 // The winner's side; the name waits in winner_name.
 constexpr UINT show_winner_message = WM_APP + 2;
 
+// The panel's own property on its dialog, which the key hook finds it by.
+constexpr const char* panel_property = "Hexmarch.Control_panel";
+
+bool pause_key(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || (message.wParam != VK_PAUSE && message.wParam != 'P'))
+        return false;
+    return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0;
+}
+
 struct Dialog_command {
     int id;
     void (Control_panel::*carry_out)();
@@ -25,8 +35,14 @@ Control_panel::Control_panel(Server& owner, int time_limit) : server(owner), tim
 
 INT_PTR Control_panel::run(HINSTANCE instance)
 {
+    // The dialog's own loop hands its messages to the controls; a key for
+    // the whole panel is taken on the way.
+    key_hook = SetWindowsHookExA(WH_MSGFILTER, dialog_loop_message, nullptr, GetCurrentThreadId());
     const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(PANEL_DIALOG), nullptr, procedure,
                                            reinterpret_cast<LPARAM>(this));
+    if (key_hook != nullptr)
+        UnhookWindowsHookEx(key_hook);
+    key_hook = nullptr;
     window = nullptr;
     if (failure)
         std::rethrow_exception(failure);
@@ -53,6 +69,9 @@ INT_PTR CALLBACK Control_panel::procedure(HWND dialog, UINT message, WPARAM firs
         case WM_CLOSE:
             panel->exit_with(0);
             return TRUE;
+        case WM_DESTROY:
+            RemovePropA(dialog, panel_property);
+            return FALSE;
         case show_count_message:
             SetWindowTextA(panel->player_count, std::to_string(static_cast<int>(first)).c_str());
             return TRUE;
@@ -77,9 +96,28 @@ INT_PTR CALLBACK Control_panel::procedure(HWND dialog, UINT message, WPARAM firs
     }
 }
 
+LRESULT CALLBACK Control_panel::dialog_loop_message(int code, WPARAM first, LPARAM second)
+{
+    const MSG& message = *reinterpret_cast<const MSG*>(second);
+    if (code == MSGF_DIALOGBOX && pause_key(message)) {
+        HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        if (auto* panel = static_cast<Control_panel*>(GetPropA(root, panel_property))) {
+            try {
+                panel->controls.toggle_pause(panel->server);
+            } catch (...) {
+                panel->failure = std::current_exception();
+                EndDialog(root, 0);
+            }
+            return TRUE;
+        }
+    }
+    return CallNextHookEx(nullptr, code, first, second);
+}
+
 void Control_panel::open_panel(HWND dialog)
 {
     window = dialog;
+    SetPropA(dialog, panel_property, this);
     // A dialog shows no icon of its own: the program's, in its title bar and
     // the task bar.
     const HINSTANCE program = GetModuleHandleA(nullptr);

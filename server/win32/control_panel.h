@@ -1,8 +1,9 @@
 #pragma once
 // The server's control panel on Windows: dialog 129 of the program's
 // resources, run as a modal dialog without owner. Enter presses Exit (the
-// default button), Escape (command 2) does nothing, closing the dialog
-// exits with result 0.
+// default button), Escape (command 2) does nothing, P or the Pause key
+// (without Ctrl, Alt or Shift) pauses and resumes a running game, whichever
+// control has the focus, and closing the dialog exits with result 0.
 //
 // Everything runs on the dialog's thread but show_player_count and
 // show_winner, which the server's threads call: they post to the dialog and
@@ -45,6 +46,8 @@ public:
 
 private:
     static INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM first, LPARAM second);
+    // Sees the dialog loop's messages before the focused control does.
+    static LRESULT CALLBACK dialog_loop_message(int code, WPARAM first, LPARAM second);
     void open_panel(HWND dialog);
     void start();
     void stop();
@@ -58,6 +61,7 @@ private:
     // ended, which may be after the dialog has.
     std::atomic<HWND> window{nullptr};
     HWND player_count = nullptr;
+    HHOOK key_hook = nullptr;
     bool exited = false;
     std::exception_ptr failure;
     std::mutex winner_lock;

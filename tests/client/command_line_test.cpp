@@ -89,6 +89,40 @@ TEST(Command_line, WordsAfterTheProgramJoinedByBlanksNameTheHost)
     }
 }
 
+TEST(Command_line, ReplayTakesAFileAndNoHost)
+{
+    struct Case {
+        std::vector<const char*> words;
+        Command_line::Action action;
+        std::string file;
+        std::string problem = "";
+    };
+    using Action = Command_line::Action;
+    const Case cases[] = {
+        {{"--replay", "game.hexreplay"}, Action::run, "game.hexreplay"},
+        {{"--replay=/var/lib/x/a b.hexreplay"}, Action::run, "/var/lib/x/a b.hexreplay"},
+        {{"--replay", "--name"}, Action::run, "--name"},  // the word after it is the file, whatever it is
+        {{"--replay"}, Action::usage_error, "", "--replay needs a value"},
+        {{"--replay="}, Action::usage_error, "", "--replay needs a value"},
+        {{"--replay", "a.hexreplay", "gameserver"}, Action::usage_error, "", "takes no HOST"},
+        {{"--watch", "--replay", "a.hexreplay"}, Action::usage_error, "", "takes no HOST and no --watch"},
+        {{"--replay", "a.hexreplay", "--help"}, Action::help, "a.hexreplay"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"hexmarch"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const Command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(c.words.back());
+        EXPECT_EQ(line.action, c.action);
+        if (c.action == Action::usage_error) {
+            EXPECT_NE(line.problem.find(c.problem), std::string::npos) << line.problem;
+        } else {
+            EXPECT_EQ(line.replay_file, c.file);
+            EXPECT_FALSE(line.host_given);
+        }
+    }
+}
+
 TEST(Command_line, NameOptionAndWhetherAHostWasGiven)
 {
     struct Case {

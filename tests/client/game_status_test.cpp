@@ -100,6 +100,63 @@ TEST(Game_status, StateTextFollowsWhatTheClientKnows)
              s.connection_lost();
          },
          1s, "Connection lost"},
+        {"coming back to the seat, then trying",
+         [&](Game_status& s) {
+             running(s);
+             s.connection_lost();
+             s.returning(4);
+         },
+         1s, "Reconnecting in 4 s ..."},
+        {"trying now",
+         [&](Game_status& s) {
+             running(s);
+             s.returning(0);
+         },
+         1s, "Reconnecting ..."},
+        {"back in the seat",
+         [&](Game_status& s) {
+             running(s);
+             s.returning(1);
+             s.joined(1);
+         },
+         1s, "Running 0:00"},
+        {"given up on coming back",
+         [&](Game_status& s) {
+             running(s);
+             s.returning(8);
+             s.connection_lost();
+         },
+         1s, "Connection lost"},
+        {"another side held by the computer, until its player is back",
+         [&](Game_status& s) {
+             running(s);
+             s.player(3, "Ann");
+             s.extension_line(protocol::side_held_word, {"3", "1"});
+         },
+         1s, "Running 0:00, Yellow held by the computer"},
+        {"a side held still is not said on the line",
+         [&](Game_status& s) {
+             running(s);
+             s.player(3, "Ann");
+             s.extension_line(protocol::side_held_word, {"3", "0"});
+         },
+         1s, "Running 0:00"},
+        {"a held side back",
+         [&](Game_status& s) {
+             running(s);
+             s.player(3, "Ann");
+             s.extension_line(protocol::side_held_word, {"3", "1"});
+             s.extension_line(protocol::side_back_word, {"3"});
+         },
+         1s, "Running 0:00"},
+        {"a held side freed",
+         [&](Game_status& s) {
+             running(s);
+             s.player(3, "Ann");
+             s.extension_line(protocol::side_held_word, {"3", "1"});
+             s.side_free(3);
+         },
+         1s, "Running 0:00"},
         {"a new board after a winner",
          [&](Game_status& s) {
              running(s);

@@ -217,6 +217,7 @@ TEST_F(Server_link, AServerThatNeverAnswersConnectHoldsNoCallOfTheWindowThread)
     client.send_key('a');
     EXPECT_EQ(server.word(), protocol::one_connection_word);
     EXPECT_EQ(server.word(), protocol::compact_boards_word);
+    EXPECT_EQ(server.word(), protocol::seat_wanted_word);
     // No grant: the port follows, once the client listens.
     const std::string line = server.command_line();
     EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
@@ -281,6 +282,7 @@ TEST(Server_link_reply, NoSideOrNoReplyLeavesTheClientUnjoinedAndSaysWhy)
         client.send_connect();
         EXPECT_EQ(server.word(), protocol::one_connection_word);
         EXPECT_EQ(server.word(), protocol::compact_boards_word);
+        EXPECT_EQ(server.word(), protocol::seat_wanted_word);
         const std::string line = server.command_line();
         EXPECT_EQ(line, protocol::encode_connect(computer_name(), client.listen_port.load()));
         if (!c.reply.empty())
@@ -472,6 +474,7 @@ TEST_F(Server_link, TheAnswerToConnectIsReadAsTheOldServerWroteItOrAsOurs)
         asking.send_connect();
         EXPECT_EQ(answering.word(), protocol::one_connection_word);
         EXPECT_EQ(answering.word(), protocol::compact_boards_word);
+        EXPECT_EQ(answering.word(), protocol::seat_wanted_word);
         EXPECT_EQ(answering.word(), protocol::connect_word);
         answering.word();
         std::int32_t back_port = 0;

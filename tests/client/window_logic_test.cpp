@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace hexmarch;
@@ -77,6 +78,68 @@ TEST(Window_choices, ServersRememberedLatestFirstOnceEachAndAtMostFive)
     EXPECT_EQ(server_text({"::1", 4000}), "[::1]:4000");
 }
 
+TEST(Window_choices, KeptAsNamedTextsAndReadBackCheckedOneByOne)
+{
+    Window_choices chosen;
+    chosen.player_name = "Ann";
+    chosen.outline_cells = true;
+    chosen.zoom_to_window = false;
+    chosen.zoom_percent = 175;
+    chosen.recent_servers = {{"gameserver", 4000}, {"::1", 3333}};
+    chosen.played_computer = true;
+    chosen.last_setup.opponents = 3;
+    chosen.last_setup.level = 2;
+    chosen.last_setup.switches[3] = true;  // disrupt
+    chosen.last_setup.bases = 5;
+    chosen.last_setup.speed = 4;
+    const Choice_texts texts = choice_texts(chosen);
+    EXPECT_EQ(texts.at("view/outline"), "true");
+    EXPECT_EQ(texts.at("servers/size"), "2");
+    EXPECT_EQ(texts.at("servers/2/host"), "::1");
+    EXPECT_EQ(texts.at("computer/disrupt"), "true");
+    const Window_choices back = choices_from_texts(texts);
+    EXPECT_EQ(back.player_name, "Ann");
+    EXPECT_TRUE(back.outline_cells);
+    EXPECT_FALSE(back.zoom_to_window);
+    EXPECT_EQ(back.zoom_percent, 175);
+    EXPECT_EQ(back.recent_servers, chosen.recent_servers);
+    EXPECT_TRUE(back.played_computer);
+    EXPECT_EQ(back.last_setup.opponents, 3);
+    EXPECT_EQ(back.last_setup.level, 2);
+    EXPECT_EQ(back.last_setup.switches, chosen.last_setup.switches);
+    EXPECT_EQ(back.last_setup.bases, 5);
+    EXPECT_EQ(back.last_setup.speed, 4);
+
+    // Nothing kept is the first run; each spoilt value alone falls back or
+    // is brought into its range.
+    const Window_choices first;
+    const Window_choices none = choices_from_texts({});
+    EXPECT_EQ(none.zoom_percent, first.zoom_percent);
+    EXPECT_TRUE(none.recent_servers.empty());
+    EXPECT_EQ(none.last_setup.switches, first.last_setup.switches);
+    struct Row {
+        const char* key;
+        const char* text;
+        std::function<bool(const Window_choices&)> holds;
+    };
+    const Row rows[] = {
+        {"view/zoom", "900", [](const Window_choices& c) { return c.zoom_percent == most_zoom; }},
+        {"view/zoom", "lots", [&](const Window_choices& c) { return c.zoom_percent == first.zoom_percent; }},
+        {"view/outline", "yes", [&](const Window_choices& c) { return c.outline_cells == first.outline_cells; }},
+        {"computer/level", "9", [](const Window_choices& c) { return c.last_setup.level == 3; }},
+        {"computer/opponents", "0", [](const Window_choices& c) { return c.last_setup.opponents == 1; }},
+        {"servers/size", "40", [](const Window_choices& c) { return c.recent_servers.size() == 2; }},
+        {"servers/1/port", "70000", [](const Window_choices& c) { return c.recent_servers.size() == 1; }},
+        {"servers/1/host", "", [](const Window_choices& c) { return c.recent_servers.size() == 1; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.text);
+        Choice_texts spoilt = texts;
+        spoilt[row.key] = row.text;
+        EXPECT_TRUE(row.holds(choices_from_texts(spoilt)));
+    }
+}
+
 Status_facts facts_with(std::int32_t own)
 {
     Status_facts facts;
@@ -117,6 +180,14 @@ TEST(Side_list, RowsForTheSidesSeenWithFiguresHiddenByTheFogOnlyForOthers)
     const std::vector<Side_row> open = side_rows(facts, figures, false);
     EXPECT_EQ(open[0].troops, "340");
     EXPECT_EQ(open[1].state, "winner");
+
+    // A side whose player dropped, held for its return.
+    facts.winner = -1;
+    facts.out[0] = false;
+    facts.held[0] = true;
+    EXPECT_EQ(side_rows(facts, figures, true)[0].state, "away");
+    facts.held_by_computer[0] = true;
+    EXPECT_EQ(side_rows(facts, figures, true)[0].state, "held by the computer");
 
     // The figures come from the board: held cells, their troops, bases.
     Board board;
@@ -192,9 +263,6 @@ TEST(Score, HistoryOncePerSecondANewGameStartsAfreshAndTheSummarySaysTheBest)
     EXPECT_EQ(history.samples().size(), 1u);
 }
 
-// Starting programs is the platform layer's, on Linux so far.
-#ifndef _WIN32
-
 TEST(Local_game, CommandLinesAndConsoleLinesOfTheSetup)
 {
     Local_game_setup setup;
@@ -209,6 +277,9 @@ TEST(Local_game, CommandLinesAndConsoleLinesOfTheSetup)
               (std::vector<std::string>{"/x/hexmarch-bot", "--level", "3", "--name", "Blaise", "--port", "4100",
                                         "127.0.0.1"}));
 }
+
+// Started from /bin/sh; the Windows form is tried under Wine (tests/programs_win32).
+#ifndef _WIN32
 
 TEST(Child_program, InputOutputErrorsAndStatus)
 {

@@ -12,6 +12,7 @@
 #include "client/renderer.h"
 #include "client/qt/status_line.h"
 #include "tests/client_gui/window_on_server.h"
+#include "tests/support/status_line_cases.h"
 #include "protocol/encode.h"
 #include "protocol/extension_lines.h"
 
@@ -34,22 +35,20 @@ class Status_window : public Window_on_server {
 public:
     Status_window()
     {
-        source.explore = false;
-        Cell& base = source.cell(20, 10);
-        base.owner = side;
-        base.is_base = 1;
-        base.base_size = 100;
-        base.troops = 55.5;
+        put_status_base(source, side);
     }
 
     void join() { Window_on_server::join(side); }
+    // For the table of states (tests/support/status_line_cases.h): the
+    // window's link starts with it.
+    void connecting() {}
+    void joined() { join(); }
     // The sides in play, as our server names them to a new player, then a
     // game.
     void play(const std::string& before_board = {})
     {
         join();
-        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
-                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
+        server.send(status_player_lines(side) + before_board);
         server.send_board(source);
         source.clear_changes();
         server.send_changes(source);
@@ -72,77 +71,24 @@ public:
 
 TEST(Status_line, EachStateOfTheGameAndTheLink)
 {
-    struct Row {
-        std::string state;
-        std::function<void(Status_window&)> reach;
-        bool joined;  // the side and the board's counts are shown
-        bool banner;
-    };
-    const Row rows[] = {
-        {"Connecting ...", [](Status_window&) {}, false, false},
-        {"The server is full",
-         [](Status_window& w) {
-             w.on_connect([&] {
-                 EXPECT_EQ(w.server.word(), protocol::one_connection_word);
-                 EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
-                 EXPECT_EQ(w.server.word(), protocol::connect_word);
-                 w.server.command.close_connection();
-             });
-         },
-         false, false},
-        {"Waiting for the host to press Start", [](Status_window& w) { w.join(); }, false, false},
-        {"Running 0:00", [](Status_window& w) { w.play(); }, true, false},
-        {"Running 1:05", [](Status_window& w) { w.play(protocol::encode_game_clock(65)); }, true, false},
-        // No update for a while: a server that says nothing has stopped.
-        {"Stopped at 0:00", [](Status_window& w) { w.play(); }, true, false},
-        {"Stopped at 0:00",
-         [](Status_window& w) {
-             w.play();
-             w.server.send(protocol::encode_game_stopped());
-         },
-         true, false},
-        {"You are out, Stopped at 0:00",
-         [](Status_window& w) {
-             w.play();
-             w.server.send(protocol::encode_side_out(w.side));
-         },
-         true, false},
-        {"Red wins",
-         [](Status_window& w) {
-             w.play();
-             w.server.send(protocol::encode_side_out(w.side) + protocol::encode_game_over(0));
-         },
-         true, true},
-        {"The server ended the game",
-         [](Status_window& w) {
-             w.play();
-             w.server.send(protocol::encode_shut_down());
-         },
-         true, false},
-        {"Connection lost",
-         [](Status_window& w) {
-             w.play();
-             w.server.back.close_connection();
-         },
-         true, false},
-    };
-    for (const Row& row : rows) {
+    const Joined_status_texts joined;
+    for (const auto& row : status_line_cases<Status_window>()) {
         SCOPED_TRACE(row.state);
         Status_window w;
         row.reach(w);
         EXPECT_TRUE(pump_until([&] { return w.part("state") == row.state; })) << w.part("state");
-        EXPECT_EQ(w.part("server"), "Server: 127.0.0.1");
+        EXPECT_EQ(w.part("server"), joined.server);
         EXPECT_EQ(w.banner_shown(), row.banner);
         // The board stays the board's size at the top left, the line below it.
         EXPECT_EQ(w.window->view()->size(), QSize(997, 685));
         EXPECT_GT(w.window->status_line()->y(), w.window->view()->geometry().bottom());
         if (row.joined) {
-            EXPECT_EQ(w.part("side"), "You are White");
+            EXPECT_EQ(w.part("side"), joined.side);
             EXPECT_FALSE(w.window->status_line()->findChild<QLabel*>("colour")->isHidden());
-            EXPECT_EQ(w.part("cells"), "Cells: 1 (0% of the land)");
-            EXPECT_EQ(w.part("troops"), "Troops: 55");
-            EXPECT_EQ(w.part("players"), "Players: 2");
-            EXPECT_EQ(w.window->status_line()->findChild<QLabel*>("players")->toolTip(), "Red: bot-1\nWhite: Ann");
+            EXPECT_EQ(w.part("cells"), joined.cells);
+            EXPECT_EQ(w.part("troops"), joined.troops);
+            EXPECT_EQ(w.part("players"), joined.players);
+            EXPECT_EQ(w.window->status_line()->findChild<QLabel*>("players")->toolTip(), joined.players_tip);
         } else {
             EXPECT_EQ(w.part("cells"), "");
         }
@@ -175,6 +121,7 @@ TEST(Status_line, AServerThatNeverAnswersConnectIsGivenUpOnWithTheLineAndTheBox)
     w.on_connect([&] {
         EXPECT_EQ(w.server.word(), protocol::one_connection_word);
         EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
+        EXPECT_EQ(w.server.word(), protocol::seat_wanted_word);
         EXPECT_EQ(w.server.word(), protocol::connect_word);
     });
     EXPECT_EQ(w.part("state"), "Connecting ...");

@@ -301,6 +301,7 @@ TEST(Client_window_unanswered, ClosesAtOnceAndTakesClicksMeanwhile)
         ASSERT_TRUE(pump_until([&] { return heard.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         ASSERT_EQ(heard.get(), protocol::one_connection_word);
         ASSERT_EQ(server.word(), protocol::compact_boards_word);
+        ASSERT_EQ(server.word(), protocol::seat_wanted_word);
         ASSERT_EQ(server.word(), protocol::connect_word);
 
         // The window thread is free: a click goes through the widget at once.

@@ -9,11 +9,15 @@
 #include "client/controls.h"
 #include "client/how_to_play_words.h"
 #include "client/renderer.h"
+#include "client/side_list.h"
 #include "client/win32/board_bitmap.h"
 #include "client/win32/main_window.h"
 #include "game/board.h"
 #include "game/cell.h"
+#include "protocol/encode.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/status_line_cases.h"
+#include "tests/support/thread_windows.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -188,24 +192,39 @@ TEST_F(Win32_window, ClassTitleMenuAndClientAreaAsTheProgramHasThem)
 
     HMENU menu = GetMenu(handle());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(GetMenuItemCount(menu), 2);
-    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 2);
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
     const auto item_text = [](HMENU in, UINT id, UINT by) {
         char text[64] = {};
         GetMenuStringA(in, id, text, sizeof text, by);
         return std::string(text);
     };
-    EXPECT_EQ(item_text(menu, 0, MF_BYPOSITION), "&File");
-    EXPECT_EQ(item_text(menu, 1, MF_BYPOSITION), "&Help");
+    const char* const headings[] = {"&File", "&Game", "&View", "&Help"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(item_text(menu, i, MF_BYPOSITION), headings[i]);
     EXPECT_EQ(item_text(GetSubMenu(menu, 0), 105, MF_BYCOMMAND), "E&xit");
-    EXPECT_EQ(item_text(GetSubMenu(menu, 1), 0, MF_BYPOSITION), "&How to play");
-    EXPECT_EQ(item_text(GetSubMenu(menu, 1), 104, MF_BYCOMMAND), "&About ...");
+    const char* const game[] = {"&Play against the computer...", "&Join a game...", "&New game", "&Leave"};
+    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(item_text(GetSubMenu(menu, 1), i, MF_BYPOSITION), game[i]);
+    // Leave while in a game; New game only after one of this window's own.
+    EXPECT_EQ(GetMenuState(GetSubMenu(menu, 1), 123, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(GetSubMenu(menu, 1), 122, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(item_text(GetSubMenu(menu, 2), 124, MF_BYCOMMAND), "&Outline cells by owner");
+    EXPECT_EQ(item_text(GetSubMenu(GetSubMenu(menu, 2), 1), 125, MF_BYCOMMAND), "Scale with the &window");
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 3)), 2);
+    EXPECT_EQ(item_text(GetSubMenu(menu, 3), 0, MF_BYPOSITION), "&How to play");
+    EXPECT_EQ(item_text(GetSubMenu(menu, 3), 104, MF_BYCOMMAND), "&About ...");
 
     // One pixel larger than the board picture each way, as the bitmap is,
-    // and the status line below it across the window.
+    // the side panel beside it and the status line below both.
     RECT area;
     GetClientRect(handle(), &area);
-    EXPECT_EQ(area.right, Board_bitmap::width);
+    EXPECT_EQ(area.right, Board_bitmap::width + Side_panel::base_width);
+    RECT beside;
+    GetWindowRect(window->side_panel().handle(), &beside);
+    MapWindowPoints(nullptr, handle(), reinterpret_cast<POINT*>(&beside), 2);
+    EXPECT_EQ(beside.left, Board_bitmap::width);
+    EXPECT_EQ(beside.right, area.right);
     const HWND line = window->status_line().handle();
     RECT under;
     GetWindowRect(line, &under);
@@ -244,7 +263,8 @@ TEST(Win32_window_scaled, At144DpiTheBoardFillsALargerAreaAndClicksCarryBoardPix
     Main_window window(client, GetModuleHandleA(nullptr), 144);
     RECT area;
     GetClientRect(window.handle(), &area);
-    EXPECT_EQ(area.right, 1496);
+    // The panel at the same scale.
+    EXPECT_EQ(area.right, 1496 + 375);
     EXPECT_EQ(area.bottom, 1028 + window.status_line().height());
     // What the window paints is the bitmap at its scale, the grey board's
     // last cell near the far corner.
@@ -293,28 +313,6 @@ TEST_F(Win32_window, ClosingTheWindowDisconnects)
     SendMessageA(handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(handle()));
     EXPECT_EQ(server.command_line(), "disconnect\n");
-}
-
-// The window among the thread's top-level windows with that title.
-HWND thread_window(DWORD thread, const char* title)
-{
-    struct Search {
-        const char* title;
-        HWND found;
-    } search{title, nullptr};
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) {
-            auto* s = reinterpret_cast<Search*>(data);
-            char text[64] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (std::string(text) != s->title)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 TEST_F(Win32_window, AboutBoxIsModalOverTheWindowAndClosesByOkEscapeOrItsCloseButton)
@@ -426,21 +424,19 @@ class Status_window : public Window_on_server {
 public:
     Status_window()
     {
-        source.explore = false;
-        Cell& base = source.cell(20, 10);
-        base.owner = side;
-        base.is_base = 1;
-        base.base_size = 100;
-        base.troops = 55.5;
+        put_status_base(source, side);
     }
+
+    // For the table of states (tests/support/status_line_cases.h).
+    void connecting() { start(); }
+    void joined() { join(side); }
 
     // The sides in play, as our server names them to a new player, then a
     // game.
     void play(const std::string& before_board = {})
     {
         join(side);
-        server.send(protocol::encode_player(0, "bot-1") + protocol::encode_player(side, "Ann") +
-                    protocol::encode_player(4, "connect") + protocol::encode_side_free(4) + before_board);
+        server.send(status_player_lines(side) + before_board);
         server.send_board(source);
         source.clear_changes();
         server.send_changes(source);
@@ -481,81 +477,24 @@ public:
     Board source;
 };
 
-struct Status_row {
-    std::string state;
-    std::function<void(Status_window&)> reach;
-    bool joined;  // the side and the board's counts are shown
-    bool banner;
-};
-
 TEST(Status_line, EachStateOfTheGameAndTheLink)
 {
-    using W = Status_window;
-    const Status_row rows[] = {
-        // A server that takes the connection and never answers.
-        {"Connecting ...", [](W& w) { w.start(); }, false, false},
-        {"The server is full",
-         [](W& w) {
-             w.start();
-             w.on_connect([&] {
-                 EXPECT_EQ(w.server.word(), protocol::one_connection_word);
-                 EXPECT_EQ(w.server.word(), protocol::compact_boards_word);
-                 EXPECT_EQ(w.server.word(), protocol::connect_word);
-                 w.server.command.close_connection();
-             });
-         },
-         false, false},
-        {"Waiting for the host to press Start", [](W& w) { w.join(w.side); }, false, false},
-        {"Running 0:00", [](W& w) { w.play(); }, true, false},
-        {"Running 1:05", [](W& w) { w.play(protocol::encode_game_clock(65)); }, true, false},
-        // No update for a while: a server that says nothing has stopped.
-        {"Stopped at 0:00", [](W& w) { w.play(); }, true, false},
-        {"Stopped at 0:00",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_game_stopped());
-         },
-         true, false},
-        {"You are out, Stopped at 0:00",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_side_out(w.side));
-         },
-         true, false},
-        {"Red wins",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_side_out(w.side) + protocol::encode_game_over(0));
-         },
-         true, true},
-        {"The server ended the game",
-         [](W& w) {
-             w.play();
-             w.server.send(protocol::encode_shut_down());
-         },
-         true, false},
-        {"Connection lost",
-         [](W& w) {
-             w.play();
-             w.server.back.close_connection();
-         },
-         true, false},
-    };
-    for (const Status_row& row : rows) {
+    const Joined_status_texts joined;
+    for (const auto& row : status_line_cases<Status_window>()) {
         SCOPED_TRACE(row.state);
-        W w;
+        Status_window w;
         row.reach(w);
         EXPECT_TRUE(w.pump_until([&] { return w.part(Status_part::state) == row.state; }))
             << w.part(Status_part::state);
-        EXPECT_EQ(w.part(Status_part::server), "Server: 127.0.0.1");
+        EXPECT_EQ(w.part(Status_part::server), joined.server);
         EXPECT_EQ(!w.window->game_over_banner().text().empty(), row.banner);
         if (row.joined) {
-            EXPECT_EQ(w.part(Status_part::side), "You are White");
+            EXPECT_EQ(w.part(Status_part::side), joined.side);
             EXPECT_EQ(w.window->status_line().swatch(), 2);
-            EXPECT_EQ(w.part(Status_part::cells), "Cells: 1 (0% of the land)");
-            EXPECT_EQ(w.part(Status_part::troops), "Troops: 55");
-            EXPECT_EQ(w.part(Status_part::players), "Players: 2");
-            EXPECT_EQ(w.window->status_line().players_tip(), "Red: bot-1\nWhite: Ann");
+            EXPECT_EQ(w.part(Status_part::cells), joined.cells);
+            EXPECT_EQ(w.part(Status_part::troops), joined.troops);
+            EXPECT_EQ(w.part(Status_part::players), joined.players);
+            EXPECT_EQ(w.window->status_line().players_tip(), joined.players_tip);
         } else {
             EXPECT_EQ(w.part(Status_part::cells), "");
         }
@@ -596,6 +535,157 @@ TEST_F(Game_over, IsPaintedOverTheBoardUntilTheNextBoard)
     server.send_board(source);
     EXPECT_TRUE(pump_until([&] { return window->game_over_banner().text().empty(); }));
     EXPECT_EQ(at(painted(), cx, cy), board_centre);
+}
+
+}  // namespace
+}  // namespace hexmarch::testing
+
+namespace hexmarch::testing {
+namespace {
+
+class Side_panel_shown : public ::testing::Test, public Status_window {};
+
+TEST_F(Side_panel_shown, ListsTheSidesInPlayWithTheirNamesAndHidesOthersFiguresInTheFog)
+{
+    EXPECT_TRUE(window->side_panel().rows().empty());
+    source.explore = true;
+    source.cell(20, 10).explored = true;
+    Cell& enemy = source.cell(40, 20);
+    enemy.owner = 0;
+    enemy.is_base = 1;
+    enemy.base_size = 100;
+    enemy.troops = 30;
+    play();
+    // Red and White in play, and the side that left after play() named it.
+    ASSERT_TRUE(pump_until([&] { return window->side_panel().rows().size() == 3; }))
+        << window->side_panel().rows().size();
+    auto rows = window->side_panel().rows();
+    EXPECT_EQ(rows[2].side, 4);
+    EXPECT_EQ(rows[2].state, "left");
+    EXPECT_EQ(side_row_heading(rows[0]), "Red: bot-1");
+    EXPECT_EQ(side_row_figures(rows[0]), "figures hidden by the fog");
+    EXPECT_EQ(side_row_heading(rows[1]), "White: Ann (you)");
+    EXPECT_EQ(side_row_figures(rows[1]), "1 cell, 55 troops, 1 base");
+    // A side that is out says so; the end shows everyone's figures.
+    server.send(protocol::encode_side_out(0) + protocol::encode_game_over(side));
+    ASSERT_TRUE(pump_until([&] { return side_row_figures(window->side_panel().rows()[0]).ends_with("out"); }));
+    rows = window->side_panel().rows();
+    EXPECT_EQ(side_row_figures(rows[0]), "1 cell, 30 troops, 1 base, out");
+    EXPECT_EQ(side_row_figures(rows[1]), "1 cell, 55 troops, 1 base, winner");
+    // It paints them: the own side's swatch in its colour.
+    HDC screen = GetDC(window->side_panel().handle());
+    HDC memory = CreateCompatibleDC(screen);
+    RECT area;
+    GetClientRect(window->side_panel().handle(), &area);
+    HBITMAP picture = CreateCompatibleBitmap(screen, area.right, area.bottom);
+    HGDIOBJ before = SelectObject(memory, picture);
+    SendMessageA(window->side_panel().handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    int own_colour = 0;
+    const Colour white = side_colours[2];
+    for (int y = 0; y < area.bottom; ++y)
+        for (int x = 0; x < 40; ++x)
+            own_colour += GetPixel(memory, x, y) == RGB(white.red, white.green, white.blue) ? 1 : 0;
+    SelectObject(memory, before);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(window->side_panel().handle(), screen);
+    EXPECT_GT(own_colour, 50) << "no swatch of the own colour";
+}
+
+TEST_F(Side_panel_shown, TheScoreScreenComesAfterTheGameAndEscapeClosesIt)
+{
+    play();
+    EXPECT_FALSE(window->score_screen().shown());
+    server.send(protocol::encode_game_over(side));
+    ASSERT_TRUE(pump_until([&] { return window->score_screen().shown(); }));
+    const Score_screen& score = window->score_screen();
+    EXPECT_EQ(score.text(161), "White (Ann) wins: you won!");
+    EXPECT_EQ(score.text(162).rfind("Game length: ", 0), 0u) << score.text(162);
+    EXPECT_EQ(GetWindow(score.handle(), GW_OWNER), handle());
+    // A line for each side that held cells.
+    ASSERT_EQ(score.chart().lines.size(), 1u);
+    EXPECT_EQ(score.chart().lines[0].first, side);
+    EXPECT_EQ(score.chart().most_cells, 1);
+    // Escape reaches it through the window's loop, and it hides.
+    PostMessageA(GetDlgItem(score.handle(), IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(pump_until([&] { return !window->score_screen().shown(); }));
+    // The next game's end shows it again; a new board first takes it away.
+    server.send_board(source);
+    ASSERT_TRUE(pump_until([&] { return window->game_over_banner().text().empty(); }));
+    server.send(protocol::encode_game_over(0));
+    EXPECT_TRUE(pump_until([&] { return window->score_screen().shown(); }));
+    EXPECT_EQ(score.text(161).rfind("Red (bot-1) wins", 0), 0u) << score.text(161);
+}
+
+TEST_F(Side_panel_shown, ZoomDrawsTheBoardLargerAndPressesStillCarryBoardPixels)
+{
+    play();
+    EXPECT_EQ(window->zoom(), 100);
+    const std::uint32_t base_colour = rgb(side_colours[2]);
+    const Cell& base = client.board.cell(20, 10);
+    struct Row {
+        int item;
+        int zoom;
+    };
+    // In, in, out, back to the board's own size.
+    const Row rows[] = {{126, 125}, {126, 150}, {127, 125}, {128, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.zoom);
+        SendMessageA(handle(), WM_COMMAND, row.item, 0);
+        EXPECT_EQ(window->zoom(), row.zoom);
+        const SIZE size = window->bitmap().device_size();
+        EXPECT_EQ(size.cx, MulDiv(Board_bitmap::width, row.zoom, 100));
+        EXPECT_EQ(size.cy, MulDiv(Board_bitmap::height, row.zoom, 100));
+        // The window grows with the board; the panel stays beside it.
+        RECT area;
+        GetClientRect(handle(), &area);
+        EXPECT_EQ(area.right, size.cx + Side_panel::base_width);
+        // The base's disc drawn where the zoom puts it.
+        const std::vector<std::uint32_t> pixels = window->bitmap().pixels();
+        const int x = window->bitmap().to_device(base.x + 12), y = window->bitmap().to_device(base.y + 12);
+        EXPECT_EQ(pixels[static_cast<std::size_t>(y) * size.cx + x] & 0xffffffu, base_colour);
+        SendMessageA(handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
+        EXPECT_EQ(server.command_line(), protocol::encode_mouse(protocol::button_left, base.x + 12, base.y + 12));
+    }
+    EXPECT_NE(GetMenuState(GetMenu(handle()), 125, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+
+    // Scaled with the window: twice the room, twice the board.
+    SendMessageA(handle(), WM_COMMAND, 125, 0);
+    EXPECT_EQ(GetMenuState(GetMenu(handle()), 125, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    RECT outer{0, 0, 2 * Board_bitmap::width + Side_panel::base_width,
+               2 * Board_bitmap::height + window->status_line().height()};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    SetWindowPos(handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(pump_until([&] { return window->zoom() == 200; })) << window->zoom();
+    EXPECT_EQ(window->bitmap().device_size().cx, 2 * Board_bitmap::width);
+}
+
+TEST_F(Side_panel_shown, OutlineCellsByOwnerEdgesHeldCellsInTheirColour)
+{
+    play();
+    const auto edge_pixels = [&] {
+        const std::vector<std::uint32_t> pixels = window->bitmap().pixels();
+        const Cell& base = client.board.cell(20, 10);
+        int count = 0;
+        // The hexagon's edge, off the disc in its middle.
+        for (int y = base.y; y < base.y + 4; ++y)
+            for (int x = base.x; x < base.x + 24; ++x)
+                count += (pixels[static_cast<std::size_t>(y) * Board_bitmap::width + x] & 0xffffffu) ==
+                                 rgb(side_colours[2])
+                             ? 1
+                             : 0;
+        return count;
+    };
+    const int before = edge_pixels();
+    SendMessageA(handle(), WM_COMMAND, 124, 0);
+    EXPECT_TRUE(window->choices().outline_cells);
+    EXPECT_EQ(GetMenuState(GetMenu(handle()), 124, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_TRUE(window->bitmap().look().outline_owners);
+    EXPECT_GT(edge_pixels(), before);
+    SendMessageA(handle(), WM_COMMAND, 124, 0);
+    EXPECT_FALSE(window->bitmap().look().outline_owners);
+    EXPECT_EQ(edge_pixels(), before);
 }
 
 }  // namespace

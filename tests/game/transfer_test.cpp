@@ -7,6 +7,8 @@
 #include "protocol/cell_record.h"
 #include "protocol/words.h"
 
+#include "tests/support/little_endian.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -48,24 +50,8 @@ protocol::Board_message decoded(const std::string& bytes)
     return decoder.message();
 }
 
-// Little-endian bytes of a value, written here by hand so that the layout is
-// checked independently of the code under test.
-std::string le32(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-std::string le64(double value)
-{
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    std::string bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    return bytes;
-}
+using hexmarch::testing::le32;
+using hexmarch::testing::le64;
 
 // The record of a plain cell at (column, row) held by owner.
 Cell cell_at(int column, int row, int owner, double troops)

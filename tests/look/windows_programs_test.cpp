@@ -1,7 +1,8 @@
 // The Windows programs under Wine beside the Linux ones, in a private
 // network: the Windows console server with Linux clients and both computer
 // players, the Windows computer player on the Linux server, the Windows client
-// on the Linux server, the Windows control panel, each on an X server of the
+// on the Linux server, the Windows control panel, the Windows window of the
+// unpacked download playing against the computer, each on an X server of the
 // test's own and checked by the screen's pixels as the Linux look test does.
 // Run by scripts/test-windows.sh, which names the Windows build in
 // HEXMARCH_WINDOWS_BUILD; without it they are skipped.
@@ -14,12 +15,16 @@
 #include "tests/support/private_network.h"
 #include "tests/support/raw_peer.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +56,23 @@ struct Watcher {
     }
     bool has_board() const { return window.repaint_posts() >= 1; }
 };
+
+// The processes of this machine whose command line names the program in
+// a folder of that name (tests beside this one run the same programs
+// from elsewhere).
+int processes_running(const std::string& folder, const std::string& program)
+{
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        std::ifstream file(entry.path() / "cmdline");
+        std::string line;
+        if (file && std::getline(file, line) && line.find(folder) != std::string::npos &&
+            line.find(program) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
 
 #define SKIP_WITHOUT_WINDOWS_BUILD()                                                      \
     if (windows_build().empty())                                                           \
@@ -266,6 +288,96 @@ TEST(Windows_programs, ControlPanelShowsStartsAGameAndExitsWithEnter)
     ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "Tab", "Return"}));
     EXPECT_TRUE(eventually([&] { return watcher.client.server_link_ended(); }, 20s));
     EXPECT_EQ(panel->wait(20s), 0);
+}
+
+TEST(Windows_programs, TheUnpackedDownloadPlaysAgainstTheComputerFromTheGameMenu)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    X_display x;
+    ASSERT_TRUE(x.running());
+    Wine wine;
+    // As a player has it: the zip unpacked, the window started with no host.
+    const Temp_folder folder;
+    const std::string unpacked = folder.path("unpacked");
+    Child_process unzip({"/usr/bin/unzip", "-q", windows_build() + "/hexmarch-windows.zip", "-d", unpacked});
+    ASSERT_EQ(unzip.wait(30s), 0) << unzip.error_output();
+    auto gui = wine.start(unpacked + "/hexmarch/hexmarch.exe");
+    const std::string own = std::filesystem::path(unpacked).parent_path().filename().string();
+    const auto running = [&](const char* program) { return processes_running(own, program); };
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = x.windows_named("Hexmarch")).empty(); }, wine_start_limit))
+        << gui->error_output();
+
+    // Game > Play against the computer..., and Play (the dialog's default).
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+g", "p"}));
+    std::vector<std::string> dialogs;
+    ASSERT_TRUE(eventually([&] { return !(dialogs = x.windows_named("Play against the computer")).empty(); }, 20s));
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", dialogs[0], "key", "Return"}));
+    EXPECT_TRUE(eventually([&] { return running("hexmarch-bot.exe") == 1; }, 30s))
+        << "the computer player did not start";
+
+    // Two sides in the side panel, right of the board's 997 pixels: each a
+    // swatch of its colour, the player's own and the computer's, whose land
+    // the fog hides on the board. They take the first two sides, Red and
+    // Magenta; White is the panel's own background.
+    const auto geometry = x.xdotool({"getwindowgeometry", "--shell", windows[0]});
+    ASSERT_TRUE(geometry);
+    const auto field = [&](const std::string& name) {
+        const auto at = geometry->find(name + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry->substr(at + name.size() + 1));
+    };
+    const int panel_left = field("X") + 997;
+    const int panel_right = field("X") + field("WIDTH");
+    std::optional<Screenshot> shot;
+    const auto swatches = [&] {
+        shot = x.screenshot();
+        if (!shot)
+            return 0;
+        int shown = 0;
+        for (const auto& colour : side_colours) {
+            if (colour == Rgb{255, 255, 255})
+                continue;
+            int pixels = 0;
+            for (int y = 0; y < shot->height; ++y)
+                for (int x_pixel = panel_left; x_pixel < std::min(panel_right, shot->width); ++x_pixel)
+                    pixels += shot->at(x_pixel, y) == colour ? 1 : 0;
+            shown += pixels >= 100 ? 1 : 0;
+        }
+        return shown;
+    };
+    EXPECT_TRUE(eventually([&] { return swatches() == 2; }, 40s))
+        << "no two sides in the panel: " << (shot ? shot->save("windows-play-computer") : "");
+
+    // Closing the window ends its server and computer player too.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+F4"}));
+    EXPECT_EQ(gui->wait(30s), 0);
+    EXPECT_TRUE(
+        eventually([&] { return running("hexmarch-bot.exe") == 0 && running("hexmarch-server.com") == 0; }, 20s));
+}
+
+TEST(Windows_programs, TheWindowJoinsALinuxServerFromTheGameMenu)
+{
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    X_display x;
+    ASSERT_TRUE(x.running());
+    Wine wine;
+    Child_process server({HEXMARCH_SERVER_BIN, "--console"});
+    connect_when_listening(game_port).close();
+    auto gui = wine.start("client/hexmarch.exe");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = x.windows_named("Hexmarch")).empty(); }, wine_start_limit))
+        << gui->error_output();
+    // Game > Join a game...: the usual host and port are offered, Join takes them.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+g", "j"}));
+    std::vector<std::string> dialogs;
+    ASSERT_TRUE(eventually([&] { return !(dialogs = x.windows_named("Join a game")).empty(); }, 20s));
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", dialogs[0], "key", "Return"}));
+    EXPECT_TRUE(server.wait_for_line("players 1", 30s)) << gui->error_output();
+    // Leave: the window says goodbye, and the server counts it gone.
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+g", "l"}));
+    EXPECT_TRUE(server.wait_for_line("players 0", 20s));
+    ASSERT_TRUE(x.xdotool({"windowfocus", "--sync", windows[0], "key", "alt+F4"}));
+    EXPECT_EQ(gui->wait(30s), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/scripted_server.h"
 #include "tests/support/scripted_client.h"
 #include "tests/support/child_process.h"
+#include "tests/support/joined_player.h"
 #include "tests/support/topology.h"
 #include "tests/support/wine.h"
 
@@ -28,60 +29,12 @@ namespace {
 
 constexpr std::int32_t port = 3333;
 
-// Our client, with the doubles that record what it asks of its window.
-struct Player {
-    explicit Player(std::int32_t server_port = port) : client(server_port)
-    {
-        client.server_host = "server";
-        client.window = &window;
-        client.board_window = &drawn;
-    }
-    ~Player() { client.end_server_link(); }
-
-    // Joins, retrying while the server's program is still starting.
-    void join(std::chrono::seconds starting = std::chrono::seconds(10))
-    {
-        const auto give_up = std::chrono::steady_clock::now() + starting;
-        for (;;) {
-            try {
-                client.start_server_link();
-                break;
-            } catch (const Sock_exception&) {
-                ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the server never listened";
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        ASSERT_TRUE(eventually([&] { return window.connect_posts() == 1; }));
-        client.send_connect();
-        ASSERT_TRUE(eventually([&] { return client.side_known(); }));
-    }
-
-    // The centre of this player's base once a board has come.
-    std::optional<Point> own_base() const
-    {
-        std::lock_guard guard(client.board.cells_lock);
-        for (const Cell& c : client.board.cells)
-            if (c.is_base == 1 && c.owner == client.board.own_side)
-                return c.centre();
-        return std::nullopt;
-    }
-
-    bool vector_east_at(Point centre) const
-    {
-        std::lock_guard guard(client.board.cells_lock);
-        for (const Cell& c : client.board.cells)
-            if (c.centre() == centre)
-                return c.vectors[0];
-        return false;
-    }
-
-    Box_recorder boxes;
-    Recording_client_window window;
-    Client client;
-    Recording_board_window drawn{client.board};
-};
-
-Child_process start_server() { return Child_process(on_host("server", {HEXMARCH_SERVER_BIN, "--console"})); }
+Child_process start_server(std::vector<std::string> options = {})
+{
+    std::vector<std::string> command{HEXMARCH_SERVER_BIN, "--console"};
+    command.insert(command.end(), options.begin(), options.end());
+    return Child_process(on_host("server", command));
+}
 
 TEST(Internet, AtHomeBehindARouterAPlayerJoinsOnOneConnectionBesideAnOldClient)
 {
@@ -227,7 +180,8 @@ TEST(Internet, AServerThatVanishesWithoutAWordIsNoticedOnBothSidesAndThePlayerIs
 {
     if (rerun_on_host("home"))
         return;
-    Child_process server = start_server();
+    // With no seat held, the client does not come back and the side frees.
+    Child_process server = start_server({"--seat-grace-seconds", "0"});
     Player home;
     home.join();
     ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();

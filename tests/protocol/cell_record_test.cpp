@@ -2,6 +2,8 @@
 // of awkward values, and the magic that keeps the stream in step.
 #include "protocol/cell_record.h"
 
+#include "tests/support/little_endian.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,24 +15,8 @@ using namespace hexmarch::protocol;
 
 namespace {
 
-// Little-endian bytes, written here by hand so that the layout is checked
-// independently of the code under test.
-std::string le32(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-std::string le64(double value)
-{
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    std::string bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    return bytes;
-}
+using hexmarch::testing::le32;
+using hexmarch::testing::le64;
 
 std::string bytes_of(const Cell_record& record)
 {

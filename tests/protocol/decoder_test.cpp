@@ -96,12 +96,14 @@ auto board_messages(std::string_view bytes, std::size_t piece = SIZE_MAX)
     return decode_all<Board_message_decoder>(bytes, piece, [](const Board_message_decoder& d) { return d.message(); });
 }
 
-const Command asked_one{Command::Kind::one_connection, "", 0, 0, 0, 0};
-const Command asked_compact{Command::Kind::compact_boards, "", 0, 0, 0, 0};
-Command connect(std::string name, std::int32_t port) { return {Command::Kind::connect, std::move(name), port, 0, 0, 0}; }
-Command key(std::int32_t code, std::int32_t x, std::int32_t y) { return {Command::Kind::key, "", 0, code, x, y}; }
-Command mouse(std::int32_t button, std::int32_t x, std::int32_t y) { return {Command::Kind::mouse, "", 0, button, x, y}; }
+const Command asked_one{Command::Kind::one_connection, "", 0, 0, 0, 0, ""};
+const Command asked_compact{Command::Kind::compact_boards, "", 0, 0, 0, 0, ""};
+Command connect(std::string name, std::int32_t port) { return {Command::Kind::connect, std::move(name), port, 0, 0, 0, ""}; }
+Command key(std::int32_t code, std::int32_t x, std::int32_t y) { return {Command::Kind::key, "", 0, code, x, y, ""}; }
+Command mouse(std::int32_t button, std::int32_t x, std::int32_t y) { return {Command::Kind::mouse, "", 0, button, x, y, ""}; }
 const Command disconnect{};
+const Command seat_wanted{Command::Kind::seat_wanted, "", 0, 0, 0, 0, ""};
+Command seat_claim(std::string token) { return {Command::Kind::seat_claim, "", 0, 0, 0, 0, std::move(token)}; }
 
 // Splits bytes in two at every boundary: the first part gives "need more"
 // and takes it all, the second completes the message with the same result
@@ -194,6 +196,13 @@ TEST(Command_decoder, ReadsWordsAsTheServerDoes)
         {"one connection and compact boards", "one-connection\ncompact-boards\nconnect t\nkey 1 2 3 ",
          {asked_one, asked_compact, connect("t", 0), key(1, 2, 3)}},
         {"compact boards alone keeps the port", "compact-boards\nconnect t 7 ", {asked_compact, connect("t", 7)}},
+        // The seat words come between the others and "connect"; a claim's
+        // token is one word, whatever it holds.
+        {"a seat asked for, one connection", "one-connection\ncompact-boards\nseat-wanted\nconnect t\n",
+         {asked_one, asked_compact, seat_wanted, connect("t", 0)}},
+        {"a seat claimed", "seat-claim 00ff00ff00ff00ff00ff00ff00ff00ff\nconnect t 7 ",
+         {seat_claim("00ff00ff00ff00ff00ff00ff00ff00ff"), connect("t", 7)}},
+        {"a claim takes the next word as its token", "seat-claim connect t 7 ", {seat_claim("connect")}},
         {"without it the port is awaited", "connect tester\n\n5 ", {connect("tester", 5)}},
         {"a half-sent connect is no command", "connect tester\n", {}},
         {"bytes above 127 are word characters", "\xC3\xA9 connect \xC3\xA9t\xC3\xA9 1 ", {connect("\xC3\xA9t\xC3\xA9", 1)}},

@@ -39,7 +39,18 @@ std::vector<std::string> every_line()
         lines.push_back(encode_on_this_connection(side));
         lines.push_back(encode_compact_side(side, false));
         lines.push_back(encode_compact_side(side, true));
+        lines.push_back(encode_side_held(side, held_still));
+        lines.push_back(encode_side_held(side, held_by_computer));
+        lines.push_back(encode_side_back(side));
     }
+    // Tokens of digits alone, of letters alone and of both.
+    for (const char* token : {"12345678901234567890123456789012", "abcdefabcdefabcdefabcdefabcdefab",
+                              "0123456789abcdef0123456789abcdef"}) {
+        lines.push_back(encode_seat_token(token, 120));
+        lines.push_back(encode_seat_claim(token));
+    }
+    lines.push_back(encode_seat_token("0123456789abcdef0123456789abcdef", 0));
+    lines.push_back(encode_seat_wanted());
     lines.push_back(encode_one_connection());
     lines.push_back(encode_compact_boards());
     lines.push_back(encode_game_stopped());
@@ -227,7 +238,7 @@ TEST(Extension_lines, EachIsOneListedWordAndItsFieldsOfSafeForms)
         }
         ASSERT_EQ(static_cast<int>(fields.size()), entry->fields);
         for (const std::string& field : fields)
-            EXPECT_TRUE(plain_decimal(field) || usable_name(field)) << field;
+            EXPECT_TRUE(plain_decimal(field) || usable_name(field) || seat_token_shape(field)) << field;
     }
 }
 

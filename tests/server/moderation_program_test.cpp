@@ -134,7 +134,7 @@ TEST(Moderation_program, PlayersKickAndTheHostsMessage)
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(server.error_output(),
               "hexmarch-server: kick: nobody holds side 0 of game 1\n"
-              "hexmarch-server: kick: there is only game 1\n"
+              "hexmarch-server: kick: there is no game 2\n"
               "hexmarch-server: say: nothing to say (printable ASCII only)\n");
 }
 

@@ -151,6 +151,33 @@ TEST_F(Win32_control_panel, StartUsesTheOptionsStopStopsAndTheButtonsSwitch)
     });
 }
 
+TEST_F(Win32_control_panel, POrThePauseKeyPausesAndResumesWhicheverControlHasTheKeys)
+{
+    run([&](HWND dialog) {
+        Scripted_client client(server.port());
+        ASSERT_EQ(client.join(), 0);
+        ASSERT_TRUE(counts(server, 1));
+        // Keys come through the dialog's loop, to the control they are for.
+        const auto key = [&](int id, WPARAM code) { PostMessageA(item(dialog, id), WM_KEYDOWN, code, 1); };
+        key(1004, 'P');
+        EXPECT_FALSE(eventually([&] { return server.paused(); }, std::chrono::milliseconds(300)));
+        EXPECT_EQ(text(dialog, 1003), "Stopped");
+
+        press(dialog, 1001);
+        ASSERT_TRUE(server.running());
+        key(1004, 'P');
+        EXPECT_TRUE(eventually([&] { return server.paused() && text(dialog, 1003) == "Paused"; }));
+        key(1001, VK_PAUSE);
+        EXPECT_TRUE(eventually([&] { return !server.paused() && text(dialog, 1003) == "Running"; }));
+        key(1, 'P');
+        EXPECT_TRUE(eventually([&] { return server.paused() && text(dialog, 1003) == "Paused"; }));
+        // Stop ends the pause; the dialog is still open.
+        press(dialog, 1002);
+        EXPECT_FALSE(server.paused());
+        EXPECT_TRUE(IsWindow(dialog));
+    });
+}
+
 TEST_F(Win32_control_panel, EscapeDoesNothingEnterExitsAndTellsTheClients)
 {
     std::optional<Scripted_client> client;

@@ -109,6 +109,7 @@ public:
     {
         EXPECT_EQ(word(), protocol::one_connection_word);
         EXPECT_EQ(word(), protocol::compact_boards_word);
+        EXPECT_EQ(word(), protocol::seat_wanted_word);
         EXPECT_EQ(word(), protocol::connect_word);
         const std::string name = word();
         command << protocol::encode_on_this_connection(side);

@@ -48,7 +48,8 @@ Wine::~Wine()
 
 std::unique_ptr<Child_process> Wine::start(const std::string& program, std::vector<std::string> arguments) const
 {
-    std::vector<std::string> argv{std::string(HEXMARCH_SOURCE_DIR) + "/cmake/wine-run.sh", windows_build() + "/" + program};
+    const std::string path = program.starts_with('/') ? program : windows_build() + "/" + program;
+    std::vector<std::string> argv{std::string(HEXMARCH_SOURCE_DIR) + "/cmake/wine-run.sh", path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     if (!host.empty())
         argv = on_host(host, argv);

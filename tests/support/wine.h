@@ -30,7 +30,8 @@ public:
     Wine(const Wine&) = delete;
     Wine& operator=(const Wine&) = delete;
 
-    // A program of the Windows build ("server/hexmarch-server.com").
+    // A program of the Windows build ("server/hexmarch-server.com"), or
+    // one at an absolute path (an unpacked download's).
     std::unique_ptr<Child_process> start(const std::string& program, std::vector<std::string> arguments = {}) const;
 
 private:
