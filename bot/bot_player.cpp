@@ -52,6 +52,7 @@ int Bot_player::run(const std::function<bool()>& stop_requested)
             nonce = fetched.list.nonce;
         }
         client.game_lines = join_game_lines(game, options.password, nonce);
+        client.chosen_game = game;
     }
     try {
         client.start_server_link();

@@ -70,6 +70,15 @@ void Client::send_mouse(int button, std::int32_t x, std::int32_t y)
     link->queue_line({mouse_line(button, pointer), false, false});
 }
 
+std::string Client::lines_choosing_the_game() const
+{
+    if (!seat->returning())
+        return game_lines;
+    // The seat's token stands for the password's proof.
+    const std::int32_t game = opened != 0 ? opened.load() : chosen_game;
+    return game > 0 ? protocol::encode_join_game(game) : std::string();
+}
+
 void Client::start_opened_game()
 {
     if (link && opened != 0)

@@ -62,8 +62,13 @@ public:
     // Asks to watch, with no side: set before start_server_link.
     bool watch = false;
     // The lines that choose a game before the join (client/game_choice.h);
-    // empty: the server's first. Set before start_server_link.
+    // empty: the server's first. Set before start_server_link, with the
+    // number of the game they join (0: the first, or one they open).
     std::string game_lines;
+    std::int32_t chosen_game = 0;
+    // What goes before the join: game_lines, or, coming back to a seat, the
+    // game the seat is in (opening another, or a used nonce, would lose it).
+    std::string lines_choosing_the_game() const;
     // The command connection's peer, once it is made: the only address the
     // back connection is taken from (a stranger that finds the port is
     // closed). Written before start_server_link returns.

@@ -233,7 +233,7 @@ void Server_link::ask_to_join(std::string name, bool watch)
     // One write: a server that grants the request must see it first. The
     // loop reads the answer.
     asked_to_watch = watch;
-    queue_line({client.game_lines + protocol::encode_one_connection() + protocol::encode_compact_boards() +
+    queue_line({client.lines_choosing_the_game() + protocol::encode_one_connection() + protocol::encode_compact_boards() +
                     (watch ? protocol::encode_watch() : client.seat->join_line()) +
                     protocol::encode_connect_asking(name),
                 true, false});

@@ -153,7 +153,8 @@ inline constexpr std::array<Extension_line, 31> extension_lines{{
      "keyed with the password of \"NONCE GAME\", NONCE one this server listed, good once"},
     {join_game_word, 1,
      "GAME: client to server, before \"connect\": this connection goes to that game; a refusal if there is "
-     "none, or it has a password that was not proved; else no answer"},
+     "none, or a proof came and was wrong; else no answer. Without a proof of its password the \"connect\" is "
+     "refused, unless a \"seat-claim\" got back a seat of that game"},
     {open_game_word, 9,
      "NAME BASES EXPLORE ATTRITION DISRUPT HIDE GROUP TIME-LIMIT SPEED: client to server, before \"connect\": "
      "open a new game with these options (flags 0 or 1); the answer \"game-opened\" or a refusal"},

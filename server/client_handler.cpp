@@ -182,7 +182,10 @@ void Client_handler::carry_out(const protocol::Command& next)
         break;
     case Kind::seat_claim:
         if (!joined && !watch_asked) {
-            slot = server.claim_seat(slot, next.token);
+            const int claimed = server.claim_seat(slot, next.token);
+            // Its token shows it was in this game: no password is asked again.
+            admitted = admitted || claimed != slot;
+            slot = claimed;
             server.seat_wanted(slot);
         }
         break;
@@ -224,7 +227,7 @@ void Client_handler::game_request(const protocol::Command& next)
         if (!admission.game)
             refuse(admission.refusal);
         else
-            join(admission.game, false);
+            join(admission.game, false, admission.admitted);
     } else if (next.name == protocol::open_game_word) {
         const auto request = protocol::parse_open_game(fields);
         if (!request || moved) {
@@ -237,14 +240,14 @@ void Client_handler::game_request(const protocol::Command& next)
             return;
         }
         answer(protocol::encode_game_opened(admission.game->game_number()),
-               [self = shared_from_this(), game = admission.game] { self->join(game, true); });
+               [self = shared_from_this(), game = admission.game] { self->join(game, true, true); });
     }
 }
 
-void Client_handler::join(const std::shared_ptr<Server>& game, bool opened)
+void Client_handler::join(const std::shared_ptr<Server>& game, bool opened, bool proved)
 {
     if (game.get() == &server) {
-        admitted = true;
+        admitted = admitted || proved;
         opener = opener || opened;
         return;
     }
@@ -262,7 +265,7 @@ void Client_handler::join(const std::shared_ptr<Server>& game, bool opened)
                                one_connection_asked,
                                compact_asked,
                                watch_asked,
-                               true,
+                               proved,
                                opened};
     moved = true;
     moved_away = true;

@@ -111,7 +111,9 @@ private:
     void watch();
     // The game requests (server/game_host.h).
     void game_request(const protocol::Command& command);
-    void join(const std::shared_ptr<Server>& game, bool opened);
+    // proved: the game's password, when it has one (else only a seat's
+    // token admits the connection).
+    void join(const std::shared_ptr<Server>& game, bool opened, bool proved);
     // Writes text, then goes on reading, or (refusing) ends.
     // then: what follows once it is written; none: reading goes on.
     void answer(std::string text, std::function<void()> then);

@@ -260,8 +260,10 @@ Game_host::Admission Game_host::admit(int number, const std::optional<protocol::
         return {nullptr, protocol::Refusal::no_game};
     const Hosted_game& game = found->second;
     if (!game.password.empty()) {
+        if (!proof)
+            return {game.server, {}, false};
         // Used up whether it proves anything or not: a nonce gives one try.
-        const bool good = proof && take_nonce(proof->nonce) &&
+        const bool good = take_nonce(proof->nonce) &&
                           protocol::same_text(proof->proof, protocol::game_proof(game.password, proof->nonce, number));
         if (!good)
             return {nullptr, protocol::Refusal::wrong_password};

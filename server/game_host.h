@@ -94,6 +94,9 @@ public:
     struct Admission {
         std::shared_ptr<Server> game;  // none when refused
         protocol::Refusal refusal = protocol::Refusal::no_game;
+        // The password is proved, or there is none. A join without a proof
+        // goes in unproved: only a seat's token then lets it say "connect".
+        bool admitted = true;
     };
     // A connection asks to join a game, with the proof it gave.
     Admission admit(int number, const std::optional<protocol::Game_proof>& proof);

@@ -319,7 +319,7 @@ void Main_window::join_chosen(const Join_choice& choice)
         return;
     }
     if (choice.game == 0 || !choice.password) {
-        join_game(choice.server, choice.game == 0 ? std::string() : join_game_lines(choice.game));
+        join_game(choice.server, choice.game == 0 ? std::string() : join_game_lines(choice.game), choice.game);
         return;
     }
     bool given = false;
@@ -338,13 +338,13 @@ void Main_window::join_chosen(const Join_choice& choice)
                 if (!fetched.ok)
                     error_box(fetched.problem);
                 else
-                    w->join_game(choice.server, join_game_lines(choice.game, secret, fetched.list.nonce));
+                    w->join_game(choice.server, join_game_lines(choice.game, secret, fetched.list.nonce), choice.game);
             },
             Qt::QueuedConnection);
     });
 }
 
-void Main_window::join_game(const Server_address& server, const std::string& game_lines)
+void Main_window::join_game(const Server_address& server, const std::string& game_lines, std::int32_t game)
 {
     remember_server(chosen.recent_servers, server);
     save_choices();
@@ -354,6 +354,7 @@ void Main_window::join_game(const Server_address& server, const std::string& gam
         client->server_host = server.host;
         client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
         client->game_lines = game_lines;
+        client->chosen_game = game;
         Client* joined = client.get();
         start_session(std::move(client), joined);
         // The window keeps turning while the loop looks up and connects.

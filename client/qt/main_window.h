@@ -83,7 +83,7 @@ public:
     void play_against_computer(const Local_game_setup& setup);
     // game_lines: what chooses the server's game (client/game_choice.h);
     // empty: its first.
-    void join_game(const Server_address& server, const std::string& game_lines = {});
+    void join_game(const Server_address& server, const std::string& game_lines = {}, std::int32_t game = 0);
     // What Join a game chose: a game of the list (asking for its password
     // when it has one), a new one, or the first.
     void join_chosen(const Join_choice& choice);

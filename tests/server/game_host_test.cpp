@@ -5,6 +5,7 @@
 
 #include "tests/support/server_fixture.h"
 #include "protocol/encode.h"
+#include "protocol/extension_lines.h"
 #include "protocol/game_list.h"
 #include "protocol/words.h"
 #include "server/game_host.h"
@@ -240,8 +241,10 @@ TEST_F(Game_host_test, APasswordIsProvedOnceAndAPeerThatCannotProveItIsClosed)
     EXPECT_EQ(refusal(elsewhere, protocol::encode_game_proof(fresh, protocol::game_proof("sesame", fresh, 1)) +
                                      protocol::encode_join_game(2)),
               refused(Refusal::wrong_password));
+    // A join without a proof goes in, but is turned away at its "connect".
     Scripted_client unproved(port());
-    EXPECT_EQ(refusal(unproved, protocol::encode_join_game(2)), refused(Refusal::wrong_password));
+    EXPECT_EQ(refusal(unproved, protocol::encode_join_game(2) + protocol::encode_connect("Unproved", unproved.listen_port())),
+              refused(Refusal::wrong_password));
 
     // The first game has it too: a peer built to know nothing of it gets no
     // answer to "connect", and is closed.
@@ -253,6 +256,42 @@ TEST_F(Game_host_test, APasswordIsProvedOnceAndAPeerThatCannotProveItIsClosed)
     EXPECT_EQ(join_game(ours, 1, "sesame"), 0);
     EXPECT_TRUE(counts(host->first(), 1));
     EXPECT_GE(host->first().figures().drops[static_cast<std::size_t>(Drop_reason::refused)].load(), 5u);
+}
+
+TEST_F(Game_host_test, APlayerComesBackToItsSeatInAGameWithAPasswordByItsTokenAlone)
+{
+    open({.games = 2, .password = "sesame"}, {.port = 0, .seat_grace_seconds = 60});
+    // Players of game 2 who asked for seats; the token of the first.
+    const auto seated = [&](Scripted_client& client, const std::string& name, int side) {
+        const std::string nonce = list(client).nonce;
+        client.send(protocol::encode_game_proof(nonce, protocol::game_proof("sesame", nonce, 2)) +
+                    protocol::encode_join_game(2) + protocol::encode_seat_wanted());
+        EXPECT_EQ(client.join(name), side);
+        for (auto line = client.next_extension(); line; line = client.next_extension())
+            if (line->starts_with(protocol::seat_token_word))
+                return line->substr(protocol::seat_token_word.size() + 1, 32);
+        return std::string();
+    };
+    Scripted_client ann(port());
+    const std::string token = seated(ann, "Ann", 0);
+    ASSERT_TRUE(protocol::seat_token_shape(token));
+    Scripted_client bob(port());
+    seated(bob, "Bob", 1);
+    ASSERT_TRUE(host->game(2)->start_game({}));
+
+    ann.break_command_connection();
+    ASSERT_TRUE(bob.wait_for_extension("side-held 0 " + std::to_string(protocol::held_still)));
+    // The nonce it proved with is spent; its token lets it back without
+    // the password, into the same side.
+    Scripted_client back(port());
+    back.send(protocol::encode_join_game(2) + protocol::encode_seat_claim(token));
+    EXPECT_EQ(back.join("Ann"), 0);
+    EXPECT_TRUE(bob.wait_for_extension("side-back 0"));
+    // A wrong token is no password.
+    Scripted_client guess(port());
+    EXPECT_EQ(refusal(guess, protocol::encode_join_game(2) + protocol::encode_seat_claim(token) +
+                                 protocol::encode_connect("Guess", guess.listen_port())),
+              refused(Refusal::wrong_password));
 }
 
 TEST_F(Game_host_test, WhenTheFirstGameIsFullANewcomerWaitsElsewhereForItsGame)
