@@ -35,6 +35,9 @@ TEST(Config_file, SetsKeysAndNamesTheLineOfAProblem)
         {"speed = 1\nspeed = 2\n", "server.conf:2: 'speed' is given twice"},
         {"speed = fast\n", "server.conf:1: speed: the speed is a whole number from 1 to 10"},
         {"log-file =\n", "server.conf:1: log-file: the log file needs a name"},
+        {"replay-directory = off\nreplay-keep = 100000\n", ""},
+        {"replay-directory =\n", "server.conf:1: replay-directory: the replay directory needs a name, or off"},
+        {"replay-keep = 0\n", "server.conf:1: replay-keep: the replays kept are a whole number from 1 to 100000"},
         // The mode words are options only.
         {"console = on\n", "server.conf:1: unknown key 'console'"},
     };
@@ -50,6 +53,7 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     Server_config config;
     ASSERT_FALSE(apply_config_text("port = 4000\nspeed = 3\nlog-file = a b.log\nmetrics = 9333\n", "x", config));
     ASSERT_FALSE(apply_config_text("bans-file = /tmp/bans\ncommand-rate = 50\n", "y", config));
+    ASSERT_FALSE(apply_config_text("replay-directory = /var/lib/x/replays\nreplay-keep = 7\n", "z", config));
     Server_config expected;
     expected.port = 4000;
     expected.speed = 3;
@@ -57,6 +61,8 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     expected.metrics = Listen_address{"127.0.0.1", 9333};
     expected.bans_file = "/tmp/bans";
     expected.command_rate = 50;
+    expected.replay_directory = "/var/lib/x/replays";
+    expected.replay_keep = 7;
     EXPECT_EQ(config, expected);
 }
 
