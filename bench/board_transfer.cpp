@@ -3,8 +3,11 @@
 // of 300 changed cells. The server's end is a Socket whose writer runs on
 // its own thread, as the server's does; each iteration is one payload from
 // the first byte written to the last record stored (the loop's count of
-// what it read moves on).
+// what it read moves on). The writer waits for its turn spinning, as the
+// timing thread does: on a virtual machine waking a sleeping thread alone
+// takes some 60 us, which is the bench's cost and not the reader's.
 
+#include "client/back_reader.h"
 #include "client/client.h"
 #include "common/socket.h"
 #include "game/board.h"
@@ -16,7 +19,6 @@
 
 #include <atomic>
 #include <memory>
-#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,7 +53,8 @@ public:
             std::this_thread::yield();
         writer = std::thread([this] {
             for (;;) {
-                go.acquire();
+                while (!go.exchange(false)) {
+                }
                 if (stopping)
                     return;
                 listening.write_binary(message.data(), static_cast<std::int32_t>(message.size()));
@@ -61,7 +64,7 @@ public:
     ~Link()
     {
         stopping = true;
-        go.release();
+        go = true;
         writer.join();
         client.end_server_link();
     }
@@ -70,7 +73,7 @@ public:
     void send_and_wait(const std::atomic<int>& count)
     {
         const int before = count.load();
-        go.release();
+        go = true;
         while (count.load() == before) {
             if (client.server_link_ended())
                 throw std::runtime_error("the link ended");
@@ -83,7 +86,7 @@ public:
 
 private:
     std::string message;
-    std::binary_semaphore go{0};
+    std::atomic<bool> go{false};
     std::atomic<bool> stopping{false};
     std::thread writer;
 };
@@ -173,3 +176,48 @@ BENCHMARK(compact_whole_board)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(compact_update_of_300_cells)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(whole_board)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(update_of_300_cells)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+namespace {
+
+// The reader's own share, without sockets or threads: the same bytes fed to
+// the client's reader in pieces as big as the link's receive buffer.
+void feed_in_pieces(Back_reader& reader, std::string_view bytes)
+{
+    constexpr std::size_t piece = 128 * 1024;
+    while (!bytes.empty()) {
+        std::string_view chunk = bytes.substr(0, piece);
+        bytes.remove_prefix(chunk.size());
+        while (!chunk.empty())
+            chunk.remove_prefix(reader.take(chunk).consumed);
+    }
+}
+
+void read_whole_board(benchmark::State& state)
+{
+    const std::string message = busy_board()->encode_board();
+    auto board = std::make_unique<Board>();
+    Back_reader reader(*board);
+    for (auto _ : state)
+        feed_in_pieces(reader, message);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(message.size()));
+}
+
+void read_update_of_300_cells(benchmark::State& state)
+{
+    const auto server_board = busy_board();
+    for (int i = 0; i < 300; ++i)
+        server_board->cells[(i * 5) % cell_count].changed = true;
+    const std::string message = server_board->encode_changes();
+    auto board = std::make_unique<Board>();
+    board->explore = true;
+    board->own_side = 2;
+    Back_reader reader(*board);
+    for (auto _ : state)
+        feed_in_pieces(reader, message);
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+
+}  // namespace
+
+BENCHMARK(read_whole_board)->Unit(benchmark::kMicrosecond);
+BENCHMARK(read_update_of_300_cells)->Unit(benchmark::kMicrosecond);

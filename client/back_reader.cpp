@@ -27,7 +27,7 @@ std::string plain_reason(Peer_loss how)
 
 }  // namespace
 
-Back_reader::Back_reader(Board& client_board) : board(client_board), decoder(true)
+Back_reader::Back_reader(Board& client_board) : board(client_board), decoder(true, protocol::Records::in_place)
 {
     touched_cells.reserve(cell_count);
 }
@@ -48,13 +48,13 @@ Back_reader::Step Back_reader::take(std::string_view bytes)
         if (message.compact)
             board.store_compact_board(message.header, message.deltas);
         else
-            board.store_board(message.header, message.records);
+            board.store_board(message.header, decoder.record_bytes());
     } else if (message.kind == protocol::Board_message::Kind::update) {
         touched_cells.clear();
         if (message.compact)
             board.store_compact_update(message.deltas, touched_cells);
         else
-            board.store_update(message.records, touched_cells);
+            board.store_update(decoder.record_bytes(), touched_cells);
     }
     return {result.consumed, true};
 }

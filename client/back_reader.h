@@ -41,6 +41,10 @@ public:
     // itself is errno's, as the caller left it).
     [[noreturn]] void connection_ended(Peer_loss how) const;
 
+    // At least how many bytes the message under way still needs; 1 between
+    // messages.
+    std::size_t bytes_to_come() const { return decoder.bytes_to_come(); }
+
     // The last message (an extension line's word and fields).
     const protocol::Board_message& message() const { return decoder.message(); }
     // The cells the last update changed or revealed, in drawing order.

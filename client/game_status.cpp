@@ -106,6 +106,7 @@ void Game_status::board_arrived(Status_clock::time_point now)
     known.last_update = now;
     known.game_time = known.told_time;
     known.told_time = {};
+    known.clock_told_again = false;
     known.out.fill(false);
     known.winner = -1;
     known.time_up = false;
@@ -147,6 +148,7 @@ void Game_status::returning(int seconds)
     std::lock_guard guard(lock);
     known.link = Link_state::lost;
     known.returning_in = std::max(seconds, 0);
+    known.clock_told_again = true;
 }
 
 void Game_status::side_held(std::int32_t side, bool by_computer)
@@ -239,8 +241,9 @@ void Game_status::game_clock(std::int32_t seconds)
     if (seconds < 0 || std::chrono::seconds(seconds) > longest_told_clock)
         return;
     std::lock_guard guard(lock);
-    // Once a board has come, the game's time is what this client counted.
-    if (known.board_seen)
+    // Once a board has come, the game's time is what this client counted,
+    // unless it comes back to its seat.
+    if (known.board_seen && !known.clock_told_again)
         return;
     known.told_time = std::chrono::seconds(seconds);
 }

@@ -70,6 +70,9 @@ struct Status_facts {
     // Coming back to our seat after a lost connection (client/seat_return.h):
     // the seconds to the next try, 0 while one is under way; -1: not.
     int returning_in = -1;
+    // Back in a seat, the server tells the game's clock again, for the
+    // whole board that follows.
+    bool clock_told_again = false;
 };
 
 class Game_status {

@@ -14,6 +14,7 @@
 #include "protocol/game_list.h"
 #include "protocol/words.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace hexmarch {
@@ -193,9 +194,29 @@ void Server_link::accept_back_connection()
     });
 }
 
+void Server_link::set_wake_mark(asio::ip::tcp::socket& from, std::size_t mark)
+{
+    if (mark == wake_mark)
+        return;
+    wake_reader_at(static_cast<Native_socket>(from.native_handle()), mark);
+    wake_mark = mark;
+}
+
 void Server_link::read_boards(asio::ip::tcp::socket& from)
 {
+    // Woken once the rest of a message is in, not for every piece of it. A
+    // peer that stops inside a message is read all the same after a
+    // second, so that broken bytes among what it sent are still reported.
+    set_wake_mark(from, std::min(reader.bytes_to_come(), wake_mark_most));
+    if (wake_mark > 1) {
+        mark_timer.expires_after(std::chrono::seconds(1));
+        mark_timer.async_wait([this, &from](const std::error_code& error) {
+            if (!error)
+                set_wake_mark(from, 1);
+        });
+    }
     from.async_read_some(asio::buffer(input), [this, &from](const std::error_code& error, std::size_t count) {
+        mark_timer.cancel();
         guarded_reading([&] {
             if (error) {
                 // Read right after the failed read, as errno would hold it.

@@ -84,7 +84,7 @@ std::string address_text(const asio::ip::tcp::endpoint& end)
 
 Server_link::Server_link(Client& owner)
     : client(owner), command(loop), listener(loop), back(loop), connect_timer(loop), answer_timer(loop),
-      ask_timer(loop), reader(owner.board), pause(loop)
+      ask_timer(loop), mark_timer(loop), reader(owner.board), pause(loop)
 {
 }
 

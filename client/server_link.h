@@ -96,6 +96,7 @@ private:
     void answer_overdue();
     void accept_back_connection();
     void read_boards(asio::ip::tcp::socket& from);
+    void set_wake_mark(asio::ip::tcp::socket& from, std::size_t mark);
     // False once reading has ended ("shut-down").
     bool take_board_bytes(std::string_view bytes);
     bool carry_out_message();
@@ -122,14 +123,17 @@ private:
     bool connect_over = false;
     bool connect_timed_out = false;
 
-    // Reading: the answer to "connect" line by line, then the boards.
-    std::array<char, 64 * 1024> input{};
+    // Reading: the answer to "connect" line by line, then the boards. Room
+    // for a whole board, so that its records are read where they lie.
+    std::array<char, 128 * 1024> input{};
+    std::size_t wake_mark = 1;  // the boards' connection's, as last set
     std::string reply_line;
     bool reply_too_long = false;
     asio::steady_timer answer_timer;
     bool gave_up = false;  // no answer in time: what follows is ours
     std::atomic<bool> asked_to_watch{false};  // set by the caller before the loop reads the answer
     asio::steady_timer ask_timer;
+    asio::steady_timer mark_timer;  // lowers wake_mark for a peer that stops inside a message
     std::string port_line;
     Back_reader reader;
 

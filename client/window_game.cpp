@@ -1,6 +1,8 @@
 #include "client/window_game.h"
 
 #include "client/client.h"
+#include "client/window_choices.h"
+#include "common/error_box.h"
 #include "common/exception.h"
 
 #include <mutex>
@@ -96,6 +98,70 @@ Window_game::New_game Window_game::new_game(bool in_session)
         return New_game::restarted;
     }
     return last_hosted ? New_game::start_again : New_game::none;
+}
+
+void Window_game::play(Game_window& window, const Local_game_setup& setup, Window_choices& chosen)
+{
+    leave(window);
+    chosen.last_setup = setup;
+    chosen.played_computer = true;
+    window.choices_changed();
+    if (const std::string problem = start_local(setup); !problem.empty())
+        error_box(problem);
+    window.game_changed();
+}
+
+void Window_game::poll(Game_window& window, const std::string& player_name)
+{
+    const Local_event event = poll_local();
+    switch (event.kind) {
+    case Local_event::Kind::join:
+        try {
+            auto client = std::make_unique<Client>(event.port);
+            client->server_host = "127.0.0.1";
+            client->player_name = player_name;
+            Client* joined = client.get();
+            window.begin_session(std::move(client));
+            joined->start_server_link();
+            local_joined();
+        } catch (const Exception& failure) {
+            window.end_session();
+            window.game_changed();
+            error_box(local_join_failed(box_text(failure)));
+        }
+        break;
+    case Local_event::Kind::failed:
+        window.end_session();
+        window.game_changed();
+        error_box(event.box);
+        break;
+    default:
+        break;
+    }
+}
+
+void Window_game::new_game(Game_window& window, Window_choices& chosen)
+{
+    switch (new_game(window.in_session())) {
+    case New_game::restarted:
+        window.hide_score();
+        break;
+    case New_game::start_again: {
+        const Local_game_setup again = setup_again();
+        play(window, again, chosen);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Window_game::leave(Game_window& window)
+{
+    window.end_session();
+    hosted.reset();
+    window.hide_score();
+    window.game_changed();
 }
 
 }  // namespace hexmarch

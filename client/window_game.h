@@ -3,9 +3,10 @@
 // game it is in (status line, side panel, game-over banner, the board
 // revealed, the score screen shown or hidden), from the session's Client,
 // and the game it serves itself against the computer (Local_game) with the
-// Game menu's steps for it. Both windows hold one and apply what it says
-// with their own widgets; the sessions (a Client and the picture of its
-// board) stay the window's.
+// Game menu's steps for it (play, the timer's poll, New game, Leave). Both
+// windows hold one and apply what it says with their own widgets; the
+// sessions (a Client and the picture of its board) stay the window's, which
+// the steps reach through Game_window.
 //
 // Window thread only.
 
@@ -22,6 +23,23 @@
 namespace hexmarch {
 
 class Client;
+struct Window_choices;
+
+// What a window does for the Game menu's steps.
+class Game_window {
+public:
+    virtual ~Game_window() = default;
+    // Shows the client's game as the window's session (the client's link
+    // is started after), or ends the session (its link told to stop).
+    virtual void begin_session(std::unique_ptr<Client> client) = 0;
+    virtual void end_session() = 0;
+    virtual bool in_session() const = 0;
+    virtual void hide_score() = 0;
+    // The menu's entries and the status line follow what changed.
+    virtual void game_changed() = 0;
+    // The choices changed: the window keeps them.
+    virtual void choices_changed() = 0;
+};
 
 class Window_game {
 public:
@@ -73,7 +91,17 @@ public:
     New_game new_game(bool in_session);
     const Local_game_setup& setup_again() const { return *last_hosted; }
 
-    // Leave: the server goes, and its computer players with it.
+    // The Game menu's steps, each with the window's session and error boxes.
+    // Play against the computer: the window's game ends and the setup is
+    // remembered.
+    void play(Game_window& window, const Local_game_setup& setup, Window_choices& chosen);
+    // The timer's: joins this window's own game when its server listens.
+    void poll(Game_window& window, const std::string& player_name);
+    void new_game(Game_window& window, Window_choices& chosen);
+    // Leave: the session ends, the server goes, and its computer players
+    // with it.
+    void leave(Game_window& window);
+    // The server goes, with no session to end (the window's end).
     void leave() { hosted.reset(); }
 
 private:

@@ -22,6 +22,18 @@ void watch_for_silent_peer(Native_socket native)
 #endif
 }
 
+void wake_reader_at(Native_socket native, std::size_t bytes)
+{
+#ifdef _WIN32
+    // Winsock takes no receive mark for a stream socket.
+    (void)native;
+    (void)bytes;
+#else
+    const std::size_t mark = bytes < 1 ? 1 : bytes > wake_mark_most ? wake_mark_most : bytes;
+    platform::set_option(static_cast<platform::Socket_handle>(native), SOL_SOCKET, SO_RCVLOWAT, static_cast<int>(mark));
+#endif
+}
+
 bool is_own_address(const std::string& address)
 {
     platform::Library_use library;

@@ -2,7 +2,8 @@
 // messages come out whether the bytes arrive whole or in small pieces, a
 // whole board has every cell and an update no more than that, and each
 // message encodes back to bytes that decode to the same message; with the
-// extension lines read and without.
+// extension lines read and without, and with the records decoded or left in
+// place.
 
 #include "fuzz/split_input.h"
 #include "protocol/board_message_decoder.h"
@@ -38,12 +39,24 @@ bool same(const Outcome& a, const Outcome& b)
     return true;
 }
 
-Outcome decode_messages(const std::vector<std::string_view>& pieces, bool extensions)
+Outcome decode_messages(const std::vector<std::string_view>& pieces, bool extensions,
+                        Records records = Records::decoded)
 {
-    Board_message_decoder decoder(extensions);
+    Board_message_decoder decoder(extensions, records);
     Outcome outcome;
-    outcome.malformed = !hexmarch::fuzz::feed_pieces(
-        decoder, pieces, [&](const Board_message_decoder& d) { outcome.messages.push_back(d.message()); });
+    outcome.malformed = !hexmarch::fuzz::feed_pieces(decoder, pieces, [&](const Board_message_decoder& d) {
+        outcome.messages.push_back(d.message());
+        if (records == Records::in_place) {
+            // Left as bytes: read them here, as the client's board does.
+            const Record_bytes bytes = d.record_bytes();
+            if (!outcome.messages.back().records.empty())
+                std::abort();
+            outcome.messages.back().records.resize(bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                if (!decode_record(bytes[i], outcome.messages.back().records[i]))
+                    std::abort();
+        }
+    });
     return outcome;
 }
 
@@ -74,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool extensions : {false, true}) {
         const Outcome at_once = decode_messages({input.bytes}, extensions);
         if (!same(decode_messages(input.pieces, extensions), at_once))
+            std::abort();
+        if (!same(decode_messages(input.pieces, extensions, Records::in_place), at_once) ||
+            !same(decode_messages({input.bytes}, extensions, Records::in_place), at_once))
             std::abort();
         for (const Board_message& message : at_once.messages) {
             const std::size_t count = message.records.size();

@@ -31,10 +31,12 @@ inline constexpr int reveal_rows = 2;
 inline constexpr int reveal_most = (2 * reveal_columns + 1) * (2 * reveal_rows + 1);
 
 // What storing one changed record did: the cell it went into (none for a
-// record that does not fit the board) and the cells it made explored.
+// record that does not fit the board) and the cells it made explored, the
+// first `newly` of newly_explored (the rest is not set: clearing it for
+// every record would cost more than storing the record).
 struct Stored_cell {
     const Cell* target = nullptr;
-    std::array<const Cell*, reveal_most> newly_explored{};
+    std::array<const Cell*, reveal_most> newly_explored;
     int newly = 0;
 };
 
@@ -119,6 +121,9 @@ public:
     // stays reset). Each takes cells_lock once for the whole message.
     void store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records);
     void store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched);
+    // The same from the records' bytes, each read straight into its cell.
+    void store_board(protocol::Board_header header, protocol::Record_bytes records);
+    void store_update(protocol::Record_bytes records, std::vector<const Cell*>& touched);
     // The same from the compact form (a whole board's cells by their place,
     // each missing field at its reset value; an update's fields over what
     // the cell holds).
@@ -137,6 +142,10 @@ private:
     Clock_seeded_random own_draws;
 
     // Under cells_lock.
+    template <class Records>
+    void store_board_records(protocol::Board_header header, const Records& records);
+    template <class Records>
+    void store_update_records(const Records& records, std::vector<const Cell*>& touched);
     void store_board_record(int index, const protocol::Cell_record& parsed);
     static void store_delta(const protocol::Cell_delta& delta, Cell& cell);
     Stored_cell reveal_from(Cell& cell);

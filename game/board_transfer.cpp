@@ -50,15 +50,45 @@ void Board::clear_changes()
         cell.changed = false;
 }
 
-void Board::store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records)
+namespace {
+
+// The i-th record of a message, decoded or still in its bytes.
+const protocol::Cell_record& record_at(std::span<const protocol::Cell_record> records, std::size_t i,
+                                       protocol::Cell_record&)
+{
+    return records[i];
+}
+
+const protocol::Cell_record& record_at(protocol::Record_bytes records, std::size_t i, protocol::Cell_record& scratch)
+{
+    // The decoder checked the magic already.
+    protocol::decode_record(records[i], scratch);
+    return scratch;
+}
+
+}  // namespace
+
+template <class Records>
+void Board::store_board_records(protocol::Board_header header, const Records& records)
 {
     // One lock for the whole message: the window waits one board, not 1540 times.
     std::lock_guard guard(cells_lock);
     explore = header.explore;
     hide_enemy_vectors = header.hide_enemy_vectors;
     const std::size_t count = std::min<std::size_t>(records.size(), cell_count);
+    protocol::Cell_record scratch;
     for (std::size_t i = 0; i < count; ++i)
-        store_board_record(static_cast<int>(i), records[i]);
+        store_board_record(static_cast<int>(i), record_at(records, i, scratch));
+}
+
+void Board::store_board(protocol::Board_header header, std::span<const protocol::Cell_record> records)
+{
+    store_board_records(header, records);
+}
+
+void Board::store_board(protocol::Board_header header, protocol::Record_bytes records)
+{
+    store_board_records(header, records);
 }
 
 void Board::start_board(bool new_explore, bool new_hide)
@@ -85,16 +115,29 @@ void Board::store_board_record(int index, const protocol::Cell_record& parsed)
         store_record(parsed, cells[index]);
 }
 
-void Board::store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched)
+template <class Records>
+void Board::store_update_records(const Records& records, std::vector<const Cell*>& touched)
 {
     std::lock_guard guard(cells_lock);
-    for (const protocol::Cell_record& record : records) {
+    protocol::Cell_record scratch;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const protocol::Cell_record& record = record_at(records, i, scratch);
         if (!record_fits_board(record))
             continue;  // read whole and skipped: the next record is still in step
         Cell& cell = cells[record.row * columns + record.column];
         store_record(record, cell);
         touch(reveal_from(cell), touched);
     }
+}
+
+void Board::store_update(std::span<const protocol::Cell_record> records, std::vector<const Cell*>& touched)
+{
+    store_update_records(records, touched);
+}
+
+void Board::store_update(protocol::Record_bytes records, std::vector<const Cell*>& touched)
+{
+    store_update_records(records, touched);
 }
 
 Stored_cell Board::store_changed_cell(const protocol::Cell_record& parsed)

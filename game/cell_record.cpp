@@ -12,18 +12,16 @@ namespace {
 
 // Zero, or a normal number of a size that the renderer's arithmetic takes
 // without overflow or underflow: the client draws with those traps on, and a
-// hostile record may carry anything. Denormals, infinities and NaNs are told
-// by their bits before any comparison, which would trap on a denormal.
+// hostile record may carry anything. Told by the bits alone, before any
+// comparison of doubles, which would trap on a denormal: a positive double's
+// bits order as the number does, and the range leaves out denormals,
+// infinities and NaNs.
 bool is_drawable(double value)
 {
+    constexpr std::uint64_t smallest = std::bit_cast<std::uint64_t>(1e-100);
+    constexpr std::uint64_t largest = std::bit_cast<std::uint64_t>(1e6);
     const std::uint64_t magnitude_bits = std::bit_cast<std::uint64_t>(value) & 0x7FFFFFFFFFFFFFFFu;
-    if (magnitude_bits == 0)
-        return true;
-    const std::uint64_t exponent = magnitude_bits >> 52;
-    if (exponent == 0 || exponent == 0x7FF)
-        return false;
-    const double magnitude = std::bit_cast<double>(magnitude_bits);
-    return magnitude >= 1e-100 && magnitude <= 1e6;
+    return magnitude_bits == 0 || (magnitude_bits >= smallest && magnitude_bits <= largest);
 }
 
 // Attrition takes its share from a cell with troops without a floor, so a

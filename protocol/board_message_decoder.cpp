@@ -8,7 +8,8 @@
 
 namespace hexmarch::protocol {
 
-Board_message_decoder::Board_message_decoder(bool extensions) : read_extensions(extensions)
+Board_message_decoder::Board_message_decoder(bool extensions, Records records)
+    : read_extensions(extensions), decode_records(records == Records::decoded)
 {
     expect_word();
 }
@@ -47,6 +48,7 @@ bool Board_message_decoder::end_extension()
     current.kind = Board_message::Kind::extension;
     current.records.clear();
     current.deltas.clear();
+    last_records = {};
     return true;
 }
 
@@ -68,11 +70,12 @@ void Board_message_decoder::expect_records(std::size_t count)
     current.compact = compact;
     current.records.clear();
     current.deltas.clear();
+    last_records = {};
     if (compact)
         current.deltas.reserve(count);
-    else
+    else if (decode_records)
         current.records.reserve(count);
-    partial_size = 0;
+    gathered.clear();
     stage = Stage::line_end;
     line_left = longest_line;
 }
@@ -83,23 +86,8 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (stage == Stage::records) {
-            const std::size_t take = std::min(record_size - partial_size, bytes.size() - at);
-            std::memcpy(partial + partial_size, data + at, take);
-            partial_size += take;
-            at += take;
-            if (partial_size < record_size)
-                continue;
-            partial_size = 0;
-            Cell_record record;
-            if (!decode_record(partial, record)) {
-                expect_word();
-                return {Decode_status::malformed, at};
-            }
-            current.records.push_back(record);
-            if (current.records.size() == records_wanted) {
-                expect_word();
-                return {Decode_status::message, at};
-            }
+            if (const std::optional<Decode_result> done = take_records(data, bytes.size(), at))
+                return *done;
             continue;
         }
         if (stage == Stage::cells) {
@@ -181,6 +169,7 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
                 current.kind = Board_message::Kind::shut_down;
                 current.records.clear();
                 current.deltas.clear();
+                last_records = {};
                 expect_word();
                 return {Decode_status::message, at};
             } else if (!start_extension(word)) {
@@ -219,6 +208,61 @@ Decode_result Board_message_decoder::decode(std::string_view bytes)
         }
     }
     return {Decode_status::need_more, at};
+}
+
+std::size_t Board_message_decoder::bytes_to_come() const
+{
+    if (stage == Stage::records)
+        return records_wanted * record_size - gathered.size();
+    if (stage == Stage::cells) {
+        // The cell under way needs a byte at least, each after it its index
+        // and mask and, in an update, a field.
+        const std::size_t after = records_wanted - current.deltas.size() - 1;
+        return 1 + after * (current.kind == Board_message::Kind::update ? 4 : 1);
+    }
+    return 1;
+}
+
+std::optional<Decode_result> Board_message_decoder::take_records(const unsigned char* data, std::size_t size,
+                                                                 std::size_t& at)
+{
+    const std::size_t total = records_wanted * record_size;
+    if (gathered.empty() && size - at >= total) {
+        // All of them here: checked and read where they lie.
+        for (std::size_t end = record_size; end <= total; end += record_size)
+            if (!has_record_magic(data + at + end - record_size)) {
+                expect_word();
+                return Decode_result{Decode_status::malformed, at + end};
+            }
+        const std::span<const unsigned char> records(data + at, total);
+        at += total;
+        return records_whole(records, at);
+    }
+    // Split across calls: gathered, each record checked once it is whole.
+    const std::size_t had = gathered.size();
+    const std::size_t take = std::min(total - had, size - at);
+    gathered.insert(gathered.end(), data + at, data + at + take);
+    for (std::size_t end = (had / record_size + 1) * record_size; end <= had + take; end += record_size)
+        if (!has_record_magic(gathered.data() + end - record_size)) {
+            expect_word();
+            return Decode_result{Decode_status::malformed, at + (end - had)};
+        }
+    at += take;
+    if (gathered.size() < total)
+        return std::nullopt;
+    return records_whole(gathered, at);
+}
+
+Decode_result Board_message_decoder::records_whole(std::span<const unsigned char> bytes, std::size_t at)
+{
+    last_records = {bytes};
+    if (decode_records) {
+        current.records.resize(last_records.size());
+        for (std::size_t i = 0; i < current.records.size(); ++i)
+            decode_record(last_records[i], current.records[i]);
+    }
+    expect_word();
+    return {Decode_status::message, at};
 }
 
 }  // namespace hexmarch::protocol

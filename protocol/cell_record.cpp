@@ -1,6 +1,7 @@
 #include "protocol/cell_record.h"
 
 #include <bit>
+#include <cstring>
 
 namespace hexmarch::protocol {
 
@@ -18,31 +19,49 @@ constexpr int x_at = 48;
 constexpr int y_at = 52;
 constexpr int vectors_at = 56;
 
+// The machine's own loads and stores where it is little-endian, so that a
+// field is one instruction and not four or eight.
 void put_u32(unsigned char* bytes, int at, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + at, &value, sizeof value);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
 }
 
 void put_u64(unsigned char* bytes, int at, std::uint64_t value)
 {
-    for (int i = 0; i < 8; ++i)
-        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + at, &value, sizeof value);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
 }
 
 std::uint32_t get_u32(const unsigned char* bytes, int at)
 {
     std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes + at, sizeof value);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+    }
     return value;
 }
 
 std::uint64_t get_u64(const unsigned char* bytes, int at)
 {
     std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes + at, sizeof value);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+    }
     return value;
 }
 
@@ -55,8 +74,7 @@ double get_double(const unsigned char* b, int at) { return std::bit_cast<double>
 
 void encode_record(const Cell_record& record, unsigned char* out)
 {
-    for (std::size_t i = 0; i < record_size; ++i)
-        out[i] = 0;
+    std::memset(out, 0, record_size);
     put_int(out, magic_at, record_magic);
     put_int(out, column_at, record.column);
     put_int(out, row_at, record.row);
@@ -78,9 +96,14 @@ void append_record(std::string& out, const Cell_record& record)
     out.append(reinterpret_cast<const char*>(bytes), record_size);
 }
 
+bool has_record_magic(const unsigned char* in)
+{
+    return get_int(in, magic_at) == record_magic;
+}
+
 bool decode_record(const unsigned char* in, Cell_record& record)
 {
-    if (get_int(in, magic_at) != record_magic)
+    if (!has_record_magic(in))
         return false;
     record.column = get_int(in, column_at);
     record.row = get_int(in, row_at);

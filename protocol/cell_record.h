@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace hexmarch::protocol {
@@ -44,6 +45,19 @@ struct Cell_record {
 
     friend bool operator==(const Cell_record&, const Cell_record&) = default;
 };
+
+// Records as they lie in a buffer, record_size bytes each, every one
+// starting with the magic (whoever made the view checked it): read in place
+// with decode_record. Borrows the bytes.
+struct Record_bytes {
+    std::span<const unsigned char> bytes;
+
+    std::size_t size() const { return bytes.size() / record_size; }
+    const unsigned char* operator[](std::size_t i) const { return bytes.data() + i * record_size; }
+};
+
+// Whether 64 bytes start with the magic.
+bool has_record_magic(const unsigned char* in);
 
 // Writes the 64 bytes of record to out, padding zero.
 void encode_record(const Cell_record& record, unsigned char* out);

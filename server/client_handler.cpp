@@ -54,8 +54,9 @@ Client_handler::Client_handler(Server& owner, int slot_number, Carried_connectio
     watch_asked = carried.watch_asked;
     admitted = carried.admitted;
     opener = carried.opener;
-    moved = true;
-    asked_for_games = true;
+    overflow = carried.overflow;
+    moved = !overflow;
+    asked_for_games = !overflow;
 }
 
 void Client_handler::start()
@@ -266,7 +267,7 @@ void Client_handler::join(const std::shared_ptr<Server>& game, bool opened)
     moved = true;
     moved_away = true;
     end();
-    game->take_connection(std::move(carried));
+    game->take_connection(carried);
 }
 
 void Client_handler::answer(std::string text, std::function<void()> then)
@@ -343,6 +344,12 @@ void Client_handler::connect(const protocol::Command& next)
     } else {
         if (Server::watching(slot) && !watch_asked) {
             // Every slot is held: the client learns it as it always has.
+            server.metrics.drop(Drop_reason::full);
+            end();
+            return;
+        }
+        if (overflow && !asked_for_games) {
+            // It never asked for this game: to it the first game is full.
             server.metrics.drop(Drop_reason::full);
             end();
             return;

@@ -70,6 +70,10 @@ struct Carried_connection {
     bool watch_asked = false;
     bool admitted = false;  // proved the game's password
     bool opener = false;    // opened the game
+    // A newcomer the first game had no place for, waiting here until it
+    // asks for its game; it has not moved yet, and may not play here
+    // unless it asked.
+    bool overflow = false;
 };
 
 class Client_handler : public std::enable_shared_from_this<Client_handler> {
@@ -140,6 +144,7 @@ private:
     bool admitted = false;
     bool opener = false;
     bool asked_for_games = false;  // knows the game requests: refusals are told
+    bool overflow = false;
     std::optional<protocol::Game_proof> proof;
     Board_form form() const { return compact_asked ? Board_form::compact : Board_form::full; }
     bool joined = false;

@@ -68,6 +68,12 @@ bool Game_host::open(Server_view& first_view)
 {
     if (!first_game->open(first_view))
         return false;
+    open_further();
+    return true;
+}
+
+void Game_host::open_further()
+{
     {
         std::lock_guard guard(games_lock);
         for (int number = 2; number <= settings.games; ++number)
@@ -80,7 +86,6 @@ bool Game_host::open(Server_view& first_view)
         idle_timer.emplace(first_game->loop);
         watch_for_idle_games();
     });
-    return true;
 }
 
 void Game_host::close()
@@ -281,6 +286,21 @@ bool Game_host::needs_password(int number)
     std::lock_guard guard(games_lock);
     const auto found = games.find(number);
     return found != games.end() && !found->second.password.empty();
+}
+
+bool Game_host::seat_elsewhere(Carried_connection& waiting)
+{
+    std::vector<std::shared_ptr<Server>> others;
+    {
+        std::lock_guard guard(games_lock);
+        for (const auto& [number, game] : games)
+            if (number != 1)
+                others.push_back(game.server);
+    }
+    for (const auto& server : others)
+        if (server->take_connection(waiting))
+            return true;
+    return false;
 }
 
 bool Game_host::start_opened(int number)

@@ -4,7 +4,10 @@
 // every game), and each further game is a Server on that loop. A
 // connection lands in the first game; before "connect" it may list the
 // games, prove a game's password, join another game or open a new one
-// (protocol/game_list.h), and its handler moves to that game. The operator
+// (protocol/game_list.h), and its handler moves to that game. A newcomer
+// that finds no place in the first game waits in a place of another until
+// it asks for its game; one that asks for none is closed there as the full
+// first game would close it. The operator
 // opens games at the start and from the console, up to most_games (the
 // first included); players open them too. A game opened after the start
 // (by a player or the console) with nobody in it (no player, no spectator,
@@ -63,6 +66,8 @@ public:
     // Opens the first game (false when its listener cannot be had) and the
     // further games of the settings.
     bool open(Server_view& first_view);
+    // The further games, for a first game that its control panel opened.
+    void open_further();
     // Closes every game, the first last.
     void close();
     Server& first() { return *first_game; }
@@ -95,6 +100,9 @@ public:
     Admission open_for_player(const protocol::Open_request& request);
     // Whether a connection that joined it has to have proved a password.
     bool needs_password(int number);
+    // A newcomer the first game has no place for: it waits in another
+    // game's place until it asks for its game; false when none has one.
+    bool seat_elsewhere(Carried_connection& waiting);
     // The opener's "start-game": false when the game runs already.
     bool start_opened(int number);
 

@@ -7,6 +7,7 @@
 #include "common/exception.h"
 #include "common/tcp_options.h"
 #include "server/client_handler.h"
+#include "server/game_host.h"
 #include "server/server_log.h"
 
 #include <asio/ip/v6_only.hpp>
@@ -151,6 +152,18 @@ void Server::accepted(asio::ip::tcp::socket command)
     }
     watch_for_silent_peer(static_cast<Native_socket>(command.native_handle()));
     const int slot = place_newcomer(address, peer);
+    if (slot < 0 && host != nullptr) {
+        // It may yet ask for another game, which has room for it to wait.
+        Carried_connection waiting{std::make_shared<asio::ip::tcp::socket>(std::move(command)), {}, {}, address, peer};
+        waiting.overflow = true;
+        if (!host->seat_elsewhere(waiting)) {
+            metrics.drop(Drop_reason::full);
+            asio::error_code ignored;
+            waiting.command->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            waiting.command->close(ignored);
+        }
+        return;
+    }
     if (slot < 0) {
         // All six slots held by clients that spoke: the client learns it at
         // once instead of waiting for a reply that never comes.

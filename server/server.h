@@ -283,8 +283,10 @@ private:
     // A slot for a newcomer from peer, or a spectator's place in which it
     // may yet ask to watch; -1 when there is none.
     int place_newcomer(const std::string& address, const std::string& peer);
-    // The loop: a connection that asked for this game (server/game_host.cpp).
-    void take_connection(Carried_connection carried);
+    // The loop: a connection that asked for this game (server/game_moves.cpp),
+    // or one the first game had no place for. False when this game has none
+    // either: an overflow is left to the caller, any other is closed.
+    bool take_connection(Carried_connection& carried);
     // The loop that runs this game's rules: its own, or the first game's.
     bool on_loop_thread() const;
     bool loop_runs() const;

@@ -48,7 +48,7 @@ class Score_screen;
 class Side_panel;
 class Status_line;
 
-class Main_window : public QMainWindow {
+class Main_window : public QMainWindow, private Game_window {
     Q_OBJECT
 
 public:
@@ -100,6 +100,14 @@ protected:
 private:
     struct Session;
     class Session_link;
+
+    // The Game menu's steps reach the session through these (client/window_game.h).
+    void begin_session(std::unique_ptr<Client> client) override;
+    void end_session() override;
+    bool in_session() const override;
+    void hide_score() override;
+    void game_changed() override;
+    void choices_changed() override;
 
     void build_menus();
     void end_event_loop();

@@ -351,72 +351,36 @@ void Main_window::join_failed()
         report(failure);
 }
 
-void Main_window::play_against_computer(const Local_game_setup& setup)
-{
-    leave_game();
-    chosen.last_setup = setup;
-    chosen.played_computer = true;
-    save_choices();
-    if (const std::string problem = played.start_local(setup); !problem.empty())
-        error_box(problem);
-    refresh_menu();
-    refresh_status();
-}
+void Main_window::play_against_computer(const Local_game_setup& setup) { played.play(*this, setup, chosen); }
 
 void Main_window::poll_hosted()
 {
-    const Window_game::Local_event event = played.poll_local();
-    switch (event.kind) {
-    case Window_game::Local_event::Kind::join:
-        try {
-            auto client = std::make_unique<Client>(event.port);
-            client->server_host = "127.0.0.1";
-            client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
-            Client* joined = client.get();
-            start_session(std::move(client), joined);
-            joined->start_server_link();
-            played.local_joined();
-        } catch (const Exception& failure) {
-            retire_session();
-            refresh_menu();
-            error_box(played.local_join_failed(box_text(failure)));
-        }
-        break;
-    case Window_game::Local_event::Kind::failed:
-        retire_session();
-        refresh_menu();
-        error_box(event.box);
-        break;
-    default:
-        break;
-    }
+    played.poll(*this, !command_line_name.empty() ? command_line_name : chosen.player_name);
 }
 
-void Main_window::new_game()
+void Main_window::new_game() { played.new_game(*this, chosen); }
+
+void Main_window::leave_game() { played.leave(*this); }
+
+void Main_window::begin_session(std::unique_ptr<Client> client)
 {
-    switch (played.new_game(session != nullptr)) {
-    case Window_game::New_game::restarted:
-        score->hide();
-        break;
-    case Window_game::New_game::start_again: {
-        const Local_game_setup again = played.setup_again();
-        play_against_computer(again);
-        break;
-    }
-    default:
-        break;
-    }
+    Client* joined = client.get();
+    start_session(std::move(client), joined);
 }
 
-void Main_window::leave_game()
+void Main_window::end_session() { retire_session(); }
+
+bool Main_window::in_session() const { return session != nullptr; }
+
+void Main_window::hide_score() { score->hide(); }
+
+void Main_window::game_changed()
 {
-    retire_session();
-    // The server goes with the game, and its computer players with it.
-    played.leave();
-    score->hide();
     refresh_menu();
     refresh_status();
 }
+
+void Main_window::choices_changed() { save_choices(); }
 
 void Main_window::set_outline(bool on)
 {

@@ -52,7 +52,7 @@ namespace hexmarch {
 
 class Client;
 
-class Main_window {
+class Main_window : private Game_window {
 public:
     struct Start {
         // A game joined already (a host on the command line), or none.
@@ -70,7 +70,7 @@ public:
     Main_window(HINSTANCE instance, Start start);
     // A window on a game joined already, as a host on the command line gives.
     Main_window(Client& client, HINSTANCE instance, int dpi = 0);
-    ~Main_window();
+    ~Main_window() override;
     Main_window(const Main_window&) = delete;
     Main_window& operator=(const Main_window&) = delete;
 
@@ -114,6 +114,14 @@ public:
 private:
     struct Session;
     class Session_link;
+
+    // The Game menu's steps reach the session through these (client/window_game.h).
+    void begin_session(std::unique_ptr<Client> client) override;
+    void end_session() override;
+    bool in_session() const override;
+    void hide_score() override;
+    void game_changed() override;
+    void choices_changed() override;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM first, LPARAM second);
     LRESULT process_message(UINT message, WPARAM first, LPARAM second);

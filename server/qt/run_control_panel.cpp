@@ -6,6 +6,7 @@
 #include "gui/qt_error_box.h"
 #include "gui/termination_signals.h"
 #include "server/computer_players.h"
+#include "server/game_host.h"
 #include "server/qt/control_panel.h"
 #include "server/server.h"
 
@@ -42,7 +43,12 @@ int run_control_panel(int argc, char** argv, const Server_config& config)
         error_box(*problem);
         return 1;
     }
-    Server server(settings_from(config, nullptr, &bans));
+    // The panel controls the first game; the others are the console's and
+    // the players'.
+    Game_options options;
+    options.time_limit_minutes = config.time_limit_minutes;
+    Game_host host(settings_from(config, nullptr, &bans), host_settings_from(config), options);
+    Server& server = host.first();
     // Made once the port is known; they end after the server's "shut-down".
     std::unique_ptr<Computer_players> bots;
     {
@@ -58,6 +64,7 @@ int run_control_panel(int argc, char** argv, const Server_config& config)
         // once its error has been shown, the program ends.
         if (!panel.open_panel())
             return 1;
+        host.open_further();
         bots = make_computer_players(server.port());
         panel.use_computer_players(bots.get());
         QObject::connect(&panel, &QDialog::finished, &application, &QApplication::quit);
@@ -71,7 +78,7 @@ int run_control_panel(int argc, char** argv, const Server_config& config)
         application.exec();
         // The panel's player count is shown by the server's threads until
         // they have ended.
-        server.close();
+        host.close();
     }
     return 0;
 }

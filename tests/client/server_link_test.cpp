@@ -386,6 +386,40 @@ INSTANTIATE_TEST_SUITE_P(
               "Data transmission sync lost", ""}),
     [](const ::testing::TestParamInfo<Break>& info) { return std::string(info.param.name); });
 
+// The reader sleeps until the rest of a message is in: a message that
+// comes in pieces, with pauses between, is still read whole, and a peer
+// that stops inside one after a broken record is still caught.
+TEST_F(Server_link, AMessageInPiecesIsReadWholeAndOneThatStopsBrokenIsStillReported)
+{
+    join();
+    source.cell(7, 3).height = 61;
+    const std::string board = source.encode_board();
+    // Inside the head, inside a record, on a record's end.
+    for (const std::size_t cut : {std::size_t{5}, std::size_t{40'000}, std::size_t{board.size() - 64}}) {
+        SCOPED_TRACE(cut);
+        const int before = window.repaint_posts();
+        server.send_whole(board.substr(0, cut));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.send_whole(board.substr(cut));
+        ASSERT_TRUE(eventually([&] { return window.repaint_posts() == before + 1; }));
+        std::lock_guard guard(client.board.cells_lock);
+        EXPECT_EQ(client.board.cell(7, 3).height, 61);
+    }
+
+    // Two records of three, the second out of step, and then nothing.
+    send_one_change(5, 5, 30);
+    const std::string update = source.encode_changes();
+    const std::string record = update.substr(update.size() - protocol::record_size);
+    server.send(std::string(protocol::update_board_word) + "\n3\n");
+    server.send_whole(record);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.send_whole("\n" + record.substr(0, protocol::record_size - 1));
+    ASSERT_TRUE(eventually([&] { return client.server_link_ended(); }));
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Data transmission sync lost"), std::string::npos) << shown[0];
+}
+
 // A server that grants one connection: the answer, the boards and the
 // shut-down all come on the command connection, and the orders go out on it
 // as before.

@@ -441,6 +441,13 @@ public:
         source.clear_changes();
         server.send_changes(source);
         ASSERT_TRUE(pump_until([&] { return client.status.facts().board_seen; }));
+        // The whole board is drawn on the window thread after it was
+        // stored: until then the picture is the grey one.
+        const Cell& base = source.cell(20, 10);
+        if (!source.explore) {
+            ASSERT_TRUE(
+                pump_until([&] { return at(painted(), base.x + 12, base.y + 12) == rgb(side_colours[side]); }));
+        }
     }
 
     // The window's picture as it paints it, 0x00RRGGBB row by row.

@@ -1,7 +1,8 @@
 // Coming back to a seat across the test internet: the home router drops
-// everything for 20 s while a game runs; the player at home comes back by
-// itself to the same side with its cells and plays on, while the computer
-// holds the side on the server and the other player sees it do so. The
+// everything for 20 s while a game runs; the player at home (our client)
+// and the computer player program beside it come back by themselves to the
+// same sides, the player with its cells, and play on, while the computer
+// holds the sides on the server and the other player sees it do so. The
 // seat tokens stay out of the server's log.
 
 #include "bot/commands.h"
@@ -82,6 +83,9 @@ TEST(Seat_return, CutForTwentySecondsThePlayerComesBackToItsSideWhileTheComputer
     home.join();
     ASSERT_EQ(home.client.board.own_side, 0);
     Rejoiner rejoins(home);
+    ASSERT_TRUE(server.wait_for_line("players 1")) << server.error_output();
+    Child_process bot({HEXMARCH_BOT_BIN, "--level", "1", "--name", "Robo", "server"});
+    ASSERT_TRUE(server.wait_for_line("players 2")) << server.error_output();
     std::unique_ptr<Player> open;
     std::thread([&] {
         enter_host("open");
@@ -89,7 +93,8 @@ TEST(Seat_return, CutForTwentySecondsThePlayerComesBackToItsSideWhileTheComputer
         open->join();
     }).join();
     ASSERT_TRUE(open);
-    ASSERT_TRUE(server.wait_for_line("players 2")) << server.error_output();
+    ASSERT_EQ(open->client.board.own_side, 2);
+    ASSERT_TRUE(server.wait_for_line("players 3")) << server.error_output();
     server.write("explore off\nstart\n");
     ASSERT_TRUE(eventually([&] { return home.window.repaint_posts() == 1 && open->window.repaint_posts() == 1; }));
 
@@ -103,7 +108,12 @@ TEST(Seat_return, CutForTwentySecondsThePlayerComesBackToItsSideWhileTheComputer
     const auto cut_at = std::chrono::steady_clock::now();
     // The server notices first and the computer takes the side over; the
     // other player is told, and sees its cells change.
-    ASSERT_TRUE(eventually([&] { return open->client.status.facts().held_by_computer[0]; }, 25s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto facts = open->client.status.facts();
+            return facts.held_by_computer[0] && facts.held_by_computer[1];
+        },
+        25s));
     const int held_with = cells_of(open->client, 0);
     bool said_reconnecting = false;
     const bool changed = eventually(
@@ -117,7 +127,8 @@ TEST(Seat_return, CutForTwentySecondsThePlayerComesBackToItsSideWhileTheComputer
     EXPECT_TRUE(changed) << "cells " << held_with << " -> " << cells_of(open->client, 0);
     std::this_thread::sleep_until(cut_at + 20s);
     const auto texts = status_texts(open->client.status.facts(), {}, "server", Status_clock::now());
-    EXPECT_NE(texts.state.find("Red held by the computer"), std::string::npos) << texts.state;
+    EXPECT_NE(texts.state.find("Red held by the computer, Magenta held by the computer"), std::string::npos)
+        << texts.state;
     mend_home_router();
 
     // Home comes back by itself (its next try is at most 8 s away), to the
@@ -132,6 +143,9 @@ TEST(Seat_return, CutForTwentySecondsThePlayerComesBackToItsSideWhileTheComputer
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - cut_at - 20s).count());
     EXPECT_EQ(home.client.board.own_side, 0);
     EXPECT_TRUE(eventually([&] { return !open->client.status.facts().held[0]; }));
+    // The computer player is back in its seat too, under its name.
+    EXPECT_TRUE(eventually([&] { return !open->client.status.facts().held[1]; }, 30s));
+    EXPECT_EQ(open->client.status.facts().names[1], "Robo");
     EXPECT_TRUE(eventually([&] { return cells_of(home.client, 0) == cells_of(open->client, 0); }, 5s))
         << cells_of(home.client, 0) << " at home, " << cells_of(open->client, 0) << " seen from outside";
     EXPECT_FALSE(home.client.server_link_ended());
@@ -154,14 +168,15 @@ TEST(Seat_return, CutForTwentySecondsThePlayerComesBackToItsSideWhileTheComputer
         },
         5s));
 
-    // Nobody was counted out meanwhile.
-    server.write("exit\n");
-    EXPECT_EQ(server.wait(), 0);
-
+    // Nobody was counted out meanwhile, and the computer player leaves at
+    // the end as ever.
     std::string output;
     while (auto line = server.read_line(100ms))
         output += *line + "\n";
-    EXPECT_EQ(output.find("players 1"), std::string::npos) << output;
+    EXPECT_EQ(output.find("players 2"), std::string::npos) << output;
+    server.write("exit\n");
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(bot.wait(), 0) << bot.error_output();
 }
 
 // The token of the seat-token line, or "" when the client heard none.

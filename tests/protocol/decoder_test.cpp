@@ -2,12 +2,15 @@
 // split in two at every byte boundary and fed a byte at a time; the words
 // and fields a reader skips; and the bytes that make a stream malformed.
 #include "protocol/board_message_decoder.h"
+#include "protocol/compact_cell.h"
 #include "protocol/command_decoder.h"
 #include "protocol/encode.h"
 #include "protocol/words.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -395,4 +398,121 @@ TEST(Board_message_decoder, CountsUpToEveryCellAreFine)
     const auto outcome = board_messages("update-board\n1540\n" + encode_new_board({}, board).substr(14));
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].records, board);
+}
+
+namespace {
+
+// Feeds bytes in pieces to a decoder that leaves records in place, as the
+// client's reader does, and calls seen(decoder, input piece) at each
+// message; after each "need more", checks that the bytes the decoder still
+// waits for never pass the end of the message under way, where ends holds
+// the offsets at which each message ends: the reader sleeps until they
+// are in.
+template <class Seen>
+Decode_status read_in_place(std::string_view bytes, std::size_t piece, const std::vector<std::size_t>& ends,
+                            Seen seen, bool compact = false)
+{
+    Board_message_decoder decoder(true, Records::in_place);
+    if (compact)
+        decoder.use_compact();
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const std::string_view part = bytes.substr(offset, piece);
+        std::size_t used = 0;
+        while (used < part.size()) {
+            const Decode_result result = decoder.decode(part.substr(used));
+            used += result.consumed;
+            if (result.status == Decode_status::malformed)
+                return result.status;
+            if (result.status == Decode_status::message) {
+                EXPECT_TRUE(decoder.message().records.empty()) << "records decoded though left in place";
+                seen(decoder, part);
+                continue;
+            }
+            const auto end = std::upper_bound(ends.begin(), ends.end(), offset + used);
+            const std::size_t left = end == ends.end() ? 1 : *end - (offset + used);
+            EXPECT_GE(decoder.bytes_to_come(), 1u);
+            EXPECT_LE(decoder.bytes_to_come(), left) << "at " << offset + used;
+        }
+        offset += part.size();
+    }
+    return Decode_status::need_more;
+}
+
+}  // namespace
+
+TEST(Board_message_decoder, RecordsLeftInPlaceAreTheirBytesWholeOrGatheredAndTheWaitStopsAtTheMessage)
+{
+    const auto board = numbered_records(board_records);
+    const auto three = numbered_records(3);
+    const std::string first = encode_update(three);
+    const std::string second = encode_new_board({true, false}, board);
+    const std::string third = "say 1 hi\n" + encode_update({}) + encode_shut_down();
+    const std::string stream = first + second + third;
+    const std::vector<std::size_t> ends{first.size(), first.size() + second.size(), stream.size()};
+    const std::string wanted[] = {first.substr(first.size() - 3 * record_size),
+                                  second.substr(second.size() - board_records * record_size)};
+    for (const std::size_t piece : {SIZE_MAX, std::size_t{1}, std::size_t{100}, std::size_t{64 * 1024}}) {
+        SCOPED_TRACE(piece);
+        int boards = 0;
+        read_in_place(stream, piece, ends, [&](const Board_message_decoder& d, std::string_view part) {
+            const Board_message& m = d.message();
+            if (m.kind != Board_message::Kind::new_board && m.kind != Board_message::Kind::update)
+                return;
+            const std::span<const unsigned char> got = d.record_bytes().bytes;
+            if (m.kind == Board_message::Kind::update && got.empty())
+                return;  // the empty update
+            const std::string& expected = wanted[boards++];
+            ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(got.data()), got.size()), expected);
+            // Whole in one piece: read where they lie, not copied.
+            const auto* from = reinterpret_cast<const unsigned char*>(part.data());
+            if (part.size() >= stream.size()) {
+                EXPECT_TRUE(got.data() >= from && got.data() < from + part.size());
+            }
+        });
+        EXPECT_EQ(boards, 2);
+    }
+}
+
+TEST(Board_message_decoder, ARecordWithoutItsMagicStopsTheStreamAtItsEndHoweverTheBytesCome)
+{
+    const auto board = numbered_records(board_records);
+    for (const std::size_t broken : {std::size_t{0}, std::size_t{700}, std::size_t{board_records - 1}}) {
+        std::string bytes = encode_new_board({}, board);
+        const std::size_t record_at = bytes.size() - (board_records - broken) * record_size;
+        bytes[record_at] = 'X';
+        for (const std::size_t piece : {SIZE_MAX, std::size_t{1}, std::size_t{1000}}) {
+            SCOPED_TRACE(std::to_string(broken) + " in pieces of " + std::to_string(piece));
+            Board_message_decoder decoder(false, Records::in_place);
+            std::size_t offset = 0;
+            Decode_result result{Decode_status::need_more, 0};
+            while (offset < bytes.size() && result.status == Decode_status::need_more) {
+                const std::string_view part = std::string_view(bytes).substr(offset, piece);
+                result = decoder.decode(part);
+                offset += result.consumed;
+            }
+            EXPECT_EQ(result.status, Decode_status::malformed);
+            EXPECT_EQ(offset, record_at + record_size);
+        }
+    }
+}
+
+TEST(Board_message_decoder, TheCompactWaitStopsAtTheMessageToo)
+{
+    std::vector<Cell_delta> deltas;
+    for (int i = 0; i < 40; ++i)
+        deltas.push_back({static_cast<std::uint16_t>(i * 37), static_cast<std::uint8_t>(i % 2 ? compact_owner : compact_fields),
+                          {1, 2560, 1, 25600, 9, -300}});
+    std::vector<Compact_cell> cells(board_records);
+    cells[3].owner = 2;
+    const std::string first = encode_compact_update(deltas);
+    const std::string second = encode_compact_new_board({false, false}, cells);
+    const std::string stream = first + second;
+    const std::vector<std::size_t> ends{first.size(), stream.size()};
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
+        SCOPED_TRACE(piece);
+        int messages = 0;
+        read_in_place(stream, piece, ends, [&](const Board_message_decoder&, std::string_view) { ++messages; }, true);
+        EXPECT_EQ(messages, 2);
+    }
 }

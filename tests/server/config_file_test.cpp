@@ -1,5 +1,7 @@
 #include "server/config_file.h"
 
+#include "bot/levels.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,6 +40,10 @@ TEST(Config_file, SetsKeysAndNamesTheLineOfAProblem)
         {"replay-directory = off\nreplay-keep = 100000\n", ""},
         {"replay-directory =\n", "server.conf:1: replay-directory: the replay directory needs a name, or off"},
         {"replay-keep = 0\n", "server.conf:1: replay-keep: the replays kept are a whole number from 1 to 100000"},
+        {"seat-grace-seconds = 3601\n", "server.conf:1: seat-grace-seconds: the seat grace is a whole number of "
+                                         "seconds from 0 to 3600"},
+        {"held-side = fast\n", "server.conf:1: held-side: a held side is still, or a level: Beginner, Easy, Normal "
+                                "or Hard"},
         // The mode words are options only.
         {"console = on\n", "server.conf:1: unknown key 'console'"},
     };
@@ -53,7 +59,8 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     Server_config config;
     ASSERT_FALSE(apply_config_text("port = 4000\nspeed = 3\nlog-file = a b.log\nmetrics = 9333\n", "x", config));
     ASSERT_FALSE(apply_config_text("bans-file = /tmp/bans\ncommand-rate = 50\n", "y", config));
-    ASSERT_FALSE(apply_config_text("replay-directory = /var/lib/x/replays\nreplay-keep = 7\n", "z", config));
+    ASSERT_FALSE(apply_config_text("replay-directory = /var/lib/x/replays\nreplay-keep = 7\n", "r", config));
+    ASSERT_FALSE(apply_config_text("seat-grace-seconds = 0\nheld-side = hard\n", "z", config));
     Server_config expected;
     expected.port = 4000;
     expected.speed = 3;
@@ -63,6 +70,8 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     expected.command_rate = 50;
     expected.replay_directory = "/var/lib/x/replays";
     expected.replay_keep = 7;
+    expected.seat_grace_seconds = 0;
+    expected.held_side = highest_level;
     EXPECT_EQ(config, expected);
 }
 

@@ -108,9 +108,10 @@ TEST_F(Game_host_test, EachGameHasItsOwnSlotsBoardAndPaceAndAPeerThatAsksNothing
     ASSERT_EQ(join_game(second, 2, {}, "Second"), 0);
     Scripted_client also_first(port());
     ASSERT_EQ(also_first.join("Other"), 1);
-    ASSERT_TRUE(eventually([&] { return host->first().player_count() == 2; }));
-    EXPECT_EQ(host->game(2)->player_count(), 1);
-    EXPECT_EQ(host->game(3)->player_count(), 1);
+    // Counted once each back connection is in, a moment after the answer.
+    EXPECT_TRUE(counts(host->first(), 2));
+    EXPECT_TRUE(counts(*host->game(2), 1));
+    EXPECT_TRUE(counts(*host->game(3), 1));
     // Each learns the players of its own game alone.
     EXPECT_TRUE(plain.wait_for_extension("player 1 Other"));
     EXPECT_TRUE(opener.wait_for_extension("player 0 Opener"));
@@ -250,8 +251,30 @@ TEST_F(Game_host_test, APasswordIsProvedOnceAndAPeerThatCannotProveItIsClosed)
     EXPECT_TRUE(plain.command_closed_by_server(1s));
     Scripted_client ours(port());
     EXPECT_EQ(join_game(ours, 1, "sesame"), 0);
-    EXPECT_EQ(host->first().player_count(), 1);
+    EXPECT_TRUE(counts(host->first(), 1));
     EXPECT_GE(host->first().figures().drops[static_cast<std::size_t>(Drop_reason::refused)].load(), 5u);
+}
+
+TEST_F(Game_host_test, WhenTheFirstGameIsFullANewcomerWaitsElsewhereForItsGame)
+{
+    // No spectators: the first game has its six slots and nothing more.
+    open({.games = 2}, {.port = 0, .spectator_limit = 0});
+    std::vector<std::unique_ptr<Scripted_client>> six;
+    for (int side = 0; side < slot_count; ++side) {
+        six.push_back(std::make_unique<Scripted_client>(port()));
+        ASSERT_EQ(six.back()->join(), side);
+    }
+    Scripted_client newcomer(port());
+    EXPECT_EQ(join_game(newcomer, 2, {}, "Late"), 0);
+    Scripted_client lister(port());
+    EXPECT_EQ(list(lister).games.size(), 2u);
+    // One that asks for no game finds the first full, as ever.
+    Scripted_client plain(port());
+    plain.send(protocol::encode_connect("Plain", plain.listen_port()));
+    EXPECT_FALSE(plain.read_reply(2s));
+    EXPECT_TRUE(plain.command_closed_by_server(1s));
+    EXPECT_TRUE(counts(*host->game(2), 1));
+    EXPECT_TRUE(counts(host->first(), 6));
 }
 
 }  // namespace
