@@ -176,6 +176,17 @@ void Replay_player::play_to(std::uint32_t time_ms)
     position = std::max(position, std::min(time_ms, length_ms()));
 }
 
+void Replay_player::pause_or_play()
+{
+    if (!held && !at_end()) {
+        held = true;
+        return;
+    }
+    held = false;
+    if (at_end())
+        seek(0);
+}
+
 void Replay_player::advance(std::chrono::milliseconds real)
 {
     if (held || real.count() <= 0)

@@ -64,6 +64,11 @@ public:
     void set_speed(int speed);
     bool paused() const { return held; }
     void set_paused(bool paused) { held = paused; }
+    // The Pause button: pauses a replay that plays; plays a paused one, or
+    // one at its end from the start again.
+    void pause_or_play();
+    // What that button offers now: "Pause" or "Play".
+    const char* pause_or_play_text() const { return held || at_end() ? "Play" : "Pause"; }
 
     // Real time went by: plays what it covers at the speed, unless paused.
     void advance(std::chrono::milliseconds real);

@@ -96,6 +96,8 @@ std::optional<std::string> set_spectators(Server_config& config, std::string_vie
 
 std::optional<std::string> set_replay_directory(Server_config& config, std::string_view text)
 {
+    if (text.empty())
+        return "the replay directory needs a name, or off";
     config.replay_directory = text == "off" ? std::string_view() : text;
     return std::nullopt;
 }

@@ -78,7 +78,8 @@ Replay_window::Replay_window(std::string file_bytes, const std::string& file_nam
     board_picture->draw_board();
 
     connect(pause_button, &QPushButton::clicked, this, [this] {
-        replay->set_paused(!replay->paused());
+        replay->pause_or_play();
+        board_picture->draw_board();
         refresh();
     });
     connect(speed_box, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -135,7 +136,7 @@ void Replay_window::seek_to(int slider_value)
 
 void Replay_window::refresh()
 {
-    pause_button->setText(replay->paused() ? "Play" : "Pause");
+    pause_button->setText(replay->pause_or_play_text());
     if (!slider->isSliderDown()) {
         const QSignalBlocker quiet(slider);
         slider->setValue(static_cast<int>(replay->position_ms() / slider_step_ms));

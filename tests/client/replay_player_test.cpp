@@ -100,6 +100,17 @@ TEST(Replay_player, PlaysAtItsSpeedPausesAndTellsTheState)
     EXPECT_TRUE(replay.facts().out[3]);
     EXPECT_EQ(replay.facts().winner, -1);
     EXPECT_EQ(replay.board().cells[200].owner, 2);
+    // At the end the button offers to play it again, from the start.
+    replay.seek(2000);
+    EXPECT_STREQ(replay.pause_or_play_text(), "Play");
+    replay.pause_or_play();
+    EXPECT_EQ(replay.position_ms(), 0u);
+    EXPECT_FALSE(replay.paused());
+    EXPECT_STREQ(replay.pause_or_play_text(), "Pause");
+    replay.pause_or_play();
+    EXPECT_TRUE(replay.paused());
+    replay.seek(2000);
+    replay.set_paused(false);
     // Back to the start: the side is in again and the cell as it was.
     replay.seek(0);
     EXPECT_FALSE(replay.facts().out[3]);

@@ -75,6 +75,18 @@ TEST(Command_line, OptionsChooseTheMode)
     }
 }
 
+TEST(Command_line, AKeyMayHaveAnOptionOfItsOwn)
+{
+    const char* argv[] = {"hexmarch-server", "--console", "--replays", "/srv/replays", "--replay-keep=5"};
+    const Command_line line = parse_command_line(5, argv, true);
+    EXPECT_EQ(line.mode, Program_mode::console) << line.problem;
+    EXPECT_EQ(line.config.replay_directory, "/srv/replays");
+    EXPECT_EQ(line.config.replay_keep, 5);
+    const char* by_name[] = {"hexmarch-server", "--replay-directory", "/srv/replays"};
+    EXPECT_EQ(parse_command_line(3, by_name, true).problem, "unrecognised option '--replay-directory'");
+    EXPECT_NE(usage_text().find("  --replays DIR "), std::string::npos) << usage_text();
+}
+
 TEST(Command_line, AConfigurationFileThatCannotBeReadIsAProblem)
 {
     const char* argv[] = {"hexmarch-server", "--config", "/nonexistent/server.conf"};

@@ -37,6 +37,9 @@ TEST(Config_file, SetsKeysAndNamesTheLineOfAProblem)
         {"speed = 1\nspeed = 2\n", "server.conf:2: 'speed' is given twice"},
         {"speed = fast\n", "server.conf:1: speed: the speed is a whole number from 1 to 10"},
         {"log-file =\n", "server.conf:1: log-file: the log file needs a name"},
+        {"replay-directory = off\nreplay-keep = 100000\n", ""},
+        {"replay-directory =\n", "server.conf:1: replay-directory: the replay directory needs a name, or off"},
+        {"replay-keep = 0\n", "server.conf:1: replay-keep: the replays kept are a whole number from 1 to 100000"},
         {"seat-grace-seconds = 3601\n", "server.conf:1: seat-grace-seconds: the seat grace is a whole number of "
                                          "seconds from 0 to 3600"},
         {"held-side = fast\n", "server.conf:1: held-side: a held side is still, or a level: Beginner, Easy, Normal "
@@ -56,6 +59,7 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     Server_config config;
     ASSERT_FALSE(apply_config_text("port = 4000\nspeed = 3\nlog-file = a b.log\nmetrics = 9333\n", "x", config));
     ASSERT_FALSE(apply_config_text("bans-file = /tmp/bans\ncommand-rate = 50\n", "y", config));
+    ASSERT_FALSE(apply_config_text("replay-directory = /var/lib/x/replays\nreplay-keep = 7\n", "r", config));
     ASSERT_FALSE(apply_config_text("seat-grace-seconds = 0\nheld-side = hard\n", "z", config));
     Server_config expected;
     expected.port = 4000;
@@ -64,6 +68,8 @@ TEST(Config_file, ValuesLandInTheConfiguration)
     expected.metrics = Listen_address{"127.0.0.1", 9333};
     expected.bans_file = "/tmp/bans";
     expected.command_rate = 50;
+    expected.replay_directory = "/var/lib/x/replays";
+    expected.replay_keep = 7;
     expected.seat_grace_seconds = 0;
     expected.held_side = highest_level;
     EXPECT_EQ(config, expected);
