@@ -1,10 +1,13 @@
 // hexmarch.exe [HOST]: a player's window on the game that the server at
 // HOST runs, or without HOST a window with no game whose Game menu plays
-// against the computer or joins one (Windows).
+// against the computer or joins one; hexmarch.exe --replay FILE: the window
+// that plays a replay file (Windows).
 
 #include "client/client.h"
 #include "client/command_line.h"
+#include "client/replay_player.h"
 #include "client/win32/main_window.h"
+#include "client/win32/replay_window.h"
 #include "client/win32/window_store.h"
 #include "common/error_box.h"
 #include "common/outermost.h"
@@ -12,6 +15,8 @@
 #include "gui/win32/win32_error_box.h"
 
 #include <windows.h>
+
+#include <filesystem>
 
 
 int main(int argc, char** argv)
@@ -24,14 +29,16 @@ int main(int argc, char** argv)
             give_answer("Hexmarch", text, error);
         }))
         return *status;
-    if (!line.replay_file.empty()) {
-        give_answer("Hexmarch", "hexmarch: this window cannot play replays yet\n", true);
-        return 1;
-    }
-
     install_win32_error_box(client_error_caption);
     int status = 1;
     run_guarded(Place::client_main, [&] {
+        if (!line.replay_file.empty()) {
+            const std::filesystem::path path(line.replay_file);
+            Replay_window window(GetModuleHandleA(nullptr), read_replay_file(path), path.filename().string());
+            window.run(SW_SHOWDEFAULT);
+            status = 0;
+            return;
+        }
         const auto start = [&](Client* joined) {
             return Main_window::Start{joined, line.name, load_window_store(),
                                       [](const Window_choices& chosen) { save_window_store(chosen); }, 0};
