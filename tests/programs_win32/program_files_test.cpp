@@ -1,9 +1,12 @@
 // The shipped Windows programs as Explorer and a user meet them: each file's
 // version resource, icon and manifest; the answers to --help, --version and
 // no arguments, printed where there is an output and shown in a message box
-// where there is none (a window program started from the desktop).
+// where there is none (a window program started from the desktop); the
+// window's --replay FILE.
 
 #include "tests/programs_win32/windows_process.h"
+#include "tests/support/replay_files.h"
+#include "tests/support/temp_folder.h"
 
 #include <windows.h>
 
@@ -73,22 +76,23 @@ TEST(Program_files, EachHasItsVersionIconAndAManifestForHighDpi)
 }
 
 
-// The message box of a process, found by its class ("#32770") and owner
-// process, and its text.
-HWND box_of(DWORD process)
+// A shown top-level window of a process, found by its class and owner
+// process; a message box's class is "#32770".
+HWND window_of(DWORD process, const std::string& class_name)
 {
     struct Search {
         DWORD process;
+        const std::string& class_name;
         HWND found;
-    } search{process, nullptr};
+    } search{process, class_name, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            char type[16] = {};
+            char type[64] = {};
             GetClassNameA(window, type, sizeof type);
-            if (owner != s->process || std::string(type) != "#32770" || !IsWindowVisible(window))
+            if (owner != s->process || type != s->class_name || !IsWindowVisible(window))
                 return TRUE;
             s->found = window;
             return FALSE;
@@ -96,6 +100,8 @@ HWND box_of(DWORD process)
         reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+HWND box_of(DWORD process) { return window_of(process, "#32770"); }
 
 std::string box_text(HWND box)
 {
@@ -150,6 +156,39 @@ TEST(Program_answers, WindowProgramsPrintWhereThereIsAnOutputAndShowABoxWhereThe
         EXPECT_NE(shown.find(row.answer), std::string::npos) << shown;
         EXPECT_EQ(caption, row.caption);
     }
+}
+
+TEST(Program_answers, TheWindowPlaysAReplayFileAndSaysWhyItCannotReadOne)
+{
+    const Temp_folder folder;
+    const std::string file = folder.write("small.hexreplay", small_replay());
+    std::string title;
+    const auto played = run(std::string("\"") + HEXMARCH_CLIENT_BIN + "\" --replay \"" + file + "\"", false,
+                            [&](DWORD process) {
+                                HWND shown = nullptr;
+                                ASSERT_TRUE(eventually([&] { return (shown = window_of(process, "Hexmarch.Replay")) != nullptr; },
+                                                       std::chrono::seconds(30)));
+                                char text[128] = {};
+                                GetWindowTextA(shown, text, sizeof text);
+                                title = text;
+                                PostMessageA(shown, WM_CLOSE, 0, 0);
+                            });
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->status, 0u);
+    EXPECT_EQ(title, "Hexmarch replay: small.hexreplay");
+
+    std::string shown;
+    const auto missing = run(std::string("\"") + HEXMARCH_CLIENT_BIN + "\" --replay \"" + folder.path("gone.hexreplay") + "\"",
+                             false, [&](DWORD process) {
+                                 HWND box = nullptr;
+                                 ASSERT_TRUE(eventually([&] { return (box = box_of(process)) != nullptr; },
+                                                        std::chrono::seconds(30)));
+                                 shown = box_text(box);
+                                 PostMessageA(box, WM_COMMAND, IDOK, 0);
+                             });
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->status, 0u);
+    EXPECT_NE(shown.find("The replay gone.hexreplay cannot be read"), std::string::npos) << shown;
 }
 
 }  // namespace
