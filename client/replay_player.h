@@ -32,6 +32,8 @@ namespace hexmarch {
 
 inline constexpr int slowest_replay_speed = 1;
 inline constexpr int fastest_replay_speed = 16;
+// The speeds the windows offer, slowest first.
+inline constexpr int replay_speeds[] = {1, 2, 4, 8, 16};
 // Files past this are refused before they are read.
 inline constexpr std::uintmax_t longest_replay_file = std::uintmax_t{2} << 30;
 

@@ -23,7 +23,6 @@ namespace hexmarch {
 
 namespace {
 
-constexpr int speeds[] = {1, 2, 4, 8, 16};
 // The slider moves in tenths of a second of game time.
 constexpr int slider_step_ms = 100;
 
@@ -42,7 +41,7 @@ Replay_window::Replay_window(std::string file_bytes, const std::string& file_nam
     pause_button->setObjectName("pause");
     speed_box = new QComboBox;
     speed_box->setObjectName("speed");
-    for (const int speed : speeds)
+    for (const int speed : replay_speeds)
         speed_box->addItem("x" + QString::number(speed), speed);
     slider = new QSlider(Qt::Horizontal);
     slider->setObjectName("position");

@@ -15,7 +15,6 @@ namespace hexmarch {
 namespace {
 
 constexpr const char* class_name = "Hexmarch.Replay";
-constexpr int speeds[] = {1, 2, 4, 8, 16};
 // The trackbar moves in tenths of a second of game time.
 constexpr int slider_step_ms = 100;
 constexpr UINT_PTR step_timer = 1;
@@ -40,8 +39,8 @@ int screen_dpi()
 
 int speed_index(int speed)
 {
-    const auto* found = std::find(std::begin(speeds), std::end(speeds), speed);
-    return found == std::end(speeds) ? 0 : static_cast<int>(found - std::begin(speeds));
+    const auto* found = std::find(std::begin(replay_speeds), std::end(replay_speeds), speed);
+    return found == std::end(replay_speeds) ? 0 : static_cast<int>(found - std::begin(replay_speeds));
 }
 
 }  // namespace
@@ -80,7 +79,7 @@ Replay_window::Replay_window(HINSTANCE instance, std::string file_bytes, const s
     };
     pause = control("BUTTON", "Pause", BS_PUSHBUTTON, pause_id);
     speed = control("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, speed_id);
-    for (const int each : speeds)
+    for (const int each : replay_speeds)
         SendMessageA(speed, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("x" + std::to_string(each)).c_str()));
     SendMessageA(speed, CB_SETCURSEL, speed_index(replay->speed()), 0);
     position = control(TRACKBAR_CLASSA, "", TBS_HORZ | TBS_NOTICKS, position_id);
@@ -295,9 +294,9 @@ void Replay_window::seek_to(int slider_value)
 void Replay_window::change_speed(int steps)
 {
     const int chosen = static_cast<int>(SendMessageA(speed, CB_GETCURSEL, 0, 0));
-    const int index = std::clamp(chosen + steps, 0, static_cast<int>(std::size(speeds)) - 1);
+    const int index = std::clamp(chosen + steps, 0, static_cast<int>(std::size(replay_speeds)) - 1);
     SendMessageA(speed, CB_SETCURSEL, index, 0);
-    replay->set_speed(speeds[index]);
+    replay->set_speed(replay_speeds[index]);
     refresh();
 }
 
