@@ -19,6 +19,8 @@ constexpr const char* class_name = "Hexmarch.Replay";
 constexpr int slider_step_ms = 100;
 constexpr UINT_PTR step_timer = 1;
 constexpr UINT step_interval = 50;  // ms
+// Newer than the headers' Windows 7.
+constexpr UINT dpi_changed_message = 0x02E0;
 // The controls' numbers, and their row's sizes at 96 DPI.
 constexpr int pause_id = 1;
 constexpr int speed_id = 2;
@@ -46,8 +48,7 @@ int speed_index(int speed)
 }  // namespace
 
 Replay_window::Replay_window(HINSTANCE instance, std::string file_bytes, const std::string& file_name, int scale_dpi)
-    : replay(std::make_unique<Replay_player>(std::move(file_bytes))), title(file_name),
-      dpi(scale_dpi > 0 ? scale_dpi : screen_dpi())
+    : replay(std::make_unique<Replay_player>(std::move(file_bytes))), title(file_name)
 {
     WNDCLASSEXA type{};
     type.cbSize = sizeof type;
@@ -67,14 +68,11 @@ Replay_window::Replay_window(HINSTANCE instance, std::string file_bytes, const s
                              this);
     if (window == nullptr)
         HEXMARCH_THROW(Win_exception, "Could not create the replay window");
-    font = CreateFontA(-MulDiv(9, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Shell Dlg");
     const auto control = [&](const char* kind, const char* text, DWORD style, int id) {
         HWND made = CreateWindowExA(0, kind, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 10, 10, window,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         if (made == nullptr)
             HEXMARCH_THROW(Win_exception, "Could not create the replay window's controls");
-        SendMessageA(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return made;
     };
     pause = control("BUTTON", "Pause", BS_PUSHBUTTON, pause_id);
@@ -87,23 +85,15 @@ Replay_window::Replay_window(HINSTANCE instance, std::string file_bytes, const s
     SendMessageA(position, TBM_SETRANGEMAX, TRUE, static_cast<LPARAM>(replay->length_ms() / slider_step_ms));
     score_opener = control("BUTTON", "Score", BS_PUSHBUTTON, score_id);
     status.emplace(window, instance);
-    panel.emplace(window, instance, dpi);
+    const int first_dpi = scale_dpi > 0 ? scale_dpi : screen_dpi();
+    panel.emplace(window, instance, first_dpi);
     score.emplace(window, instance);
 
-    board = std::make_unique<Board_bitmap>(replay->board(), dpi);
+    board = std::make_unique<Board_bitmap>(replay->board(), first_dpi);
     board->window = window;
     replay->board_window = board.get();
     replay->on_whole_board = [this] { board->draw_board(); };
-    board->draw_board();
-
-    // The client area: the board and the row under it, the panel beside
-    // them, the status line below.
-    const SIZE shown = board->device_size();
-    RECT outer{0, 0, shown.cx + panel->width(), shown.cy + MulDiv(row_height, dpi, 96) + status->height()};
-    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    lay_out();
+    set_dpi(first_dpi);
     refresh();
     last_step = std::chrono::steady_clock::now();
     SetTimer(window, step_timer, step_interval, nullptr);
@@ -227,6 +217,12 @@ LRESULT Replay_window::process_message(UINT message, WPARAM first, LPARAM second
     case WM_SIZE:
         lay_out();
         return 0;
+    case dpi_changed_message: {
+        const RECT& suggested = *reinterpret_cast<const RECT*>(second);
+        SetWindowPos(window, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        set_dpi(HIWORD(first));
+        return 0;
+    }
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(second);
         if (item.hwndItem == status->handle())
@@ -239,6 +235,30 @@ LRESULT Replay_window::process_message(UINT message, WPARAM first, LPARAM second
     default:
         return DefWindowProcA(window, message, first, second);
     }
+}
+
+void Replay_window::set_dpi(int scale_dpi)
+{
+    dpi = scale_dpi;
+    board->set_dpi(dpi);
+    board->draw_board();
+    panel->set_dpi(dpi);
+    HFONT old_font = font;
+    font = CreateFontA(-MulDiv(9, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Shell Dlg");
+    for (HWND control : {pause, speed, position, score_opener})
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (old_font != nullptr)
+        DeleteObject(old_font);
+    // The client area: the board and the row under it, the panel beside
+    // them, the status line below.
+    const SIZE shown = board->device_size();
+    RECT outer{0, 0, shown.cx + panel->width(), shown.cy + MulDiv(row_height, dpi, 96) + status->height()};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    lay_out();
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 void Replay_window::lay_out()

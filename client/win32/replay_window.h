@@ -8,7 +8,8 @@
 // only shows it. Space pauses, Home and End go to the start and the end,
 // + and - change the speed, wherever the focus is in the window (dispatch).
 // Score opens the game's score screen with the whole game's chart, as does
-// the end of a won game, once.
+// the end of a won game, once. It draws at the monitor's scale, and follows
+// the window to another monitor's.
 //
 // Window thread only: made, run and destroyed there.
 
@@ -65,12 +66,15 @@ private:
     void change_speed(int steps);
     void pause_or_play();
     void show_score();
+    // Draws at a monitor's scale: the board, the panel, the controls' font,
+    // and the window sized to hold them.
+    void set_dpi(int dpi);
     void lay_out();
 
     std::unique_ptr<Replay_player> replay;
     std::unique_ptr<Board_bitmap> board;
     std::string title;
-    int dpi = 96;
+    int dpi = 0;
     HWND window = nullptr;
     HWND pause = nullptr;
     HWND speed = nullptr;

@@ -38,10 +38,10 @@ protected:
         }
     }
 
-    void open(std::string bytes, const std::string& name)
+    void open(std::string bytes, const std::string& name, int dpi = 96)
     {
         window.reset();
-        window = std::make_unique<Replay_window>(GetModuleHandleA(nullptr), std::move(bytes), name, 96);
+        window = std::make_unique<Replay_window>(GetModuleHandleA(nullptr), std::move(bytes), name, dpi);
     }
     // The window thread's messages, as the program's loop handles them.
     bool pump_until(const std::function<bool()>& ready, std::chrono::milliseconds timeout = generous)
@@ -216,6 +216,46 @@ TEST_F(Replay_window_test, ACutFilePlaysToTheDamageAndSaysSo)
     EXPECT_NE(state().find("not a replay file"), std::string::npos) << state();
     press(window->handle(), WM_KEYDOWN, VK_SPACE);
     EXPECT_EQ(window->player().position_ms(), 0u);
+}
+
+// The board at the scale, the controls' row under it and within its width,
+// the panel beside it and the status line below, all inside the window.
+void expect_laid_out_at(const Replay_window& window, int dpi)
+{
+    SCOPED_TRACE(dpi);
+    const SIZE board = window.bitmap().device_size();
+    EXPECT_EQ(board.cx, MulDiv(Board_bitmap::width, dpi, 96));
+    RECT area;
+    GetClientRect(window.handle(), &area);
+    RECT status;
+    GetWindowRect(window.status_line().handle(), &status);
+    MapWindowPoints(nullptr, window.handle(), reinterpret_cast<POINT*>(&status), 2);
+    EXPECT_GE(area.right, board.cx + MulDiv(Side_panel::base_width, dpi, 96));
+    EXPECT_EQ(status.bottom, area.bottom);
+    for (HWND control : {window.pause_button(), window.speed_box(), window.slider(), window.score_button()}) {
+        RECT place;
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, window.handle(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_GE(place.top, board.cy) << GetDlgCtrlID(control);
+        EXPECT_LE(place.bottom, status.top) << GetDlgCtrlID(control);
+        EXPECT_LE(place.right, board.cx) << GetDlgCtrlID(control);
+        EXPECT_GE(place.bottom - place.top, MulDiv(16, dpi, 96)) << GetDlgCtrlID(control);
+    }
+}
+
+TEST_F(Replay_window_test, AtAMonitorsScaleItIsLaidOutLargerAndFollowsAChangeOfMonitor)
+{
+    open(small_replay(), "small.hexreplay", 144);
+    expect_laid_out_at(*window, 144);
+    drag_slider(25);
+    EXPECT_EQ(pixel_of(11, 20), pixel_of(11, 5));
+
+    // Moved to a monitor at 96 DPI: the board is drawn again at its scale.
+    RECT suggested{0, 0, 800, 600};
+    SendMessageA(window->handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    expect_laid_out_at(*window, 96);
+    EXPECT_EQ(pixel_of(11, 20), pixel_of(11, 5));
+    EXPECT_NE(pixel_of(12, 20), pixel_of(11, 5));
 }
 
 }  // namespace
