@@ -5,6 +5,7 @@
 #include "client/win32/client_ids.h"
 #include "client/win32/game_dialogs.h"
 #include "client/win32/help_boxes.h"
+#include "client/win32/monitor_fit.h"
 #include "gui/win32/program_ids.h"
 #include "common/error_box.h"
 #include "common/exception.h"
@@ -201,20 +202,10 @@ void Main_window::fit_to_monitor()
     // The board one pixel larger than its picture each way at the scale,
     // the panel beside it and the status line below; a scale at which that
     // would not fit the monitor is lowered, down to none.
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-    const LONG room_x = monitor.rcWork.right - monitor.rcWork.left;
-    const LONG room_y = monitor.rcWork.bottom - monitor.rcWork.top;
-    base_dpi = monitor_dpi;
-    for (;;) {
-        RECT outer{0, 0, MulDiv(Board_bitmap::width, base_dpi, 96) + MulDiv(Side_panel::base_width, base_dpi, 96),
-                   MulDiv(Board_bitmap::height, base_dpi, 96) + status->height()};
-        AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
-        if ((outer.right - outer.left <= room_x && outer.bottom - outer.top <= room_y) || base_dpi <= 96)
-            break;
-        base_dpi = std::max(96, base_dpi - 24);
-    }
+    base_dpi = fitting_dpi(window, WS_OVERLAPPEDWINDOW, true, monitor_dpi, [this](int scale) {
+        return SIZE{MulDiv(Board_bitmap::width, scale, 96) + MulDiv(Side_panel::base_width, scale, 96),
+                    MulDiv(Board_bitmap::height, scale, 96) + status->height()};
+    });
     panel->set_dpi(base_dpi);
 }
 

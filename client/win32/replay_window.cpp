@@ -1,6 +1,7 @@
 #include "client/win32/replay_window.h"
 
 #include "client/side_list.h"
+#include "client/win32/monitor_fit.h"
 #include "common/exception.h"
 #include "common/outermost.h"
 #include "gui/win32/program_ids.h"
@@ -237,9 +238,12 @@ LRESULT Replay_window::process_message(UINT message, WPARAM first, LPARAM second
     }
 }
 
-void Replay_window::set_dpi(int scale_dpi)
+void Replay_window::set_dpi(int monitor_dpi)
 {
-    dpi = scale_dpi;
+    dpi = fitting_dpi(window, WS_OVERLAPPEDWINDOW, false, monitor_dpi, [this](int scale) {
+        return SIZE{MulDiv(Board_bitmap::width, scale, 96) + MulDiv(Side_panel::base_width, scale, 96),
+                    MulDiv(Board_bitmap::height, scale, 96) + MulDiv(row_height, scale, 96) + status->height()};
+    });
     board->set_dpi(dpi);
     board->draw_board();
     panel->set_dpi(dpi);

@@ -8,8 +8,9 @@
 // only shows it. Space pauses, Home and End go to the start and the end,
 // + and - change the speed, wherever the focus is in the window (dispatch).
 // Score opens the game's score screen with the whole game's chart, as does
-// the end of a won game, once. It draws at the monitor's scale, and follows
-// the window to another monitor's.
+// the end of a won game, once. It draws at the monitor's scale (lowered
+// where the window would not fit), and follows the window to another
+// monitor's.
 //
 // Window thread only: made, run and destroyed there.
 
@@ -66,9 +67,10 @@ private:
     void change_speed(int steps);
     void pause_or_play();
     void show_score();
-    // Draws at a monitor's scale: the board, the panel, the controls' font,
-    // and the window sized to hold them.
-    void set_dpi(int dpi);
+    // Draws at a monitor's scale, or lower where the window would not fit
+    // it: the board, the panel, the controls' font, and the window sized
+    // to hold them.
+    void set_dpi(int monitor_dpi);
     void lay_out();
 
     std::unique_ptr<Replay_player> replay;
