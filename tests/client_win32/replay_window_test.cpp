@@ -82,7 +82,8 @@ protected:
         SendMessageA(window->handle(), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, value), reinterpret_cast<LPARAM>(slider));
         if (!let_go)
             return;
-        SendMessageA(window->handle(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, value), reinterpret_cast<LPARAM>(slider));
+        SendMessageA(window->handle(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, value),
+                     reinterpret_cast<LPARAM>(slider));
         SendMessageA(window->handle(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
     }
     // Posted to the control with the focus, as the keyboard would.
@@ -252,7 +253,8 @@ TEST_F(Replay_window_test, AtAMonitorsScaleItIsLaidOutLargerAndFollowsAChangeOfM
 
     // Moved to a monitor at 96 DPI: the board is drawn again at its scale.
     RECT suggested{0, 0, 800, 600};
-    SendMessageA(window->handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageA(window->handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(96, 96),
+                 reinterpret_cast<LPARAM>(&suggested));
     expect_laid_out_at(*window, 96);
     EXPECT_EQ(pixel_of(11, 20), pixel_of(11, 5));
     EXPECT_NE(pixel_of(12, 20), pixel_of(11, 5));

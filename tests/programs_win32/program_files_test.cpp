@@ -161,34 +161,35 @@ TEST(Program_answers, WindowProgramsPrintWhereThereIsAnOutputAndShowABoxWhereThe
 TEST(Program_answers, TheWindowPlaysAReplayFileAndSaysWhyItCannotReadOne)
 {
     const Temp_folder folder;
-    const std::string file = folder.write("small.hexreplay", small_replay());
+    const auto replay = [](const std::string& path) {
+        return std::string("\"") + HEXMARCH_CLIENT_BIN + "\" --replay \"" + path + "\"";
+    };
+    const auto found = [](HWND& into, const std::function<HWND()>& find) {
+        return eventually([&] { return (into = find()) != nullptr; }, std::chrono::seconds(30));
+    };
     std::string title;
-    const auto played = run(std::string("\"") + HEXMARCH_CLIENT_BIN + "\" --replay \"" + file + "\"", false,
-                            [&](DWORD process) {
-                                HWND shown = nullptr;
-                                ASSERT_TRUE(eventually([&] { return (shown = window_of(process, "Hexmarch.Replay")) != nullptr; },
-                                                       std::chrono::seconds(30)));
-                                char text[128] = {};
-                                GetWindowTextA(shown, text, sizeof text);
-                                title = text;
-                                PostMessageA(shown, WM_CLOSE, 0, 0);
-                            });
+    const auto played = run(replay(folder.write("small.hexreplay", small_replay())), false, [&](DWORD process) {
+        HWND shown = nullptr;
+        ASSERT_TRUE(found(shown, [&] { return window_of(process, "Hexmarch.Replay"); }));
+        char text[128] = {};
+        GetWindowTextA(shown, text, sizeof text);
+        title = text;
+        PostMessageA(shown, WM_CLOSE, 0, 0);
+    });
     ASSERT_TRUE(played);
     EXPECT_EQ(played->status, 0u);
     EXPECT_EQ(title, "Hexmarch replay: small.hexreplay");
 
-    std::string shown;
-    const auto missing = run(std::string("\"") + HEXMARCH_CLIENT_BIN + "\" --replay \"" + folder.path("gone.hexreplay") + "\"",
-                             false, [&](DWORD process) {
-                                 HWND box = nullptr;
-                                 ASSERT_TRUE(eventually([&] { return (box = box_of(process)) != nullptr; },
-                                                        std::chrono::seconds(30)));
-                                 shown = box_text(box);
-                                 PostMessageA(box, WM_COMMAND, IDOK, 0);
-                             });
+    std::string said;
+    const auto missing = run(replay(folder.path("gone.hexreplay")), false, [&](DWORD process) {
+        HWND box = nullptr;
+        ASSERT_TRUE(found(box, [&] { return box_of(process); }));
+        said = box_text(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
     ASSERT_TRUE(missing);
     EXPECT_NE(missing->status, 0u);
-    EXPECT_NE(shown.find("The replay gone.hexreplay cannot be read"), std::string::npos) << shown;
+    EXPECT_NE(said.find("The replay gone.hexreplay cannot be read"), std::string::npos) << said;
 }
 
 }  // namespace
