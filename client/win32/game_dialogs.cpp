@@ -152,7 +152,7 @@ void show_list(HWND dialog, Join_state& state)
         return;
     const Server_address from = state.pending->from;
     state.pending.reset();
-    if (!(server_shown(dialog, state) == from))
+    if (server_shown(dialog, state) != from)
         return;
     HWND games = GetDlgItem(dialog, CLIENT_JOIN_GAMES);
     SendMessageA(games, LVM_DELETEALLITEMS, 0, 0);
