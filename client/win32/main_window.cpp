@@ -261,6 +261,7 @@ void Main_window::refresh_menu()
 {
     HMENU menu = GetMenu(window);
     EnableMenuItem(menu, CLIENT_LEAVE_ITEM, MF_BYCOMMAND | (session || played.local() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, CLIENT_START_OPENED_ITEM, MF_BYCOMMAND | (session ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, CLIENT_NEW_GAME_ITEM, MF_BYCOMMAND | (played.can_start_again() ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(menu, CLIENT_OUTLINE_ITEM, MF_BYCOMMAND | (chosen.outline_cells ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, CLIENT_ZOOM_WINDOW_ITEM, MF_BYCOMMAND | (chosen.zoom_to_window ? MF_CHECKED : MF_UNCHECKED));
@@ -493,6 +494,10 @@ void Main_window::command(int id)
     case CLIENT_JOIN_ITEM:
         if (const auto choice = ask_join(window, instance, chosen.recent_servers))
             join_chosen(*choice);
+        break;
+    case CLIENT_START_OPENED_ITEM:
+        if (session && session->client->opened_game() != 0)
+            session->client->start_opened_game();
         break;
     case CLIENT_NEW_GAME_ITEM:
         new_game();

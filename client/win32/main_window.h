@@ -1,7 +1,7 @@
 #pragma once
 // The client's one window on Windows: class "Hexmarch" with the menu, keys
 // and icons of the program's resources: File / Exit, Game (Play against the
-// computer, Join a game, New game, Leave), View (outline cells by owner,
+// computer, Join a game, Start the game I opened, New game, Leave), View (outline cells by owner,
 // zoom: scale with the window, in and out with Ctrl +/-, actual size with
 // Ctrl+0) and Help (How to play, About). The board bitmap sits at the top
 // left of its client area with the game-over banner over it, the side panel

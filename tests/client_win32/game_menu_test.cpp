@@ -6,7 +6,8 @@
 // and remembers it; a join that finds no server shows the plain first line
 // and leaves the window without a game; against the console server holding
 // two games, Join a game lists them, asks for the second's password (Escape
-// leaves it, a wrong one shows "Wrong password") and plays there.
+// leaves it, a wrong one shows "Wrong password") and plays there, and a
+// new game opened from it is started by its opener.
 
 #include "client/client.h"
 #include "client/local_game.h"
@@ -321,9 +322,23 @@ TEST_F(Game_menu, JoinAGameListsTheHostsGamesAndJoinsTheOnePickedWithItsPassword
     EXPECT_EQ(window->game()->chosen_game, 2);
     EXPECT_TRUE(console_lists("game 2 players 1"));
     EXPECT_TRUE(console_lists("game 1 players 0"));
+
+    // A new game instead: its opener starts it.
+    choose(CLIENT_JOIN_ITEM, "Join a game", [&](HWND dialog) {
+        SetDlgItemTextA(dialog, CLIENT_JOIN_HOST, server.host.c_str());
+        SendDlgItemMessageA(dialog, CLIENT_JOIN_PORT_UPDOWN, UDM_SETPOS32, 0, server.port);
+        CheckDlgButton(dialog, CLIENT_JOIN_OPEN_NEW, BST_CHECKED);
+        SetDlgItemTextA(dialog, CLIENT_JOIN_NEW_NAME, "Mine");
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(pump_until([&] { return window->game() != nullptr && window->game()->opened_game() == 3; }));
+    ASSERT_TRUE(pump_until([&] { return window->game()->side_known(); }));
+    EXPECT_TRUE(console_lists("game 2 players 0"));
+    SendMessageA(handle(), WM_COMMAND, CLIENT_START_OPENED_ITEM, 0);
+    EXPECT_TRUE(console_lists("game 3 players 1 status Running"));
+    EXPECT_TRUE(pump_until([&] { return state().starts_with("Running"); })) << state();
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front();
     window->leave_game();
-    EXPECT_TRUE(console_lists("game 2 players 0"));
     console.close_input();
     EXPECT_TRUE(eventually([&] { return !console.running(); }, generous));
 }
