@@ -109,7 +109,10 @@ Join_dialog::Join_dialog(const std::vector<Server_address>& recent, QWidget* par
     games = new QTreeWidget(this);
     games->setObjectName("games");
     games->setRootIsDecorated(false);
-    games->setHeaderLabels({"Game", "Name", "Players", "Watching", "State", "Password", "Options"});
+    QStringList headers;
+    for (const char* column : game_columns)
+        headers << column;
+    games->setHeaderLabels(headers);
     auto* refresh_button = new QPushButton("&Refresh", this);
     refresh_button->setObjectName("refresh");
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
@@ -138,7 +141,7 @@ Join_dialog::Join_dialog(const std::vector<Server_address>& recent, QWidget* par
 void Join_dialog::refresh()
 {
     const Server_address from = server();
-    note->setText(QString::fromStdString("Asking " + server_text(from) + " for its games ..."));
+    note->setText(QString::fromStdString(asking_note(from)));
     // Left to end by itself, within the list's limit: a dialog closed
     // meanwhile never waits for it, and what it finds is dropped.
     std::thread([dialog = QPointer<Join_dialog>(this), from] {
@@ -159,26 +162,15 @@ void Join_dialog::show_list(const Server_address& from, const Fetched_games& fet
         return;
     games->clear();
     listed.clear();
-    if (!fetched.ok) {
-        note->setText(QString::fromStdString(fetched.problem + ": Join plays its first game"));
+    note->setText(QString::fromStdString(list_note(from, fetched)));
+    if (!fetched.ok)
         return;
-    }
     listed = fetched.list.games;
-    note->setText(QString("%1 game(s) on %2").arg(listed.size()).arg(QString::fromStdString(server_text(from))));
     for (const protocol::Game_entry& entry : listed) {
-        const protocol::Table_options& o = entry.options;
-        const std::string options = std::to_string(o.bases) + " bases" + (o.explore ? ", explore" : "") +
-                                    (o.attrition ? ", attrition" : "") + (o.disrupt ? ", disrupt" : "") +
-                                    (o.time_limit_minutes > 0 ? ", " + std::to_string(o.time_limit_minutes) + " min" : "") +
-                                    (o.speed > 1 ? ", " + std::to_string(o.speed) + " x" : "");
+        const Game_row texts = game_row(entry);
         auto* row = new QTreeWidgetItem(games);
-        row->setText(0, QString::number(entry.number));
-        row->setText(1, QString::fromStdString(entry.name));
-        row->setText(2, QString("%1 of 6").arg(entry.players));
-        row->setText(3, QString::number(entry.spectators));
-        row->setText(4, QString::fromStdString(std::string(protocol::state_word(entry.state))));
-        row->setText(5, entry.password ? "yes" : "");
-        row->setText(6, QString::fromStdString(options));
+        for (std::size_t column = 0; column < texts.size(); ++column)
+            row->setText(static_cast<int>(column), QString::fromStdString(texts[column]));
     }
     if (!listed.empty())
         games->setCurrentItem(games->topLevelItem(0));
@@ -186,17 +178,8 @@ void Join_dialog::show_list(const Server_address& from, const Fetched_games& fet
 
 Join_choice Join_dialog::choice() const
 {
-    Join_choice chosen;
-    chosen.server = server();
-    chosen.open_new = open_new->isChecked();
-    const std::string name = new_name->text().trimmed().toStdString();
-    chosen.new_name = protocol::usable_game_name(name) ? name : "Table";
     const int row = games->currentItem() != nullptr ? games->indexOfTopLevelItem(games->currentItem()) : -1;
-    if (!chosen.open_new && row >= 0 && static_cast<std::size_t>(row) < listed.size()) {
-        chosen.game = listed[static_cast<std::size_t>(row)].number;
-        chosen.password = listed[static_cast<std::size_t>(row)].password;
-    }
-    return chosen;
+    return join_choice(server(), listed, row, open_new->isChecked(), new_name->text().toStdString());
 }
 
 Server_address Join_dialog::server() const

@@ -17,6 +17,7 @@
 // for a host no longer shown is dropped.
 
 #include "client/game_choice.h"
+#include "client/join_choice.h"
 #include "client/local_game.h"
 #include "client/window_choices.h"
 
@@ -51,17 +52,6 @@ private:
     std::array<QCheckBox*, game_switches.size()> switches{};
     QSpinBox* bases = nullptr;
     QSpinBox* speed = nullptr;
-};
-
-// What the player chose in Join a game.
-struct Join_choice {
-    Server_address server;
-    // The game picked from the list; 0: none (the server's first, unasked).
-    int game = 0;
-    bool password = false;  // the list says the game has one
-    // A new game instead, with its name.
-    bool open_new = false;
-    std::string new_name;
 };
 
 class Join_dialog : public QDialog {

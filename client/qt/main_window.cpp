@@ -314,12 +314,8 @@ void Main_window::retire_session()
 
 void Main_window::join_chosen(const Join_choice& choice)
 {
-    if (choice.open_new) {
-        join_game(choice.server, open_game_lines(choice.new_name, {}));
-        return;
-    }
-    if (choice.game == 0 || !choice.password) {
-        join_game(choice.server, choice.game == 0 ? std::string() : join_game_lines(choice.game), choice.game);
+    if (!asks_password(choice)) {
+        join_game(choice.server, choice_lines(choice), choice.open_new ? 0 : choice.game);
         return;
     }
     bool given = false;

@@ -2,12 +2,17 @@
 
 #include "client/win32/client_ids.h"
 #include "client/win32/dialog_place.h"
+#include "protocol/player_name.h"
 #include "protocol/words.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace hexmarch {
 namespace {
@@ -85,16 +90,114 @@ INT_PTR CALLBACK play_procedure(HWND dialog, UINT message, WPARAM first, LPARAM 
     }
 }
 
-struct Join_state {
-    const std::vector<Server_address>& offered;
-    Server_address chosen;
+// One fetch of a host's list: filled on its thread, taken on the dialog's.
+struct List_fetch {
+    Server_address from;
+    std::mutex lock;
+    std::optional<Fetched_games> fetched;
 };
 
-std::string host_text(HWND dialog)
+// The fetch's thread tells the dialog its list is in.
+constexpr UINT list_message = WM_APP + 40;
+
+struct Join_state {
+    const std::vector<Server_address>& offered;
+    Join_choice chosen;
+    std::vector<protocol::Game_entry> listed;
+    std::shared_ptr<List_fetch> pending;
+};
+
+std::string item_text(HWND dialog, int id)
 {
     char text[512] = {};
-    GetDlgItemTextA(dialog, CLIENT_JOIN_HOST, text, sizeof text);
+    GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
+}
+
+Server_address server_shown(HWND dialog, const Join_state& state)
+{
+    return chosen_server(state.offered, item_text(dialog, CLIENT_JOIN_HOST),
+                         number_in(dialog, CLIENT_JOIN_PORT, CLIENT_JOIN_PORT_UPDOWN, 1, 65535));
+}
+
+void refresh_list(HWND dialog, Join_state& state)
+{
+    auto fetch = std::make_shared<List_fetch>();
+    fetch->from = server_shown(dialog, state);
+    state.pending = fetch;
+    SetDlgItemTextA(dialog, CLIENT_JOIN_NOTE, asking_note(fetch->from).c_str());
+    // Left to end by itself, within the list's limit: a dialog closed
+    // meanwhile never waits for it, and its message then goes nowhere.
+    std::thread([fetch, dialog] {
+        Fetched_games fetched = fetch_games(fetch->from.host, fetch->from.port);
+        {
+            const std::lock_guard guard(fetch->lock);
+            fetch->fetched = std::move(fetched);
+        }
+        PostMessageA(dialog, list_message, 0, 0);
+    }).detach();
+}
+
+void show_list(HWND dialog, Join_state& state)
+{
+    if (!state.pending)
+        return;
+    std::optional<Fetched_games> fetched;
+    {
+        const std::lock_guard guard(state.pending->lock);
+        fetched = state.pending->fetched;
+    }
+    // An earlier fetch's message, the latest still on its way.
+    if (!fetched)
+        return;
+    const Server_address from = state.pending->from;
+    state.pending.reset();
+    if (server_shown(dialog, state) != from)
+        return;
+    HWND games = GetDlgItem(dialog, CLIENT_JOIN_GAMES);
+    SendMessageA(games, LVM_DELETEALLITEMS, 0, 0);
+    state.listed.clear();
+    SetDlgItemTextA(dialog, CLIENT_JOIN_NOTE, list_note(from, *fetched).c_str());
+    if (!fetched->ok)
+        return;
+    state.listed = fetched->list.games;
+    for (std::size_t row = 0; row < state.listed.size(); ++row) {
+        Game_row texts = game_row(state.listed[row]);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(row);
+        item.pszText = texts[0].data();
+        SendMessageA(games, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        for (std::size_t column = 1; column < texts.size(); ++column) {
+            item.iSubItem = static_cast<int>(column);
+            item.pszText = texts[column].data();
+            SendMessageA(games, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+        }
+    }
+    if (!state.listed.empty()) {
+        LVITEMA first{};
+        first.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        first.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(games, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+    }
+}
+
+void set_up_columns(HWND dialog)
+{
+    HWND games = GetDlgItem(dialog, CLIENT_JOIN_GAMES);
+    SendMessageA(games, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    // In dialog units, so they scale with the dialog's font.
+    constexpr std::array<int, game_columns.size()> widths{24, 56, 32, 32, 32, 32, 80};
+    for (std::size_t column = 0; column < game_columns.size(); ++column) {
+        RECT span{0, 0, widths[column], 0};
+        MapDialogRect(dialog, &span);
+        std::string title = game_columns[column];
+        LVCOLUMNA entry{};
+        entry.mask = LVCF_TEXT | LVCF_WIDTH;
+        entry.cx = span.right;
+        entry.pszText = title.data();
+        SendMessageA(games, LVM_INSERTCOLUMNA, column, reinterpret_cast<LPARAM>(&entry));
+    }
 }
 
 INT_PTR CALLBACK join_procedure(HWND dialog, UINT message, WPARAM first, LPARAM second)
@@ -115,9 +218,15 @@ INT_PTR CALLBACK join_procedure(HWND dialog, UINT message, WPARAM first, LPARAM 
             SendMessageA(host, CB_SETCURSEL, 0, 0);
         set_range(dialog, CLIENT_JOIN_PORT_UPDOWN, 1, 65535,
                   state->offered.empty() ? protocol::game_port : state->offered.front().port);
+        SendDlgItemMessageA(dialog, CLIENT_JOIN_NEW_NAME, EM_LIMITTEXT, protocol::longest_name, 0);
+        set_up_columns(dialog);
         centre_on_owner(dialog);
+        refresh_list(dialog, *state);
         return TRUE;
     }
+    case list_message:
+        show_list(dialog, *state);
+        return TRUE;
     case WM_COMMAND:
         // A remembered server brings its port.
         if (LOWORD(first) == CLIENT_JOIN_HOST && HIWORD(first) == CBN_SELCHANGE) {
@@ -127,9 +236,43 @@ INT_PTR CALLBACK join_procedure(HWND dialog, UINT message, WPARAM first, LPARAM 
                                     state->offered[static_cast<std::size_t>(index)].port);
             return TRUE;
         }
+        if (LOWORD(first) == CLIENT_JOIN_REFRESH) {
+            refresh_list(dialog, *state);
+            return TRUE;
+        }
         if (LOWORD(first) == IDOK) {
-            state->chosen = chosen_server(state->offered, host_text(dialog),
-                                          number_in(dialog, CLIENT_JOIN_PORT, CLIENT_JOIN_PORT_UPDOWN, 1, 65535));
+            const auto row = SendDlgItemMessageA(dialog, CLIENT_JOIN_GAMES, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                 LVNI_SELECTED);
+            state->chosen = join_choice(server_shown(dialog, *state), state->listed, static_cast<int>(row),
+                                        IsDlgButtonChecked(dialog, CLIENT_JOIN_OPEN_NEW) == BST_CHECKED,
+                                        item_text(dialog, CLIENT_JOIN_NEW_NAME));
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(first) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR CALLBACK password_procedure(HWND dialog, UINT message, WPARAM first, LPARAM second)
+{
+    if (message == WM_INITDIALOG)
+        SetWindowLongPtrA(dialog, DWLP_USER, second);
+    auto* secret = reinterpret_cast<std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (secret == nullptr)
+        return FALSE;
+    switch (message) {
+    case WM_INITDIALOG:
+        centre_on_owner(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(first) == IDOK) {
+            *secret = item_text(dialog, CLIENT_PASSWORD_TEXT);
             EndDialog(dialog, IDOK);
             return TRUE;
         }
@@ -155,13 +298,22 @@ std::optional<Local_game_setup> ask_play_setup(HWND owner, HINSTANCE instance, c
     return state.setup;
 }
 
-std::optional<Server_address> ask_server(HWND owner, HINSTANCE instance, const std::vector<Server_address>& recent)
+std::optional<Join_choice> ask_join(HWND owner, HINSTANCE instance, const std::vector<Server_address>& recent)
 {
-    Join_state state{recent, {}};
+    Join_state state{recent, {}, {}, {}};
     if (DialogBoxParamA(instance, MAKEINTRESOURCEA(CLIENT_JOIN_BOX), owner, join_procedure,
                         reinterpret_cast<LPARAM>(&state)) != IDOK)
         return std::nullopt;
     return state.chosen;
+}
+
+std::optional<std::string> ask_password(HWND owner, HINSTANCE instance)
+{
+    std::string secret;
+    if (DialogBoxParamA(instance, MAKEINTRESOURCEA(CLIENT_PASSWORD_BOX), owner, password_procedure,
+                        reinterpret_cast<LPARAM>(&secret)) != IDOK)
+        return std::nullopt;
+    return secret;
 }
 
 }  // namespace hexmarch

@@ -25,6 +25,8 @@ constexpr const char* class_name = "Hexmarch";
 constexpr UINT connect_message = WM_USER + 1;
 constexpr UINT repaint_message = WM_APP + 2;
 constexpr UINT join_failed_message = WM_APP + 3;
+// A nonce for a password's proof has come.
+constexpr UINT proved_message = WM_APP + 4;
 constexpr UINT_PTR status_timer = 1;
 // Newer than the headers' Windows 7.
 constexpr UINT dpi_changed_message = 0x02E0;
@@ -250,6 +252,7 @@ void Main_window::refresh_menu()
 {
     HMENU menu = GetMenu(window);
     EnableMenuItem(menu, CLIENT_LEAVE_ITEM, MF_BYCOMMAND | (session || played.local() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, CLIENT_START_OPENED_ITEM, MF_BYCOMMAND | (session ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, CLIENT_NEW_GAME_ITEM, MF_BYCOMMAND | (played.can_start_again() ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(menu, CLIENT_OUTLINE_ITEM, MF_BYCOMMAND | (chosen.outline_cells ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, CLIENT_ZOOM_WINDOW_ITEM, MF_BYCOMMAND | (chosen.zoom_to_window ? MF_CHECKED : MF_UNCHECKED));
@@ -303,7 +306,42 @@ void Main_window::retire_session()
     refresh_menu();
 }
 
-void Main_window::join_game(const Server_address& server)
+void Main_window::join_chosen(const Join_choice& choice)
+{
+    if (!asks_password(choice)) {
+        join_game(choice.server, choice_lines(choice), choice.open_new ? 0 : choice.game);
+        return;
+    }
+    const auto secret = ask_password(window, instance);
+    if (!secret)
+        return;
+    retiring.emplace_back([this, target = window, choice, secret = *secret] {
+        Fetched_games fetched = fetch_games(choice.server.host, choice.server.port);
+        {
+            const std::lock_guard guard(proving_lock);
+            proved.push_back({choice, secret, std::move(fetched)});
+        }
+        PostMessageA(target, proved_message, 0, 0);
+    });
+}
+
+void Main_window::join_proved()
+{
+    std::vector<Proving> taken;
+    {
+        const std::lock_guard guard(proving_lock);
+        taken.swap(proved);
+    }
+    for (const Proving& each : taken) {
+        if (!each.fetched.ok)
+            error_box(each.fetched.problem);
+        else
+            join_game(each.choice.server, join_game_lines(each.choice.game, each.secret, each.fetched.list.nonce),
+                      each.choice.game);
+    }
+}
+
+void Main_window::join_game(const Server_address& server, const std::string& game_lines, std::int32_t game)
 {
     remember_server(chosen.recent_servers, server);
     save_choices();
@@ -312,6 +350,8 @@ void Main_window::join_game(const Server_address& server)
         auto client = std::make_unique<Client>(server.port);
         client->server_host = server.host;
         client->player_name = !command_line_name.empty() ? command_line_name : chosen.player_name;
+        client->game_lines = game_lines;
+        client->chosen_game = game;
         Client* joined = client.get();
         start_session(std::move(client), joined);
         // The window keeps turning while the loop looks up and connects.
@@ -443,8 +483,12 @@ void Main_window::command(int id)
             play_against_computer(*setup);
         break;
     case CLIENT_JOIN_ITEM:
-        if (const auto server = ask_server(window, instance, chosen.recent_servers))
-            join_game(*server);
+        if (const auto choice = ask_join(window, instance, chosen.recent_servers))
+            join_chosen(*choice);
+        break;
+    case CLIENT_START_OPENED_ITEM:
+        if (session && session->client->opened_game() != 0)
+            session->client->start_opened_game();
         break;
     case CLIENT_NEW_GAME_ITEM:
         new_game();
@@ -544,6 +588,9 @@ LRESULT Main_window::process_message(UINT message, WPARAM first, LPARAM second)
     case repaint_message:
         if (current)
             session->bitmap->draw_board();
+        return 0;
+    case proved_message:
+        join_proved();
         return 0;
     case join_failed_message:
         if (current)

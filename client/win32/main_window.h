@@ -1,7 +1,7 @@
 #pragma once
 // The client's one window on Windows: class "Hexmarch" with the menu, keys
 // and icons of the program's resources: File / Exit, Game (Play against the
-// computer, Join a game, New game, Leave), View (outline cells by owner,
+// computer, Join a game, Start the game I opened, New game, Leave), View (outline cells by owner,
 // zoom: scale with the window, in and out with Ctrl +/-, actual size with
 // Ctrl+0) and Help (How to play, About). The board bitmap sits at the top
 // left of its client area with the game-over banner over it, the side panel
@@ -20,6 +20,9 @@
 // Client_window, whose calls post messages with the session's number and
 // return; a session gone by then has them dropped.
 //
+// A game with a password is joined once a fresh nonce (for the proof) has
+// come on a thread of its own, which posts the window a message.
+//
 // A session that goes ends its server link on a thread of its own (its
 // link may be waiting on an error box), taking its bitmap with it; the
 // destructor waits for them all. Closing the window runs stop_server_link
@@ -33,12 +36,14 @@
 #include "client/win32/score_screen.h"
 #include "client/win32/side_panel.h"
 #include "client/win32/status_bar.h"
+#include "client/join_choice.h"
 #include "client/window_choices.h"
 #include "client/window_game.h"
 #include "game/board.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -104,7 +109,12 @@ public:
 
     // The Game and View menus' work, also for tests (the dialogs give the values).
     void play_against_computer(const Local_game_setup& setup);
-    void join_game(const Server_address& server);
+    // game_lines: what chooses the server's game (client/game_choice.h);
+    // game: the one asked for, 0 for the server's first or a new one.
+    void join_game(const Server_address& server, const std::string& game_lines = {}, std::int32_t game = 0);
+    // What Join a game chose: a game of the list (asking for its password
+    // when it has one), a new game, or the server's first.
+    void join_chosen(const Join_choice& choice);
     void new_game();
     void leave_game();
     void set_outline(bool on);
@@ -130,6 +140,7 @@ private:
     void start_session(std::unique_ptr<Client> owned, Client* client);
     void retire_session();
     void join_failed();
+    void join_proved();
     void poll_hosted();
     void apply_look();
     void save_choices();
@@ -163,7 +174,15 @@ private:
 
     std::unique_ptr<Session> session;
     int session_number = 0;
-    std::vector<std::thread> retiring;
+    std::vector<std::thread> retiring;  // also the nonce fetches for a password
+    // A password's join, with the fresh nonce its fetch brought.
+    struct Proving {
+        Join_choice choice;
+        std::string secret;
+        Fetched_games fetched;
+    };
+    std::mutex proving_lock;
+    std::vector<Proving> proved;
     Window_game played;  // what the timer shows, and the game served here
     bool exiting = false;  // Exit was chosen: leave without "disconnect"
 };

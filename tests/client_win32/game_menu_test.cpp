@@ -4,13 +4,17 @@
 // the real console server and a real computer player under Wine and
 // reaches a running game; Join a game joins a server played by the test
 // and remembers it; a join that finds no server shows the plain first line
-// and leaves the window without a game.
+// and leaves the window without a game; against the console server holding
+// two games, Join a game lists them, asks for the second's password (Escape
+// leaves it, a wrong one shows "Wrong password") and plays there, and a
+// new game opened from it is started by its opener.
 
 #include "client/client.h"
 #include "client/local_game.h"
 #include "client/win32/client_ids.h"
 #include "client/win32/main_window.h"
 #include "common/loopback_port.h"
+#include "common/child_program.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/thread_windows.h"
 
@@ -21,6 +25,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <array>
 #include <future>
 #include <string>
 #include <thread>
@@ -220,6 +225,122 @@ TEST_F(Game_menu, AJoinThatFindsNoServerShowsThePlainFirstLineAndLeavesNoGame)
         << text;
     EXPECT_NE(text.find("\nServer: 127.0.0.1, port " + std::to_string(*port) + "\n"), std::string::npos) << text;
     EXPECT_EQ(state(), "Not in a game: Game > Play against the computer, or Join a game");
+}
+
+// A cell of the Join dialog's list of games.
+std::string listed_text(HWND dialog, int row, int column)
+{
+    char text[256] = {};
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendDlgItemMessageA(dialog, CLIENT_JOIN_GAMES, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                        reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+TEST_F(Game_menu, JoinAGameListsTheHostsGamesAndJoinsTheOnePickedWithItsPassword)
+{
+    const auto port = free_loopback_port();
+    ASSERT_TRUE(port);
+    const std::string program = HEXMARCH_CONSOLE_SERVER_BIN;
+    Child_program console(program, {program, "--console", "--games", "2", "--port", std::to_string(*port)});
+    const Server_address server{"127.0.0.1", *port};
+    // Asks the console for its games until one of its lines is wanted,
+    // running the window meanwhile.
+    const auto console_lists = [&](const std::string& wanted) {
+        auto asked = std::chrono::steady_clock::now() - 1s;
+        return pump_until([&] {
+            if (std::chrono::steady_clock::now() - asked > 250ms) {
+                console.write_input("games\n");
+                asked = std::chrono::steady_clock::now();
+            }
+            for (const std::string& line : console.output_lines())
+                if (line.starts_with(wanted))
+                    return true;
+            return false;
+        });
+    };
+    console.write_input("password 2 sesame\n");
+    ASSERT_TRUE(console_lists("game 2 players 0")) << console.error_output();
+
+    // Picks game 2 from the list of server, then answers the password box
+    // with the key or the text given.
+    const auto join_second = [&](const std::string& password) {
+        choose(CLIENT_JOIN_ITEM, "Join a game", [&](HWND dialog) {
+            SetDlgItemTextA(dialog, CLIENT_JOIN_HOST, server.host.c_str());
+            SendDlgItemMessageA(dialog, CLIENT_JOIN_PORT_UPDOWN, UDM_SETPOS32, 0, server.port);
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(CLIENT_JOIN_REFRESH, BN_CLICKED), 0);
+            const auto listed = [&] {
+                return SendDlgItemMessageA(dialog, CLIENT_JOIN_GAMES, LVM_GETITEMCOUNT, 0, 0) == 2 &&
+                       window_text(GetDlgItem(dialog, CLIENT_JOIN_NOTE)) == "2 game(s) on " + server_text(server);
+            };
+            ASSERT_TRUE(eventually(listed, generous)) << window_text(GetDlgItem(dialog, CLIENT_JOIN_NOTE));
+            const std::array<std::array<std::string, 3>, 2> rows{{{"1", "Game-1", ""}, {"2", "Game-2", "yes"}}};
+            for (int row = 0; row < 2; ++row) {
+                EXPECT_EQ(listed_text(dialog, row, 0), rows[row][0]);
+                EXPECT_EQ(listed_text(dialog, row, 1), rows[row][1]);
+                EXPECT_EQ(listed_text(dialog, row, 5), rows[row][2]);
+            }
+            // The first is picked until the player picks another.
+            EXPECT_EQ(SendDlgItemMessageA(dialog, CLIENT_JOIN_GAMES, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                          LVNI_SELECTED),
+                      0);
+            LVITEMA picked{};
+            picked.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            picked.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendDlgItemMessageA(dialog, CLIENT_JOIN_GAMES, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&picked));
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+
+            const DWORD own = GetWindowThreadProcessId(handle(), nullptr);
+            HWND box = nullptr;
+            ASSERT_TRUE(eventually([&] { return (box = thread_window(own, "Password")) != nullptr; }, generous));
+            EXPECT_EQ(GetWindow(box, GW_OWNER), handle());
+            HWND field = GetDlgItem(box, CLIENT_PASSWORD_TEXT);
+            EXPECT_NE(GetWindowLongA(field, GWL_STYLE) & ES_PASSWORD, 0);
+            if (password.empty()) {
+                // Through the box's own loop, as the player's key comes.
+                PostMessageA(field, WM_KEYDOWN, VK_ESCAPE, 0);
+                return;
+            }
+            SetWindowTextA(field, password.c_str());
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+    };
+
+    join_second("");
+    EXPECT_EQ(window->game(), nullptr);
+    EXPECT_EQ(state(), "Not in a game: Game > Play against the computer, or Join a game");
+
+    join_second("open");
+    EXPECT_TRUE(pump_until([&] { return state() == "Wrong password"; })) << state();
+    EXPECT_TRUE(console_lists("game 2 players 0"));
+
+    join_second("sesame");
+    ASSERT_TRUE(pump_until([&] { return window->game() != nullptr && window->game()->side_known(); })) << state();
+    EXPECT_EQ(window->game()->chosen_game, 2);
+    EXPECT_TRUE(console_lists("game 2 players 1"));
+    EXPECT_TRUE(console_lists("game 1 players 0"));
+
+    // A new game instead: its opener starts it.
+    choose(CLIENT_JOIN_ITEM, "Join a game", [&](HWND dialog) {
+        SetDlgItemTextA(dialog, CLIENT_JOIN_HOST, server.host.c_str());
+        SendDlgItemMessageA(dialog, CLIENT_JOIN_PORT_UPDOWN, UDM_SETPOS32, 0, server.port);
+        CheckDlgButton(dialog, CLIENT_JOIN_OPEN_NEW, BST_CHECKED);
+        SetDlgItemTextA(dialog, CLIENT_JOIN_NEW_NAME, "Mine");
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(pump_until([&] { return window->game() != nullptr && window->game()->opened_game() == 3; }));
+    ASSERT_TRUE(pump_until([&] { return window->game()->side_known(); }));
+    EXPECT_TRUE(console_lists("game 2 players 0"));
+    SendMessageA(handle(), WM_COMMAND, CLIENT_START_OPENED_ITEM, 0);
+    EXPECT_TRUE(console_lists("game 3 players 1 status Running"));
+    EXPECT_TRUE(pump_until([&] { return state().starts_with("Running"); })) << state();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front();
+    window->leave_game();
+    console.close_input();
+    EXPECT_TRUE(eventually([&] { return !console.running(); }, generous));
 }
 
 }  // namespace

@@ -202,9 +202,10 @@ TEST_F(Win32_window, ClassTitleMenuAndClientAreaAsTheProgramHasThem)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(item_text(menu, i, MF_BYPOSITION), headings[i]);
     EXPECT_EQ(item_text(GetSubMenu(menu, 0), 105, MF_BYCOMMAND), "E&xit");
-    const char* const game[] = {"&Play against the computer...", "&Join a game...", "&New game", "&Leave"};
-    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 4);
-    for (int i = 0; i < 4; ++i)
+    const char* const game[] = {"&Play against the computer...", "&Join a game...", "S&tart the game I opened",
+                                "&New game", "&Leave"};
+    ASSERT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(item_text(GetSubMenu(menu, 1), i, MF_BYPOSITION), game[i]);
     // Leave while in a game; New game only after one of this window's own.
     EXPECT_EQ(GetMenuState(GetSubMenu(menu, 1), 123, MF_BYCOMMAND) & MF_GRAYED, 0u);
