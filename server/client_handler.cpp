@@ -315,7 +315,11 @@ void Client_handler::watch()
 
 bool Client_handler::may_order()
 {
-    if (!Server::watching(slot))
+    // Before its "connect", a connection to a game with a password orders
+    // nothing until it has proved it (or shown a seat's token).
+    const bool unproved =
+        !joined && !admitted && server.host != nullptr && server.host->needs_password(server.game_number());
+    if (!Server::watching(slot) && !unproved)
         return true;
     Metrics::add(server.metrics.commands_refused);
     return false;

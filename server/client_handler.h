@@ -106,7 +106,8 @@ private:
     void fail(const std::string& report, Peer_fault kind = Peer_fault::back_connection_failed);
     // True when a key or mouse command may pass the connection's rate.
     bool within_rate();
-    // Key and mouse commands of a spectator: refused and counted.
+    // Key and mouse commands of a spectator, or of a connection that has
+    // not proved its game's password: refused and counted.
     bool may_order();
     void watch();
     // The game requests (server/game_host.h).

@@ -241,10 +241,14 @@ TEST_F(Game_host_test, APasswordIsProvedOnceAndAPeerThatCannotProveItIsClosed)
     EXPECT_EQ(refusal(elsewhere, protocol::encode_game_proof(fresh, protocol::game_proof("sesame", fresh, 1)) +
                                      protocol::encode_join_game(2)),
               refused(Refusal::wrong_password));
-    // A join without a proof goes in, but is turned away at its "connect".
+    // A join without a proof goes in, gives no orders, and is turned away
+    // at its "connect".
+    const auto refused_before = host->first().figures().commands_refused.load();
     Scripted_client unproved(port());
-    EXPECT_EQ(refusal(unproved, protocol::encode_join_game(2) + protocol::encode_connect("Unproved", unproved.listen_port())),
+    EXPECT_EQ(refusal(unproved, protocol::encode_join_game(2) + protocol::encode_key('a', 3, 3) +
+                                    protocol::encode_connect("Unproved", unproved.listen_port())),
               refused(Refusal::wrong_password));
+    EXPECT_EQ(host->first().figures().commands_refused.load(), refused_before + 1);
 
     // The first game has it too: a peer built to know nothing of it gets no
     // answer to "connect", and is closed.
