@@ -25,47 +25,6 @@ namespace {
 
 constexpr auto screen_limit = 60s;
 
-struct Box {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-std::optional<Box> geometry(const X_display& x, const std::string& window)
-{
-    const auto output = x.xdotool({"getwindowgeometry", "--shell", window});
-    if (!output)
-        return std::nullopt;
-    Box box;
-    std::istringstream lines(*output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X")
-            box.x = value;
-        else if (key == "Y")
-            box.y = value;
-        else if (key == "WIDTH")
-            box.width = value;
-        else if (key == "HEIGHT")
-            box.height = value;
-    }
-    return box;
-}
-
-int pixels_of(const Screenshot& shot, const Box& area, Rgb colour)
-{
-    int count = 0;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x)
-            count += shot.inside(x, y) && shot.at(x, y) == colour;
-    return count;
-}
-
 // Pixels that differ from their left neighbour: drawn shapes and text, not
 // a plain ground.
 int edges_in(const Screenshot& shot, const Box& area)

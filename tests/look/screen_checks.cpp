@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
 namespace hexmarch::testing {
@@ -136,6 +138,40 @@ bool shows_base(const Screenshot& shot, int cx, int cy, Rgb side_colour)
 {
     return shot.at(cx, cy) == side_colour && black_pixels(shot, cx - 12, cy - 1, cx - 8, cy + 1) > 0 &&
            black_pixels(shot, cx + 8, cy - 1, cx + 12, cy + 1) > 0;
+}
+
+std::optional<Box> geometry(const X_display& x, const std::string& window)
+{
+    const auto output = x.xdotool({"getwindowgeometry", "--shell", window});
+    if (!output)
+        return std::nullopt;
+    Box box;
+    std::istringstream lines(*output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            box.x = value;
+        else if (key == "Y")
+            box.y = value;
+        else if (key == "WIDTH")
+            box.width = value;
+        else if (key == "HEIGHT")
+            box.height = value;
+    }
+    return box;
+}
+
+int pixels_of(const Screenshot& shot, const Box& area, Rgb colour)
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            count += shot.inside(x, y) && shot.at(x, y) == colour;
+    return count;
 }
 
 }  // namespace hexmarch::testing

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hexmarch::testing {
@@ -54,5 +55,18 @@ Expected_board expected_board(const std::vector<Cell>& cells, std::int32_t watch
 // A base at the screen's (cx, cy): a disc of the side's colour inside a
 // black ring left and right of it.
 bool shows_base(const Screenshot& shot, int cx, int cy, Rgb side_colour);
+
+// A window's place on the screen.
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+// Where a window lies (xdotool's geometry in shell form); none when it
+// cannot be read.
+std::optional<Box> geometry(const X_display& x, const std::string& window);
+// How many pixels of the area have the colour.
+int pixels_of(const Screenshot& shot, const Box& area, Rgb colour);
 
 }  // namespace hexmarch::testing
